@@ -1,0 +1,27 @@
+# Writes an assembly file that pulls every file of DIST in with .incbin, and a
+# table that names them; run at build time whenever the interface is rebuilt.
+file(GLOB_RECURSE files RELATIVE ${DIST} ${DIST}/*)
+list(SORT files)
+set(asm "    .section .rodata\n")
+set(table "")
+set(index 0)
+foreach(file IN LISTS files)
+  string(APPEND asm "    .balign 16\nzembra_asset_${index}:\n    .incbin \"${DIST}/${file}\"\nzembra_asset_${index}_end:\n")
+  string(APPEND asm "    .globl zembra_asset_${index}\n    .globl zembra_asset_${index}_end\n")
+  string(APPEND table "extern \"C\" const char zembra_asset_${index}[];\nextern \"C\" const char zembra_asset_${index}_end[];\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND asm "    .section .note.GNU-stack,\"\",@progbits\n")
+
+set(entries "")
+set(i 0)
+foreach(file IN LISTS files)
+  string(APPEND entries "  {\"${file}\", {zembra_asset_${i}, size_t(zembra_asset_${i}_end - zembra_asset_${i})}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+
+set(cpp "// Generated from web/dist; do not edit.\n#include \"app/assets.h\"\n\n${table}\nnamespace zembra::assets {\n\nconst std::vector<File>& all() {\n  static const std::vector<File> files = {\n${entries}  };\n  return files;\n}\n\n}  // namespace zembra::assets\n")
+file(WRITE ${OUT_S}.tmp "${asm}")
+file(WRITE ${OUT_CPP}.tmp "${cpp}")
+file(COPY_FILE ${OUT_S}.tmp ${OUT_S} ONLY_IF_DIFFERENT)
+file(COPY_FILE ${OUT_CPP}.tmp ${OUT_CPP} ONLY_IF_DIFFERENT)

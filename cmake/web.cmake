@@ -1,0 +1,45 @@
+# Builds the interface with Vite and embeds every file of web/dist into the
+# executable, so nothing is read from disk at run time.
+set(ZEMBRA_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+set(ZEMBRA_DIST_DIR ${ZEMBRA_WEB_DIR}/dist)
+file(GLOB_RECURSE ZEMBRA_WEB_SOURCES CONFIGURE_DEPENDS
+  ${ZEMBRA_WEB_DIR}/src/*
+  ${ZEMBRA_WEB_DIR}/public/*
+  ${ZEMBRA_WEB_DIR}/index.html
+  ${ZEMBRA_WEB_DIR}/package-lock.json
+  ${ZEMBRA_WEB_DIR}/vite.config.ts
+  ${ZEMBRA_WEB_DIR}/tsconfig.json)
+
+set(ZEMBRA_WEB_STAMP ${CMAKE_BINARY_DIR}/web-dist.stamp)
+option(ZEMBRA_BUILD_WEB "Build web/dist here (off: embed the web/dist another build made)" ON)
+if(ZEMBRA_BUILD_WEB)
+add_custom_command(
+  OUTPUT ${ZEMBRA_WEB_STAMP}
+  COMMAND npm run --silent build
+  COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_WEB_STAMP}
+  WORKING_DIRECTORY ${ZEMBRA_WEB_DIR}
+  DEPENDS ${ZEMBRA_WEB_SOURCES}
+  COMMENT "Building the interface"
+  VERBATIM)
+else()
+  file(GLOB_RECURSE ZEMBRA_DIST_FILES CONFIGURE_DEPENDS ${ZEMBRA_DIST_DIR}/*)
+  add_custom_command(
+    OUTPUT ${ZEMBRA_WEB_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_WEB_STAMP}
+    DEPENDS ${ZEMBRA_DIST_FILES}
+    VERBATIM)
+endif()
+
+set(ZEMBRA_ASSETS_S ${CMAKE_BINARY_DIR}/generated/assets.S)
+set(ZEMBRA_ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/assets_table.cpp)
+add_custom_command(
+  OUTPUT ${ZEMBRA_ASSETS_S} ${ZEMBRA_ASSETS_CPP}
+  COMMAND ${CMAKE_COMMAND} -DDIST=${ZEMBRA_DIST_DIR} -DOUT_S=${ZEMBRA_ASSETS_S} -DOUT_CPP=${ZEMBRA_ASSETS_CPP}
+          -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+  DEPENDS ${ZEMBRA_WEB_STAMP} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+  COMMENT "Embedding web/dist"
+  VERBATIM)
+set_source_files_properties(${ZEMBRA_ASSETS_S} PROPERTIES OBJECT_DEPENDS ${ZEMBRA_WEB_STAMP})
+
+add_library(zembra_assets STATIC ${ZEMBRA_ASSETS_S} ${ZEMBRA_ASSETS_CPP})
+target_include_directories(zembra_assets PUBLIC ${CMAKE_SOURCE_DIR}/core)

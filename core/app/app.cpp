@@ -1,0 +1,96 @@
+#include "app/app.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/base64.h"
+
+namespace zembra {
+namespace {
+
+Error notLoaded() { return plainError("the workspace is not loaded"); }
+Error accountUnavailable() { return plainError("signing in is not available yet"); }
+
+std::string lastPathElement(const std::string& name) {
+  auto slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+Status writeFile(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return plainError("open " + path + ": " + std::strerror(errno));
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string reason = std::strerror(errno);
+      ::close(fd);
+      return plainError("write " + path + ": " + reason);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return plainError("close " + path + ": " + std::strerror(errno));
+  return {};
+}
+
+}  // namespace
+
+App::App(Locations locations, Addresses addresses, Platform platform)
+    : locations_(std::move(locations)), addresses_(std::move(addresses)), platform_(std::move(platform)) {}
+
+Result<std::optional<json::Value>> App::Send(bridge::Context& context, const json::Value&) {
+  if (context.cancelled()) return std::optional<json::Value>();
+  return plainError("sending is not available yet");
+}
+
+Result<json::Value> App::Load(bool) {
+  std::lock_guard lock(mu_);
+  return codedError("storage", "the workspace store is not available yet");
+}
+
+Status App::Save(const json::Value&) {
+  std::lock_guard lock(mu_);
+  return notLoaded();
+}
+
+Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& contentBase64) {
+  auto bytes = base64::decode(contentBase64);
+  if (!bytes) return std::move(bytes).error();
+  if (!platform_.chooseSavePath) return plainError("open the save dialog: no window to attach it to");
+  auto chosen = platform_.chooseSavePath(lastPathElement(suggestedName));
+  if (!chosen) return wrapError("open the save dialog", std::move(chosen).error());
+  if (!chosen->has_value()) return false;
+  if (auto written = writeFile(**chosen, *bytes); !written) return std::move(written).error();
+  return true;
+}
+
+Result<json::Value> App::Account() { return accountUnavailable(); }
+Result<json::Value> App::CheckAccount(bridge::Context&) { return accountUnavailable(); }
+Result<json::Value> App::SignIn(bridge::Context&, const std::string&, const std::string&) {
+  return accountUnavailable();
+}
+Result<json::Value> App::StartEmailCode(bridge::Context&, const std::string&, const std::string&) {
+  return accountUnavailable();
+}
+Result<json::Value> App::VerifyEmailCode(bridge::Context&, const std::string&, const std::string&,
+                                         const std::string&) {
+  return accountUnavailable();
+}
+Status App::SignOut(bridge::Context&) { return accountUnavailable(); }
+
+std::string App::WebApp() const { return addresses_.webApp; }
+
+Status App::openLoginPage(std::string_view tab) {
+  if (!platform_.openBrowser) return plainError("open the browser: no opener");
+  return platform_.openBrowser(addresses_.webApp + "/login?from=desktop&tab=" + std::string(tab));
+}
+Status App::OpenSignUp() { return openLoginPage("signup"); }
+Status App::OpenForgotPassword() { return openLoginPage("forgot"); }
+
+void App::close() { std::lock_guard lock(mu_); }
+
+}  // namespace zembra

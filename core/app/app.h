@@ -1,0 +1,65 @@
+// The service object the interface calls through the bridge. It owns the
+// request engine, the key vault, the account client and, from the first
+// successful Load until shutdown, the row store.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/locations.h"
+#include "app/platform.h"
+#include "base/result.h"
+#include "bridge/context.h"
+#include "bridge/dispatcher.h"
+#include "json/value.h"
+
+namespace zembra {
+
+inline constexpr std::string_view kVersion = "0.1.0";
+
+struct Addresses {
+  std::string webApp;   // scheme and host, no trailing slash
+  std::string account;
+};
+
+class App {
+ public:
+  App(Locations locations, Addresses addresses, Platform platform);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // nullopt when the call was cancelled, whatever the engine answered.
+  Result<std::optional<json::Value>> Send(bridge::Context& context, const json::Value& request);
+  Result<json::Value> Load(bool dropLocked);
+  Status Save(const json::Value& workspace);
+  Result<bool> SaveFile(const std::string& suggestedName, const std::string& contentBase64);
+  Result<json::Value> Account();
+  Result<json::Value> CheckAccount(bridge::Context& context);
+  Result<json::Value> SignIn(bridge::Context& context, const std::string& email, const std::string& password);
+  Result<json::Value> StartEmailCode(bridge::Context& context, const std::string& email, const std::string& botToken);
+  Result<json::Value> VerifyEmailCode(bridge::Context& context, const std::string& challengeId,
+                                      const std::string& code, const std::string& password);
+  Status SignOut(bridge::Context& context);
+  std::string WebApp() const;
+  Status OpenSignUp();
+  Status OpenForgotPassword();
+
+  // The shutdown hook; not reachable from the page.
+  void close();
+
+  const Locations& locations() const { return locations_; }
+
+ private:
+  Status openLoginPage(std::string_view tab);
+
+  Locations locations_;
+  Addresses addresses_;
+  Platform platform_;
+  std::mutex mu_;  // guards the store
+};
+
+// Registers the thirteen methods of `app` with the dispatcher.
+void bindApp(App& app, bridge::Dispatcher& dispatcher);
+
+}  // namespace zembra

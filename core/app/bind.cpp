@@ -1,0 +1,106 @@
+// The thirteen bound methods: each checks its positional arguments and turns
+// its result into JSON.
+#include "app/app.h"
+#include "bridge/arguments.h"
+
+namespace zembra {
+namespace {
+
+using bridge::Context;
+using json::Array;
+using json::Value;
+
+Result<Value> toValue(Status status) {
+  if (!status) return std::move(status).error();
+  return Value(nullptr);
+}
+
+Result<Value> toValue(Result<std::optional<Value>> result) {
+  if (!result) return std::move(result).error();
+  return result->has_value() ? std::move(**result) : Value(nullptr);
+}
+
+}  // namespace
+
+void bindApp(App& app, bridge::Dispatcher& dispatcher) {
+  dispatcher.add("Send", [&app](Context& context, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("Send", args, 1); !ok) return std::move(ok).error();
+    auto request = bridge::objectArgument("Send", args, 0);
+    if (!request) return std::move(request).error();
+    return toValue(app.Send(context, **request));
+  });
+  dispatcher.add("Load", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("Load", args, 1); !ok) return std::move(ok).error();
+    auto dropLocked = bridge::boolArgument("Load", args, 0);
+    if (!dropLocked) return std::move(dropLocked).error();
+    return app.Load(*dropLocked);
+  });
+  dispatcher.add("Save", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("Save", args, 1); !ok) return std::move(ok).error();
+    auto workspace = bridge::objectArgument("Save", args, 0);
+    if (!workspace) return std::move(workspace).error();
+    return toValue(app.Save(**workspace));
+  });
+  dispatcher.add("SaveFile", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("SaveFile", args, 2); !ok) return std::move(ok).error();
+    auto name = bridge::stringArgument("SaveFile", args, 0);
+    if (!name) return std::move(name).error();
+    auto content = bridge::stringArgument("SaveFile", args, 1);
+    if (!content) return std::move(content).error();
+    auto saved = app.SaveFile(*name, *content);
+    if (!saved) return std::move(saved).error();
+    return Value(*saved);
+  });
+  dispatcher.add("Account", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("Account", args, 0); !ok) return std::move(ok).error();
+    return app.Account();
+  });
+  dispatcher.add("CheckAccount", [&app](Context& context, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("CheckAccount", args, 0); !ok) return std::move(ok).error();
+    return app.CheckAccount(context);
+  });
+  dispatcher.add("SignIn", [&app](Context& context, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("SignIn", args, 2); !ok) return std::move(ok).error();
+    auto email = bridge::stringArgument("SignIn", args, 0);
+    if (!email) return std::move(email).error();
+    auto password = bridge::stringArgument("SignIn", args, 1);
+    if (!password) return std::move(password).error();
+    return app.SignIn(context, *email, *password);
+  });
+  dispatcher.add("StartEmailCode", [&app](Context& context, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("StartEmailCode", args, 2); !ok) return std::move(ok).error();
+    auto email = bridge::stringArgument("StartEmailCode", args, 0);
+    if (!email) return std::move(email).error();
+    auto token = bridge::stringArgument("StartEmailCode", args, 1);
+    if (!token) return std::move(token).error();
+    return app.StartEmailCode(context, *email, *token);
+  });
+  dispatcher.add("VerifyEmailCode", [&app](Context& context, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("VerifyEmailCode", args, 3); !ok) return std::move(ok).error();
+    auto challenge = bridge::stringArgument("VerifyEmailCode", args, 0);
+    if (!challenge) return std::move(challenge).error();
+    auto code = bridge::stringArgument("VerifyEmailCode", args, 1);
+    if (!code) return std::move(code).error();
+    auto password = bridge::stringArgument("VerifyEmailCode", args, 2);
+    if (!password) return std::move(password).error();
+    return app.VerifyEmailCode(context, *challenge, *code, *password);
+  });
+  dispatcher.add("SignOut", [&app](Context& context, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("SignOut", args, 0); !ok) return std::move(ok).error();
+    return toValue(app.SignOut(context));
+  });
+  dispatcher.add("WebApp", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("WebApp", args, 0); !ok) return std::move(ok).error();
+    return Value(app.WebApp());
+  });
+  dispatcher.add("OpenSignUp", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("OpenSignUp", args, 0); !ok) return std::move(ok).error();
+    return toValue(app.OpenSignUp());
+  });
+  dispatcher.add("OpenForgotPassword", [&app](Context&, const Array& args) -> Result<Value> {
+    if (auto ok = bridge::expectCount("OpenForgotPassword", args, 0); !ok) return std::move(ok).error();
+    return toValue(app.OpenForgotPassword());
+  });
+}
+
+}  // namespace zembra

@@ -1,0 +1,66 @@
+#include "app/locations.h"
+
+#include <cstdlib>
+
+namespace zembra {
+namespace {
+
+constexpr const char* kProductFolder = "Zembra";
+
+std::string lastElement(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == "/") return path;
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<std::string> nonEmpty(const EnvironmentLookup& lookup, const char* name) {
+  auto value = lookup(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> processEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+Result<Locations> locations(const EnvironmentLookup& lookup) {
+  if (auto dev = nonEmpty(lookup, "ZEMBRA_DATA_DIR")) {
+    return Locations{*dev, RingKind::Folder, *dev, "com.zembra.desktop.dev." + lastElement(*dev)};
+  }
+  std::string config;
+  if (auto xdg = nonEmpty(lookup, "XDG_CONFIG_HOME")) {
+    config = *xdg;
+  } else if (auto home = nonEmpty(lookup, "HOME")) {
+    config = *home + "/.config";
+  } else {
+    return plainError("find the user configuration folder: neither $XDG_CONFIG_HOME nor $HOME is defined");
+  }
+  while (config.size() > 1 && config.back() == '/') config.pop_back();
+  return Locations{config + "/" + kProductFolder, RingKind::Keychain, kProductFolder, "com.zembra.desktop"};
+}
+
+std::string applicationId(const std::string& identifier) {
+  std::string out;
+  bool elementStart = true;
+  for (char c : identifier) {
+    if (c == '.') {
+      if (elementStart) out += '_';  // an empty element is not allowed
+      out += '.';
+      elementStart = true;
+      continue;
+    }
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (elementStart && c >= '0' && c <= '9') out += '_';
+    out += allowed ? c : '_';
+    elementStart = false;
+  }
+  if (elementStart) out += '_';
+  return out;
+}
+
+}  // namespace zembra

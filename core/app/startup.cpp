@@ -1,0 +1,39 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/build_config.h"
+#include "app/policy.h"
+
+namespace zembra {
+
+Result<Services> startServices(const StartOptions& options, Platform platform) {
+  EnvironmentLookup lookup = processEnvironment;
+  if (options.dataDir) {
+    lookup = [dir = *options.dataDir](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "ZEMBRA_DATA_DIR") return dir;
+      return processEnvironment(name);
+    };
+  }
+  auto where = locations(lookup);
+  if (!where) return std::move(where).error();
+
+  Addresses addresses{options.webAppUrl.value_or(build::kWebAppUrl), options.accountUrl.value_or(build::kAccountUrl)};
+  auto policy = policy::contentSecurityPolicy(addresses.webApp);
+  if (!policy) return std::move(policy).error();
+
+  auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform));
+  return Services{std::move(where).value(), std::move(policy).value(), std::move(app)};
+}
+
+void logStartFailure(const std::string& message) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  std::fprintf(stderr, "%s %s\n", stamp, message.c_str());
+}
+
+}  // namespace zembra

@@ -1,0 +1,41 @@
+#include "bridge/context.h"
+
+#include <vector>
+
+namespace zembra::bridge {
+
+bool Context::cancelled() const {
+  std::lock_guard lock(mu_);
+  return cancelled_;
+}
+
+void Context::cancel() {
+  std::map<uint64_t, std::function<void()>> toRun;
+  {
+    std::lock_guard lock(mu_);
+    if (cancelled_) return;
+    cancelled_ = true;
+    toRun.swap(callbacks_);
+  }
+  for (auto& [handle, callback] : toRun) callback();
+}
+
+uint64_t Context::onCancel(std::function<void()> callback) {
+  {
+    std::lock_guard lock(mu_);
+    if (!cancelled_) {
+      uint64_t handle = nextHandle_++;
+      callbacks_.emplace(handle, std::move(callback));
+      return handle;
+    }
+  }
+  callback();
+  return 0;
+}
+
+void Context::removeOnCancel(uint64_t handle) {
+  std::lock_guard lock(mu_);
+  callbacks_.erase(handle);
+}
+
+}  // namespace zembra::bridge

@@ -1,0 +1,137 @@
+#include "json/parse.h"
+
+#include <simdjson.h>
+
+namespace zembra::json {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+Error parseError(simdjson::error_code code) {
+  return plainError(std::string("invalid JSON: ") + simdjson::error_message(code));
+}
+
+std::string_view trimToken(std::string_view token) {
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+    token.remove_suffix(1);
+  return token;
+}
+
+// JSON's number grammar, checked on the literal that is kept.
+bool isJsonNumber(std::string_view t) {
+  size_t i = 0;
+  auto digit = [&](size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (!digit(i)) return false;
+  if (t[i] == '0') ++i;
+  else while (digit(i)) ++i;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  return i == t.size();
+}
+
+template <typename Source>
+Result<Value> build(Source&& source);
+
+Result<Value> buildArray(od::array array) {
+  Array items;
+  for (auto element : array) {
+    od::value item;
+    if (auto code = element.get(item)) return parseError(code);
+    auto built = build(item);
+    if (!built) return built;
+    items.push_back(std::move(built).value());
+  }
+  return Value(std::move(items));
+}
+
+Result<Value> buildObject(od::object object) {
+  Value out{Object{}};
+  for (auto field : object) {
+    std::string_view key;
+    if (auto code = field.unescaped_key().get(key)) return parseError(code);
+    std::string name(key);
+    auto built = build(field.value());
+    if (!built) return built;
+    out.set(name, std::move(built).value());  // a repeated key keeps its last value
+  }
+  return out;
+}
+
+template <typename Source>
+Result<Value> build(Source&& source) {
+  od::json_type type;
+  if (auto code = source.type().get(type)) return parseError(code);
+  switch (type) {
+    case od::json_type::null: {
+      bool isNull = false;
+      if (auto code = source.is_null().get(isNull); code || !isNull) return parseError(code ? code : simdjson::N_ATOM_ERROR);
+      return Value(nullptr);
+    }
+    case od::json_type::boolean: {
+      bool b = false;
+      if (auto code = source.get_bool().get(b)) return parseError(code);
+      return Value(b);
+    }
+    case od::json_type::number: {
+      std::string_view token = trimToken(source.raw_json_token());
+      if (!isJsonNumber(token)) return parseError(simdjson::NUMBER_ERROR);
+      return Value(Number{std::string(token)});
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      if (auto code = source.get_string().get(text)) return parseError(code);
+      return Value(std::string(text));
+    }
+    case od::json_type::array: {
+      od::array array;
+      if (auto code = source.get_array().get(array)) return parseError(code);
+      return buildArray(array);
+    }
+    case od::json_type::object: {
+      od::object object;
+      if (auto code = source.get_object().get(object)) return parseError(code);
+      return buildObject(object);
+    }
+    default:
+      return parseError(simdjson::TAPE_ERROR);
+  }
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) {
+  if (!simdjson::validate_utf8(text.data(), text.size())) return plainError("invalid JSON: the text is not valid UTF-8");
+  // Wrapped in a list, every document (scalars included) is read the same way,
+  // and left-over content shows up as a second element or a syntax error.
+  std::string wrapped;
+  wrapped.reserve(text.size() + 2);
+  wrapped += '[';
+  wrapped += text;
+  wrapped += ']';
+  simdjson::padded_string padded(wrapped);
+  od::parser parser;
+  od::document document;
+  if (auto code = parser.iterate(padded).get(document)) return parseError(code);
+  od::array root;
+  if (auto code = document.get_array().get(root)) return parseError(code);
+  auto items = buildArray(root);
+  if (!items) return items;
+  if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+    return plainError("invalid JSON: unexpected content after the value");
+  Array& values = items->asArray();
+  if (values.empty()) return plainError("invalid JSON: no value");
+  if (values.size() != 1) return plainError("invalid JSON: unexpected content after the value");
+  return std::move(values.front());
+}
+
+}  // namespace zembra::json

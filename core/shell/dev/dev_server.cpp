@@ -1,0 +1,133 @@
+#include "shell/dev/dev_server.h"
+
+// Sends block their worker for as long as the server takes to answer, so the
+// pool is sized for many at once.
+#define CPPHTTPLIB_THREAD_POOL_COUNT 64
+#include <httplib.h>
+
+#include "app/assets.h"
+#include "app/policy.h"
+#include "json/parse.h"
+#include "json/write.h"
+
+namespace zembra::dev {
+namespace {
+
+void applyHeaders(const std::string& policy, httplib::Response& response) {
+  policy::Headers headers;
+  policy::withPolicy(policy, headers);
+  for (const auto& [name, value] : headers) response.set_header(name, value);
+}
+
+json::Value errorBody(const std::string& message) {
+  json::Value failure{json::Object{}};
+  failure.set("message", message);
+  json::Value body{json::Object{}};
+  body.set("error", std::move(failure));
+  return body;
+}
+
+void reply(httplib::Response& response, int status, const json::Value& body) {
+  response.status = status;
+  response.set_content(json::write(body), "application/json");
+}
+
+}  // namespace
+
+struct Server::Impl {
+  ServerOptions options;
+  bridge::Calls calls;
+  httplib::Server http;
+  std::string ownOrigin;
+
+  Impl(ServerOptions opts, const bridge::Dispatcher& dispatcher) : options(std::move(opts)), calls(dispatcher) {}
+
+  // Token and origin checks shared by both bridge endpoints; false when refused.
+  bool admit(const httplib::Request& request, httplib::Response& response) {
+    if (request.get_header_value("X-Zembra-Token") != options.token || options.token.empty()) {
+      reply(response, 403, errorBody("the bridge token is missing or wrong"));
+      return false;
+    }
+    if (request.has_header("Origin") && request.get_header_value("Origin") != ownOrigin) {
+      reply(response, 403, errorBody("calls from another origin are refused"));
+      return false;
+    }
+    return true;
+  }
+
+  void call(const httplib::Request& request, httplib::Response& response) {
+    if (!admit(request, response)) return;
+    auto body = json::parse(request.body);
+    if (!body || !body->isObject()) {
+      reply(response, 400, errorBody(body ? "the call must be a JSON object" : body.error().message));
+      return;
+    }
+    const json::Value* id = body->find("id");
+    const json::Value* method = body->find("method");
+    const json::Value* args = body->find("args");
+    if (!id || !id->isString() || !method || !method->isString()) {
+      reply(response, 400, errorBody("the call needs a text id and a text method"));
+      return;
+    }
+    json::Value empty{json::Array{}};
+    auto result = calls.run(id->asString(), method->asString(), args ? *args : empty);
+    json::Value answer{json::Object{}};
+    if (result) answer.set("result", std::move(result).value());
+    else answer.set("error", bridge::failureBody(result.error()));
+    reply(response, 200, answer);
+  }
+
+  void cancel(const httplib::Request& request, httplib::Response& response) {
+    if (!admit(request, response)) return;
+    auto body = json::parse(request.body);
+    const json::Value* id = body ? body->find("id") : nullptr;
+    if (!id || !id->isString()) {
+      reply(response, 400, errorBody("the cancel needs a text id"));
+      return;
+    }
+    json::Value answer{json::Object{}};
+    answer.set("cancelled", calls.cancel(id->asString()));
+    reply(response, 200, answer);
+  }
+
+  void asset(const httplib::Request& request, httplib::Response& response) {
+    applyHeaders(options.policy, response);
+    const assets::File* file = assets::find(request.path);
+    if (!file) {
+      response.status = 404;
+      response.set_content("404 page not found\n", "text/plain; charset=utf-8");
+      return;
+    }
+    response.status = 200;
+    response.set_content(file->bytes.data(), file->bytes.size(), std::string(assets::mediaType(file->path, file->bytes)));
+  }
+};
+
+Server::Server(ServerOptions options, const bridge::Dispatcher& dispatcher)
+    : impl_(std::make_unique<Impl>(std::move(options), dispatcher)) {
+  Impl& impl = *impl_;
+  impl.http.Post("/__bridge/call", [&impl](const httplib::Request& q, httplib::Response& r) { impl.call(q, r); });
+  impl.http.Post("/__bridge/cancel", [&impl](const httplib::Request& q, httplib::Response& r) { impl.cancel(q, r); });
+  impl.http.Get(".*", [&impl](const httplib::Request& q, httplib::Response& r) { impl.asset(q, r); });
+  // Every other answer (wrong method, unknown bridge path) still carries the policy.
+  impl.http.set_error_handler([&impl](const httplib::Request&, httplib::Response& r) {
+    if (!r.has_header("Content-Security-Policy")) applyHeaders(impl.options.policy, r);
+  });
+  impl.http.set_payload_max_length(512ull * 1024 * 1024);
+}
+
+Server::~Server() { stop(); }
+
+Result<int> Server::bind() {
+  int port = impl_->options.port;
+  if (port == 0) port = impl_->http.bind_to_any_port("127.0.0.1");
+  else if (!impl_->http.bind_to_port("127.0.0.1", port)) port = -1;
+  if (port <= 0) return plainError("listen on 127.0.0.1:" + std::to_string(impl_->options.port) + ": the port cannot be bound");
+  impl_->ownOrigin = "http://127.0.0.1:" + std::to_string(port);
+  return port;
+}
+
+void Server::serve() { impl_->http.listen_after_bind(); }
+void Server::stop() { impl_->http.stop(); }
+
+}  // namespace zembra::dev

@@ -1,0 +1,127 @@
+// zembra-devserver: the real core behind a loopback HTTP bridge, so the
+// interface can be driven from a browser in tests.
+#include <openssl/rand.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/startup.h"
+#include "shell/dev/dev_server.h"
+
+namespace {
+
+struct Options {
+  zembra::StartOptions start;
+  int port = 0;
+  std::optional<std::string> saveDir;
+};
+
+zembra::Result<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string flag = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    std::optional<std::string> given;
+    if (flag == "--port" || flag == "--data-dir" || flag == "--account-url" || flag == "--web-url" ||
+        flag == "--save-dir") {
+      given = value();
+      if (!given) return zembra::plainError("flag needs an argument: " + flag);
+    } else {
+      return zembra::plainError("unknown flag: " + flag);
+    }
+    if (flag == "--port") {
+      char* end = nullptr;
+      long port = std::strtol(given->c_str(), &end, 10);
+      if (*end != '\0' || port < 0 || port > 65535) return zembra::plainError("invalid port: " + *given);
+      options.port = static_cast<int>(port);
+    } else if (flag == "--data-dir") {
+      options.start.dataDir = *given;
+    } else if (flag == "--account-url") {
+      options.start.accountUrl = *given;
+    } else if (flag == "--web-url") {
+      options.start.webAppUrl = *given;
+    } else {
+      options.saveDir = *given;
+    }
+  }
+  return options;
+}
+
+std::string randomToken() {
+  unsigned char bytes[16];
+  RAND_bytes(bytes, sizeof bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+// Stands in for the save panel: the proposed name inside the folder, or a
+// cancelled panel when there is no folder.
+zembra::Platform devPlatform(const std::optional<std::string>& saveDir) {
+  zembra::Platform platform;
+  platform.chooseSavePath = [saveDir](const std::string& fileName) -> zembra::Result<std::optional<std::string>> {
+    if (!saveDir) return std::optional<std::string>();
+    return std::optional<std::string>((std::filesystem::path(*saveDir) / fileName).string());
+  };
+  platform.openBrowser = zembra::openWithSystemBrowser;
+  return platform;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto options = parseOptions(argc, argv);
+  if (!options) {
+    zembra::logStartFailure(options.error().message);
+    return 1;
+  }
+  auto services = zembra::startServices(options->start, devPlatform(options->saveDir));
+  if (!services) {
+    zembra::logStartFailure(services.error().message);
+    return 1;
+  }
+  zembra::bridge::Dispatcher dispatcher;
+  zembra::bindApp(*services->app, dispatcher);
+
+  std::string token = zembra::processEnvironment("ZEMBRA_DEV_TOKEN").value_or("");
+  bool printToken = token.empty();
+  if (printToken) token = randomToken();
+
+  zembra::dev::Server server({options->port, token, services->policy}, dispatcher);
+  auto port = server.bind();
+  if (!port) {
+    zembra::logStartFailure(port.error().message);
+    return 1;
+  }
+  if (printToken) std::printf("token %s\n", token.c_str());
+  std::printf("listening on http://127.0.0.1:%d/\n", *port);
+  std::fflush(stdout);
+
+  // SIGINT/SIGTERM end the run cleanly so the store is closed.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread waiter([&] {
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+  });
+  server.serve();
+  services->app->close();
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a command with a display and a private session bus: Xvfb when there
+# is no display, and always a bus of its own so tests never touch the user's.
+set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"
+fi
+exec dbus-run-session -- "$@"
