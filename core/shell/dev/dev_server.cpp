@@ -16,7 +16,10 @@ namespace {
 void applyHeaders(const std::string& policy, httplib::Response& response) {
   policy::Headers headers;
   policy::withPolicy(policy, headers);
-  for (const auto& [name, value] : headers) response.set_header(name, value);
+  for (const auto& [name, value] : headers) {
+    response.headers.erase(name);  // replace, never repeat
+    response.set_header(name, value);
+  }
 }
 
 json::Value errorBody(const std::string& message) {
@@ -91,7 +94,6 @@ struct Server::Impl {
   }
 
   void asset(const httplib::Request& request, httplib::Response& response) {
-    applyHeaders(options.policy, response);
     const assets::File* file = assets::find(request.path);
     if (!file) {
       response.status = 404;
@@ -109,9 +111,13 @@ Server::Server(ServerOptions options, const bridge::Dispatcher& dispatcher)
   impl.http.Post("/__bridge/call", [&impl](const httplib::Request& q, httplib::Response& r) { impl.call(q, r); });
   impl.http.Post("/__bridge/cancel", [&impl](const httplib::Request& q, httplib::Response& r) { impl.cancel(q, r); });
   impl.http.Get(".*", [&impl](const httplib::Request& q, httplib::Response& r) { impl.asset(q, r); });
-  // Every other answer (wrong method, unknown bridge path) still carries the policy.
+  // Every answer carries the policy: assets, bridge replies, and errors such as
+  // an unknown bridge path or a wrong HTTP method.
+  impl.http.set_post_routing_handler([&impl](const httplib::Request&, httplib::Response& r) {
+    applyHeaders(impl.options.policy, r);
+  });
   impl.http.set_error_handler([&impl](const httplib::Request&, httplib::Response& r) {
-    if (!r.has_header("Content-Security-Policy")) applyHeaders(impl.options.policy, r);
+    applyHeaders(impl.options.policy, r);
   });
   impl.http.set_payload_max_length(512ull * 1024 * 1024);
 }

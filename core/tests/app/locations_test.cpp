@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/locations.h"
+
+namespace zembra {
+namespace {
+
+EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> values) {
+  return [values](const char* name) -> std::optional<std::string> {
+    auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+TEST(Locations, DevelopmentFolder) {
+  struct Case {
+    const char* dir;
+    const char* identifier;
+  } cases[] = {
+      {"/tmp/a/", "com.zembra.desktop.dev.a"},
+      {"/tmp/data", "com.zembra.desktop.dev.data"},
+      {"/tmp/data//", "com.zembra.desktop.dev.data"},
+      {"relative", "com.zembra.desktop.dev.relative"},
+  };
+  for (const auto& c : cases) {
+    auto where = locations(fakeEnvironment({{"ZEMBRA_DATA_DIR", c.dir}, {"HOME", "/home/u"}}));
+    ASSERT_TRUE(where.ok()) << c.dir;
+    EXPECT_EQ(where->dataDir, c.dir);
+    EXPECT_EQ(where->ring, RingKind::Folder);
+    EXPECT_EQ(where->ringName, c.dir);
+    EXPECT_EQ(where->identifier, c.identifier);
+  }
+}
+
+TEST(Locations, UserConfigurationFolder) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    const char* dataDir;
+  } cases[] = {
+      {{{"HOME", "/home/u"}}, "/home/u/.config/Zembra"},
+      {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}}, "/cfg/Zembra"},
+      // An empty ZEMBRA_DATA_DIR behaves as if it were not set; so do empty XDG values.
+      {{{"HOME", "/home/u"}, {"ZEMBRA_DATA_DIR", ""}, {"XDG_CONFIG_HOME", ""}}, "/home/u/.config/Zembra"},
+  };
+  for (const auto& c : cases) {
+    auto where = locations(fakeEnvironment(c.environment));
+    ASSERT_TRUE(where.ok());
+    EXPECT_EQ(where->dataDir, c.dataDir);
+    EXPECT_EQ(where->ring, RingKind::Keychain);
+    EXPECT_EQ(where->ringName, "Zembra");
+    EXPECT_EQ(where->identifier, "com.zembra.desktop");
+  }
+}
+
+TEST(Locations, NoConfigurationFolderIsAnError) {
+  auto where = locations(fakeEnvironment({}));
+  ASSERT_FALSE(where.ok());
+  EXPECT_NE(where.error().message.find("configuration folder"), std::string::npos);
+}
+
+// Identifiers become application ids a session bus accepts.
+TEST(Locations, ApplicationIds) {
+  struct Case {
+    const char* identifier;
+    const char* id;
+  } cases[] = {
+      {"com.zembra.desktop", "com.zembra.desktop"},
+      {"com.zembra.desktop.dev.a", "com.zembra.desktop.dev.a"},
+      {"com.zembra.desktop.dev.my data", "com.zembra.desktop.dev.my_data"},
+      {"com.zembra.desktop.dev.2024", "com.zembra.desktop.dev._2024"},
+      {"com.zembra.desktop.dev.é", "com.zembra.desktop.dev.__"},
+      {"com.zembra.desktop.dev./", "com.zembra.desktop.dev._"},
+      {"com.zembra.desktop.dev.a..b", "com.zembra.desktop.dev.a._.b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(applicationId(c.identifier), c.id) << c.identifier;
+}
+
+}  // namespace
+}  // namespace zembra

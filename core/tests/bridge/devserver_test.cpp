@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "json/parse.h"
+#include "json/write.h"
+#include "support/process.h"
+
+namespace zembra {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kToken = "test-token";
+
+class DevServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dataDir_ = new fs::path(fs::temp_directory_path() / ("zembra-dev-" + std::to_string(::getpid())));
+    server_ = new testing::ChildProcess({ZEMBRA_DEVSERVER_PATH, "--port", "0", "--data-dir", dataDir_->string()},
+                                        {std::string("ZEMBRA_DEV_TOKEN=") + kToken});
+    auto line = server_->readLine();
+    ASSERT_TRUE(line.has_value());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << *line;
+    port_ = std::stoi(match[1]);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    fs::remove_all(*dataDir_);
+    delete dataDir_;
+  }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+
+  httplib::Result call(const std::string& body, httplib::Headers headers = {{"X-Zembra-Token", kToken}}) {
+    return client().Post("/__bridge/call", headers, body, "application/json");
+  }
+
+  // The reply's error message, or "" when it succeeded.
+  static std::string errorOf(const httplib::Result& reply) {
+    auto body = json::parse(reply->body);
+    if (!body) return "unparsable reply: " + reply->body;
+    const json::Value* error = body->find("error");
+    if (!error) return "";
+    const json::Value* message = error->find("message");
+    return message && message->isString() ? message->asString() : "error without a message";
+  }
+
+  static inline testing::ChildProcess* server_ = nullptr;
+  static inline fs::path* dataDir_ = nullptr;
+  static inline int port_ = 0;
+};
+
+TEST_F(DevServerTest, EveryAssetAnswerCarriesThePolicyHeaders) {
+  auto index = client().Get("/");
+  ASSERT_TRUE(index);
+  std::smatch script;
+  ASSERT_TRUE(std::regex_search(index->body, script, std::regex(R"re(src="(/assets/[^"]+\.js)")re")));
+  struct Case {
+    std::string path;
+    int status;
+    std::string type;
+  } cases[] = {
+      {"/", 200, "text/html; charset=utf-8"},
+      {script[1], 200, "text/javascript; charset=utf-8"},
+      {"/no/such/file.js", 404, "text/plain; charset=utf-8"},
+  };
+  for (const auto& c : cases) {
+    auto reply = client().Get(c.path);
+    ASSERT_TRUE(reply) << c.path;
+    EXPECT_EQ(reply->status, c.status) << c.path;
+    EXPECT_EQ(reply->get_header_value("Content-Type"), c.type) << c.path;
+    EXPECT_EQ(reply->get_header_value_count("Content-Security-Policy"), 1u) << c.path;
+    EXPECT_TRUE(reply->get_header_value("Content-Security-Policy").starts_with("default-src 'self'; script-src 'self' 'sha256-"));
+    EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
+  }
+}
+
+TEST_F(DevServerTest, CallsAnswerResultOrError) {
+  auto webApp = call(R"({"id":"1","method":"main.App.WebApp","args":[]})");
+  ASSERT_TRUE(webApp);
+  EXPECT_EQ(webApp->body, R"({"result":"https://zembra.app"})");
+
+  auto save = call(R"({"id":"2","method":"main.App.Save","args":[{}]})");
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->body, R"({"error":{"message":"the workspace is not loaded"}})");
+}
+
+// Bad calls fail clearly, and the server keeps serving afterwards.
+TEST_F(DevServerTest, BadCallsFailAndTheServerKeepsServing) {
+  struct Case {
+    const char* what;
+    std::string body;
+    httplib::Headers headers;
+    int status;
+  } cases[] = {
+      {"unknown method", R"({"id":"a","method":"main.App.Nope","args":[]})", {{"X-Zembra-Token", kToken}}, 200},
+      {"not a service method", R"({"id":"a","method":"close","args":[]})", {{"X-Zembra-Token", kToken}}, 200},
+      {"too many arguments", R"({"id":"a","method":"main.App.WebApp","args":[1]})", {{"X-Zembra-Token", kToken}}, 200},
+      {"too few arguments", R"({"id":"a","method":"main.App.SaveFile","args":["a"]})", {{"X-Zembra-Token", kToken}}, 200},
+      {"wrong type", R"({"id":"a","method":"main.App.Load","args":["yes"]})", {{"X-Zembra-Token", kToken}}, 200},
+      {"arguments not a list", R"({"id":"a","method":"main.App.WebApp","args":{}})", {{"X-Zembra-Token", kToken}}, 200},
+      {"malformed JSON", R"({"id":"a","method":)", {{"X-Zembra-Token", kToken}}, 400},
+      {"no id", R"({"method":"main.App.WebApp","args":[]})", {{"X-Zembra-Token", kToken}}, 400},
+      {"missing token", R"({"id":"a","method":"main.App.WebApp","args":[]})", {}, 403},
+      {"wrong token", R"({"id":"a","method":"main.App.WebApp","args":[]})", {{"X-Zembra-Token", "guess"}}, 403},
+      {"foreign origin", R"({"id":"a","method":"main.App.WebApp","args":[]})",
+       {{"X-Zembra-Token", kToken}, {"Origin", "http://evil.example"}}, 403},
+  };
+  for (const auto& c : cases) {
+    auto reply = call(c.body, c.headers);
+    ASSERT_TRUE(reply) << c.what;
+    EXPECT_EQ(reply->status, c.status) << c.what;
+    EXPECT_NE(errorOf(reply), "") << c.what;
+    EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
+  }
+  auto sameOrigin = call(R"({"id":"b","method":"main.App.WebApp","args":[]})",
+                         {{"X-Zembra-Token", kToken}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
+  ASSERT_TRUE(sameOrigin);
+  EXPECT_EQ(errorOf(sameOrigin), "");
+
+  auto cancel = client().Post("/__bridge/cancel", {{"X-Zembra-Token", kToken}}, R"({"id":"nothing"})",
+                              "application/json");
+  ASSERT_TRUE(cancel);
+  EXPECT_EQ(cancel->body, R"({"cancelled":false})");
+  auto unauthorisedCancel = client().Post("/__bridge/cancel", R"({"id":"nothing"})", "application/json");
+  ASSERT_TRUE(unauthorisedCancel);
+  EXPECT_EQ(unauthorisedCancel->status, 403);
+}
+
+}  // namespace
+}  // namespace zembra

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "bridge/dispatcher.h"
+#include "json/parse.h"
+#include "json/write.h"
+
+namespace zembra::bridge {
+namespace {
+
+json::Value args(std::string_view text) { return json::parse(text).value(); }
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dispatcher_.add("Echo", [](Context&, const json::Array& a) -> Result<json::Value> { return json::Value(a); });
+    dispatcher_.add("Fail", [](Context&, const json::Array&) -> Result<json::Value> {
+      return codedError("storage", "disk on fire");
+    });
+    // Waits until its context is cancelled, the way a long send does.
+    dispatcher_.add("Wait", [this](Context& context, const json::Array&) -> Result<json::Value> {
+      std::atomic<bool> done = false;
+      CancelHook hook(context, [&] { done = true; });
+      started_ = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return json::Value("ended");
+    });
+  }
+  Dispatcher dispatcher_;
+  std::atomic<bool> started_ = false;
+};
+
+TEST_F(DispatcherTest, RoutesByFullNameAndChecksArguments) {
+  Context context;
+  auto echoed = dispatcher_.call("main.App.Echo", args("[1,\"a\"]"), context);
+  ASSERT_TRUE(echoed.ok());
+  EXPECT_EQ(json::write(*echoed), "[1,\"a\"]");
+
+  struct Case {
+    const char* method;
+    const char* arguments;
+  } failures[] = {
+      {"main.App.Nope", "[]"},    // unknown method
+      {"Echo", "[]"},             // missing service prefix
+      {"main.Other.Echo", "[]"},  // another service
+      {"main.App.Echo", "{}"},    // arguments not a list
+      {"main.App.Echo", "null"},
+  };
+  for (const auto& f : failures) {
+    auto reply = dispatcher_.call(f.method, args(f.arguments), context);
+    ASSERT_FALSE(reply.ok()) << f.method;
+    EXPECT_TRUE(reply.error().code.empty());
+  }
+}
+
+TEST_F(DispatcherTest, FailureBodies) {
+  EXPECT_EQ(json::write(failureBody(codedError("storage", "disk on fire"))),
+            R"({"detail":{"code":"storage","message":"disk on fire"},"message":"disk on fire"})");
+  EXPECT_EQ(json::write(failureBody(plainError("the workspace is not loaded"))),
+            R"({"message":"the workspace is not loaded"})");
+}
+
+TEST_F(DispatcherTest, CancelEndsTheRunningCallsContext) {
+  Calls calls(dispatcher_);
+  Result<json::Value> reply = json::Value();
+  std::thread caller([&] { reply = calls.run("7", "main.App.Wait", args("[]")); });
+  while (!started_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(calls.cancel("8"));
+  // A second call under a pending id is refused without running.
+  EXPECT_FALSE(calls.run("7", "main.App.Echo", args("[]")).ok());
+  EXPECT_TRUE(calls.cancel("7"));
+  caller.join();
+  ASSERT_TRUE(reply.ok());
+  EXPECT_EQ(json::write(*reply), "\"ended\"");
+  EXPECT_FALSE(calls.cancel("7"));  // the entry is gone once the call replied
+}
+
+TEST(Context, CallbacksRunOnceAndLateOnesAtOnce) {
+  Context context;
+  int runs = 0;
+  uint64_t removed = context.onCancel([&] { runs += 100; });
+  context.removeOnCancel(removed);
+  context.onCancel([&] { ++runs; });
+  context.cancel();
+  context.cancel();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(context.onCancel([&] { ++runs; }), 0u);
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(context.cancelled());
+}
+
+}  // namespace
+}  // namespace zembra::bridge
