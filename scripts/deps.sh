@@ -11,7 +11,7 @@ packages=(
   libsimdjson-dev libsqlite3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nodejs npm chromium xvfb xauth dbus dbus-x11 gnome-keyring
-  ca-certificates curl python3 openssl
+  ca-certificates curl python3 python3-requests openssl
 )
 
 missing=()
