@@ -1,0 +1,96 @@
+// A small runner for browser journeys: each suite file registers tests with
+// `test(name, fn)`; every test gets a fresh zembra-devserver (real core, own
+// data folder) and a fresh Chromium page pointed at it.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, delimiter } from "node:path";
+import { chromium } from "playwright-core";
+
+const tests = [];
+export function test(name, fn) {
+  tests.push({ name, fn });
+}
+
+export function findChromium() {
+  if (process.env.ZEMBRA_CHROMIUM) return process.env.ZEMBRA_CHROMIUM;
+  for (const dir of (process.env.PATH ?? "").split(delimiter)) {
+    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+      const candidate = join(dir, name);
+      if (existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error("no Chromium on PATH (install the chromium package or set ZEMBRA_CHROMIUM)");
+}
+
+/** Starts zembra-devserver and resolves once it prints its address. */
+export async function startDevServer({ args = [], env = {} } = {}) {
+  const build = process.env.ZEMBRA_BUILD ?? join(process.cwd(), "..", "build");
+  const dataDir = mkdtempSync(join(tmpdir(), "zembra-e2e-"));
+  const token = `e2e-${Math.random().toString(16).slice(2)}`;
+  const child = spawn(join(build, "zembra-devserver"), ["--port", "0", "--data-dir", dataDir, ...args], {
+    env: { ...process.env, ZEMBRA_DEV_TOKEN: token, ...env },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise((resolve, reject) => {
+    let seen = "";
+    const timer = setTimeout(() => reject(new Error(`zembra-devserver did not start: ${seen}`)), 10_000);
+    child.stdout.on("data", (chunk) => {
+      seen += chunk;
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(seen);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`zembra-devserver exited with ${code}: ${seen}`)));
+  });
+  return {
+    url,
+    token,
+    dataDir,
+    pageUrl: `${url}#token=${token}`,
+    async stop() {
+      child.kill("SIGTERM");
+      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function run() {
+  const only = process.argv[2];
+  const browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  let passed = 0;
+  let failed = 0;
+  for (const { name, fn } of tests) {
+    if (only && !name.includes(only)) continue;
+    const server = await startDevServer();
+    const context = await browser.newContext({ viewport: { width: 1360, height: 860 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    const started = Date.now();
+    try {
+      await fn({ page, server, browser, errors });
+      passed += 1;
+      console.log(`ok   ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split("\n").join("\n     ")}`);
+    } finally {
+      await context.close();
+      await server.stop();
+    }
+  }
+  await browser.close();
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+export function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}

@@ -1,0 +1,11 @@
+// Loads every *.e2e.mjs suite in this folder, then runs them.
+import { readdirSync } from "node:fs";
+import { dirname } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { run } from "./harness.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+for (const file of readdirSync(here).filter((name) => name.endsWith(".e2e.mjs")).sort()) {
+  await import(pathToFileURL(`${here}/${file}`).href);
+}
+await run();

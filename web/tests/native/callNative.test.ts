@@ -1,0 +1,68 @@
+import { describe, expect, test } from "vitest";
+import { makeCallNative, NativeError, nativeErrorFrom, type Transport } from "../../src/native/callNative";
+
+// A transport that answers each call when the test says so.
+function controlledTransport() {
+  const pending = new Map<string, { resolve: (v: unknown) => void; reject: (e: unknown) => void; method: string; args: unknown[] }>();
+  const cancelled: string[] = [];
+  const transport: Transport = {
+    call(id, method, args) {
+      return new Promise((resolve, reject) => pending.set(id, { resolve, reject, method, args }));
+    },
+    cancel(id) {
+      cancelled.push(id);
+    },
+  };
+  return { transport, pending, cancelled };
+}
+
+describe("callNative", () => {
+  test("calls the service method by its full name with positional arguments", async () => {
+    const { transport, pending } = controlledTransport();
+    const callNative = makeCallNative(() => transport);
+    const answer = callNative("SaveFile", ["a.json", "e30="]);
+    const [call] = [...pending.values()];
+    expect(call?.method).toBe("main.App.SaveFile");
+    expect(call?.args).toEqual(["a.json", "e30="]);
+    call?.resolve(true);
+    await expect(answer).resolves.toBe(true);
+  });
+
+  test.each([
+    ["a coded record", { message: "x", detail: { code: "storage", message: "disk full" } }, "storage", "disk full"],
+    ["a plain failure", { message: "the workspace is not loaded" }, "native", "the workspace is not loaded"],
+    ["a detail without a text code", { message: "m", detail: { code: 7 } }, "native", "m"],
+    ["a bare text", "boom", "native", "boom"],
+    ["nothing useful", { message: "" }, "native", "Something went wrong."],
+    ["no value at all", undefined, "native", "Something went wrong."],
+  ])("a failure with %s becomes a NativeError", (_what, failure, code, message) => {
+    const error = nativeErrorFrom(failure);
+    expect(error).toBeInstanceOf(NativeError);
+    expect(error.code).toBe(code);
+    expect(error.message).toBe(message);
+  });
+
+  test("an already aborted signal fails at once without calling the core", async () => {
+    const { transport, pending } = controlledTransport();
+    const callNative = makeCallNative(() => transport);
+    const controller = new AbortController();
+    controller.abort();
+    await expect(callNative("WebApp", [], controller.signal)).rejects.toMatchObject({
+      message: "The request was cancelled.",
+    });
+    expect(pending.size).toBe(0);
+  });
+
+  test("aborting during the call fails it at once and cancels it in the core; a late answer is ignored", async () => {
+    const { transport, pending, cancelled } = controlledTransport();
+    const callNative = makeCallNative(() => transport);
+    const controller = new AbortController();
+    const answer = callNative("Send", [{}], controller.signal);
+    const [id] = [...pending.keys()];
+    controller.abort();
+    await expect(answer).rejects.toMatchObject({ message: "The request was cancelled." });
+    expect(cancelled).toEqual([id]);
+    pending.get(id ?? "")?.resolve({ status: 200 });
+    await expect(answer).rejects.toBeInstanceOf(NativeError);
+  });
+});
