@@ -27,7 +27,8 @@ export interface Transport {
 
 export function nativeErrorFrom(failure: unknown): NativeError {
   const record = typeof failure === "object" && failure !== null ? (failure as BridgeFailure) : {};
-  const detail = typeof record.detail === "object" && record.detail !== null ? (record.detail as Record<string, unknown>) : {};
+  const detail =
+    typeof record.detail === "object" && record.detail !== null ? (record.detail as Record<string, unknown>) : {};
   const code = typeof detail.code === "string" ? detail.code : "native";
   const text =
     typeof detail.message === "string" && detail.message !== ""

@@ -1,9 +1,12 @@
 // The core's bound methods with their argument and result types. Records are
 // typed loosely here until their subsystems define them.
+import type { Request, Response, Workspace } from "../workbench/bridgeRecords";
+
 export interface NativeMethods {
-  Send(request: unknown): unknown;
-  Load(dropLocked: boolean): unknown;
-  Save(workspace: unknown): null;
+  /** Nothing when the call was cancelled. */
+  Send(request: Request): Response | null;
+  Load(dropLocked: boolean): Workspace;
+  Save(workspace: Workspace): null;
   SaveFile(suggestedName: string, contentBase64: string): boolean;
   Account(): unknown;
   CheckAccount(): unknown;

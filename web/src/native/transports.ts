@@ -36,7 +36,11 @@ export function devTransport(token: string, base = ""): Transport {
     async call(id, method, args) {
       let response: Response;
       try {
-        response = await fetch(`${base}/__bridge/call`, { method: "POST", headers, body: JSON.stringify({ id, method, args }) });
+        response = await fetch(`${base}/__bridge/call`, {
+          method: "POST",
+          headers,
+          body: JSON.stringify({ id, method, args }),
+        });
       } catch {
         throw { message: "The core could not be reached." };
       }
@@ -46,7 +50,9 @@ export function devTransport(token: string, base = ""): Transport {
       return body.result ?? null;
     },
     cancel(id) {
-      void fetch(`${base}/__bridge/cancel`, { method: "POST", headers, body: JSON.stringify({ id }) }).catch(() => undefined);
+      void fetch(`${base}/__bridge/cancel`, { method: "POST", headers, body: JSON.stringify({ id }) }).catch(
+        () => undefined,
+      );
     },
   };
 }

@@ -62,7 +62,14 @@ export async function run() {
   const only = process.argv[2];
   const browser = await chromium.launch({
     executablePath: findChromium(),
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
   });
   let passed = 0;
   let failed = 0;
@@ -80,7 +87,11 @@ export async function run() {
       console.log(`ok   ${name} (${Date.now() - started} ms)`);
     } catch (error) {
       failed += 1;
-      console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split("\n").join("\n     ")}`);
+      console.log(
+        `FAIL ${name}\n     ${String(error?.stack ?? error)
+          .split("\n")
+          .join("\n     ")}`,
+      );
     } finally {
       await context.close();
       await server.stop();

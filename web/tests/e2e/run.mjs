@@ -5,7 +5,9 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { run } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-for (const file of readdirSync(here).filter((name) => name.endsWith(".e2e.mjs")).sort()) {
+for (const file of readdirSync(here)
+  .filter((name) => name.endsWith(".e2e.mjs"))
+  .sort()) {
   await import(pathToFileURL(`${here}/${file}`).href);
 }
 await run();

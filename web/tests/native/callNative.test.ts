@@ -3,7 +3,10 @@ import { makeCallNative, NativeError, nativeErrorFrom, type Transport } from "..
 
 // A transport that answers each call when the test says so.
 function controlledTransport() {
-  const pending = new Map<string, { resolve: (v: unknown) => void; reject: (e: unknown) => void; method: string; args: unknown[] }>();
+  const pending = new Map<
+    string,
+    { resolve: (v: unknown) => void; reject: (e: unknown) => void; method: string; args: unknown[] }
+  >();
   const cancelled: string[] = [];
   const transport: Transport = {
     call(id, method, args) {
