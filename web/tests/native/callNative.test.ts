@@ -60,7 +60,11 @@ describe("callNative", () => {
     const { transport, pending, cancelled } = controlledTransport();
     const callNative = makeCallNative(() => transport);
     const controller = new AbortController();
-    const answer = callNative("Send", [{}], controller.signal);
+    const answer = callNative(
+      "Send",
+      [{ method: "GET", url: "http://127.0.0.1/", headers: [], body: null, hasSecrets: false }],
+      controller.signal,
+    );
     const [id] = [...pending.keys()];
     controller.abort();
     await expect(answer).rejects.toMatchObject({ message: "The request was cancelled." });

@@ -1,0 +1,42 @@
+// The records that cross the bridge to the core's Send, Load and Save.
+import type { Catalog, StoredTab, WorkspaceMeta } from "./documents";
+
+export interface Header {
+  name: string;
+  value: string;
+}
+
+export interface Phase {
+  name: string;
+  ms: number;
+}
+
+/** What the core's Send executes: everything already filled and assembled. */
+export interface Request {
+  method: string;
+  url: string;
+  headers: Header[];
+  /** Null or empty: no body. */
+  body: string | null;
+  /** The request carries a secret or an authorisation; the core then refuses cross-origin redirects. */
+  hasSecrets: boolean;
+}
+
+export interface Response {
+  status: number;
+  /** Names in lower case. */
+  headers: Header[];
+  body: string;
+  encoding: "utf-8" | "base64";
+  durationMs: number;
+  sizeBytes: number;
+  phases: Phase[];
+  redirectBlocked?: string;
+}
+
+/** The whole local workspace as Load gives it and Save takes it. */
+export interface Workspace extends Catalog {
+  tabs: StoredTab[];
+  /** Null from Load when no meta was ever saved; its fields may be missing in an old store. */
+  meta: Partial<WorkspaceMeta> | null;
+}

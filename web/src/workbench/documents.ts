@@ -1,0 +1,177 @@
+// The documents of a workspace. The core stores each one as opaque JSON and
+// seals the secret fields; every field here belongs to the interface.
+
+/** The one local workspace's id, carried by every document that has a `workspaceId`. */
+export const GUEST_WORKSPACE_ID = "guest";
+
+/** A row of query parameters, headers or a form-like body. */
+export interface KeyValueRow {
+  key: string;
+  value: string;
+  enabled: boolean;
+  description?: string;
+  /** Only on the rows of a body in mode "form". */
+  type?: "text";
+}
+
+export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw";
+
+export interface RequestBody {
+  mode: BodyMode;
+  /** For the form-like modes: the encoded text of the enabled rows, kept in step with `rows`. */
+  content: string;
+  /** Present only in the form-like modes. */
+  rows?: KeyValueRow[];
+}
+
+/** How the stored value of a secret is to change when the document is saved. */
+export type SecretEdit = "keep" | "set" | "clear";
+
+interface SecretEditState {
+  /** A secret value is stored for this field. */
+  hasValue: boolean;
+  secretEdit: SecretEdit;
+  /** The secret as it stood before editing; absent or null when the interface does not hold it. */
+  secretOriginal?: string | null;
+}
+
+export interface NoAuth {
+  type: "none";
+}
+
+export interface BearerAuth extends SecretEditState {
+  type: "bearer";
+  token: string | null;
+}
+
+export interface BasicAuth extends SecretEditState {
+  type: "basic";
+  username: string;
+  password: string | null;
+}
+
+export interface ApiKeyAuth extends SecretEditState {
+  type: "apikey";
+  /** Header or query parameter name. */
+  key: string;
+  value: string | null;
+  in: "header" | "query";
+}
+
+export type Auth = NoAuth | BearerAuth | BasicAuth | ApiKeyAuth;
+export type AuthType = Auth["type"];
+
+/** An entry of the `variables` of a collection or an environment. */
+export interface Variable {
+  /** Only on variables made by duplicating a collection. */
+  id?: string;
+  /** Compared exactly: case-sensitive and untrimmed. */
+  key: string;
+  /** Null only when the interface does not hold the value. */
+  value: string | null;
+  enabled: boolean;
+  secret: boolean;
+  hasValue?: boolean;
+  secretEdit?: SecretEdit;
+  secretOriginal?: string | null;
+}
+
+export interface Collection {
+  id: string;
+  workspaceId: string;
+  name: string;
+  sortKey?: string;
+  variables: Variable[];
+  seeded?: boolean;
+}
+
+export interface Environment {
+  id: string;
+  workspaceId: string;
+  name: string;
+  sortKey?: string;
+  variables: Variable[];
+  seeded?: boolean;
+}
+
+export interface CollectionFolder {
+  id: string;
+  collectionId: string;
+  /** Null at the top level of the collection. */
+  parentId: string | null;
+  name: string;
+  sortKey: string;
+}
+
+/** The editable part of a request: a tab's draft, and a saved request less its id. */
+export interface RequestDraft {
+  name: string;
+  method: string;
+  /** As typed, with references left in place and without the params. */
+  url: string;
+  params: KeyValueRow[];
+  headers: KeyValueRow[];
+  body: RequestBody;
+  auth: Auth;
+  collectionId: string;
+  folderId: string | null;
+  sortKey: string;
+  formatVersion: number;
+  deprecated?: boolean;
+}
+
+export interface SavedRequest extends RequestDraft {
+  id: string;
+  seeded?: boolean;
+}
+
+/** The request as it was sent, before variable filling; its auth is always "none" locally. */
+export interface RequestSnapshot {
+  method: string;
+  url: string;
+  params: KeyValueRow[];
+  headers: KeyValueRow[];
+  body: { mode: BodyMode; content: string };
+  auth: Auth;
+}
+
+export interface HistoryEntry {
+  id: string;
+  /** Empty in the local workspace. */
+  userId: string;
+  workspaceId: string;
+  /** The saved request the tab showed; absent for an unsaved draft. */
+  requestId?: string;
+  status: number;
+  /** Whole milliseconds. */
+  timeMs: number;
+  sizeBytes: number;
+  snapshot: RequestSnapshot;
+  /** ISO 8601 in UTC with milliseconds. */
+  at: string;
+}
+
+/** What survives of a tab across restarts. */
+export interface StoredTab {
+  id: string;
+  requestId?: string;
+  name: string;
+  dirty: boolean;
+  draft: RequestDraft;
+}
+
+export interface WorkspaceMeta {
+  samplesSeeded: boolean;
+  activeTabId: string | null;
+  /** Empty for none. */
+  environmentId: string;
+}
+
+/** The five catalog lists of a workspace. */
+export interface Catalog {
+  collections: Collection[];
+  folders: CollectionFolder[];
+  requests: SavedRequest[];
+  environments: Environment[];
+  history: HistoryEntry[];
+}

@@ -1,0 +1,122 @@
+// Constructors of drafts and snapshots, and the copies of their parts: a
+// document made from another never shares a row, body or auth with it.
+import type {
+  Auth,
+  AuthType,
+  HistoryEntry,
+  KeyValueRow,
+  RequestBody,
+  RequestDraft,
+  RequestSnapshot,
+  SavedRequest,
+} from "./documents";
+
+export function copyRow(row: KeyValueRow): KeyValueRow {
+  return { ...row };
+}
+
+export function copyRows(rows: readonly KeyValueRow[]): KeyValueRow[] {
+  return rows.map(copyRow);
+}
+
+export function copyBody(body: RequestBody): RequestBody {
+  return body.rows ? { ...body, rows: copyRows(body.rows) } : { ...body };
+}
+
+export function copyAuth(auth: Auth): Auth {
+  return auth.type === "none" ? { type: "none" } : { ...auth };
+}
+
+/** A new record for the auth editor's type choice; the previous type's values are forgotten. */
+export function freshAuth(type: AuthType): Auth {
+  const secret = { hasValue: false, secretEdit: "set", secretOriginal: null } as const;
+  switch (type) {
+    case "none":
+      return { type: "none" };
+    case "bearer":
+      return { type: "bearer", token: "", ...secret };
+    case "basic":
+      return { type: "basic", username: "", password: "", ...secret };
+    case "apikey":
+      return { type: "apikey", key: "", value: "", in: "header", ...secret };
+  }
+}
+
+export function draftSortKey(nowMs: number): string {
+  return `n${nowMs}`;
+}
+
+export function blankDraft(collectionId: string, nowMs: number = Date.now()): RequestDraft {
+  return {
+    name: "Untitled",
+    method: "GET",
+    url: "",
+    params: [],
+    headers: [],
+    body: { mode: "none", content: "" },
+    auth: { type: "none" },
+    collectionId,
+    folderId: null,
+    sortKey: draftSortKey(nowMs),
+    formatVersion: 1,
+  };
+}
+
+export function draftFromRequest(request: SavedRequest): RequestDraft {
+  return {
+    name: request.name,
+    method: request.method,
+    url: request.url,
+    params: copyRows(request.params),
+    headers: copyRows(request.headers),
+    body: copyBody(request.body),
+    auth: copyAuth(request.auth),
+    collectionId: request.collectionId,
+    folderId: request.folderId,
+    sortKey: request.sortKey,
+    formatVersion: request.formatVersion,
+    deprecated: request.deprecated === true,
+  };
+}
+
+export function draftFromSnapshot(
+  snapshot: RequestSnapshot,
+  collectionId: string,
+  folderId: string | null,
+): RequestDraft {
+  return {
+    name: `${snapshot.method} ${snapshot.url}`,
+    method: snapshot.method,
+    url: snapshot.url,
+    params: copyRows(snapshot.params),
+    headers: copyRows(snapshot.headers),
+    // A form-like body keeps only its encoded text; `formRows` reads the rows back from it.
+    body: { mode: snapshot.body.mode, content: snapshot.body.content },
+    auth: copyAuth(snapshot.auth),
+    collectionId,
+    folderId,
+    sortKey: "z",
+    formatVersion: 1,
+  };
+}
+
+export function snapshotOf(draft: RequestDraft): RequestSnapshot {
+  return {
+    method: draft.method,
+    url: draft.url,
+    params: copyRows(draft.params),
+    headers: copyRows(draft.headers),
+    body: { mode: draft.body.mode, content: draft.body.content },
+    auth: copyAuth(draft.auth),
+  };
+}
+
+/** The snapshot a history entry keeps: no auth secret ever enters the history. */
+export function historySnapshotOf(draft: RequestDraft): RequestSnapshot {
+  return { ...snapshotOf(draft), auth: { type: "none" } };
+}
+
+/** The snapshot's title, as history lists and tabs opened from it show it. */
+export function snapshotTitle(entry: HistoryEntry): string {
+  return `${entry.snapshot.method} ${entry.snapshot.url}`;
+}

@@ -1,0 +1,153 @@
+// The interface's single state record and the tab it is built around.
+import type { Phase } from "./bridgeRecords";
+import type {
+  Collection,
+  CollectionFolder,
+  Environment,
+  HistoryEntry,
+  KeyValueRow,
+  RequestDraft,
+  SavedRequest,
+} from "./documents";
+
+/** The response as a tab holds it. */
+export interface TabResponse {
+  status: number;
+  /** Names in lower case as the core reports them. */
+  headers: KeyValueRow[];
+  body: string;
+  encoding: "utf-8" | "base64";
+  /** Whole milliseconds. */
+  timeMs: number;
+  phases: Phase[];
+  sizeBytes: number;
+  redirectBlocked?: string;
+  /** The first "location" header, else empty. */
+  location: string;
+}
+
+export interface TabError {
+  message: string;
+  code: string;
+}
+
+export interface HistoryMeta {
+  status: number;
+  timeMs: number;
+  sizeBytes: number;
+}
+
+export interface Tab {
+  id: string;
+  requestId?: string;
+  name: string;
+  dirty: boolean;
+  draft: RequestDraft;
+  sending: boolean;
+  cancelReady: boolean;
+  response: TabResponse | null;
+  error: TabError | null;
+  historyMeta: HistoryMeta | null;
+}
+
+export type Mode = "collections" | "history" | "environments" | "settings";
+export type MobilePane = "request" | "response" | "collections";
+export type SaveResult = "ok" | "error";
+
+export interface WorkspaceEntry {
+  id: string;
+  name: string;
+}
+
+export interface WorkbenchState {
+  workspaces: WorkspaceEntry[];
+  workspaceId: string;
+  collections: Collection[];
+  folders: CollectionFolder[];
+  requests: SavedRequest[];
+  environments: Environment[];
+  history: HistoryEntry[];
+  /** Empty for none. */
+  environmentId: string;
+  /** Stays null in the local workspace; the signed-in account lives in its own store. */
+  user: null;
+  userId: string;
+  loading: boolean;
+  mode: Mode;
+  panelOpen: boolean;
+  mobilePane: MobilePane;
+  collapsed: string[];
+  tabs: Tab[];
+  /** Newest first. */
+  closedTabs: Tab[];
+  activeTabId: string | null;
+  revealedSecret: string | null;
+  paletteOpen: boolean;
+  shortcutsOpen: boolean;
+  importOpen: boolean;
+  guest: boolean;
+  lastSave: SaveResult | null;
+  samplesSeeded: boolean;
+}
+
+export const LOCAL_WORKSPACE: WorkspaceEntry = { id: "guest", name: "My workspace" };
+export const CLOSED_TABS_LIMIT = 10;
+export const HISTORY_LIMIT = 500;
+
+export function initialState(panelOpen: boolean): WorkbenchState {
+  return {
+    workspaces: [],
+    workspaceId: "",
+    collections: [],
+    folders: [],
+    requests: [],
+    environments: [],
+    history: [],
+    environmentId: "",
+    user: null,
+    userId: "",
+    loading: true,
+    mode: "collections",
+    panelOpen,
+    mobilePane: "request",
+    collapsed: [],
+    tabs: [],
+    closedTabs: [],
+    activeTabId: null,
+    revealedSecret: null,
+    paletteOpen: false,
+    shortcutsOpen: false,
+    importOpen: false,
+    guest: false,
+    lastSave: null,
+    samplesSeeded: false,
+  };
+}
+
+export function makeTab(id: string, draft: RequestDraft, overrides: Partial<Omit<Tab, "id" | "draft">> = {}): Tab {
+  return {
+    id,
+    name: draft.name,
+    dirty: false,
+    draft,
+    sending: false,
+    cancelReady: false,
+    response: null,
+    error: null,
+    historyMeta: null,
+    ...overrides,
+  };
+}
+
+export function activeTabOf(state: WorkbenchState): Tab | null {
+  return state.tabs.find((tab) => tab.id === state.activeTabId) ?? null;
+}
+
+export function selectedEnvironment(state: WorkbenchState): Environment | null {
+  return state.environments.find((environment) => environment.id === state.environmentId) ?? null;
+}
+
+/** A tab that holds nothing worth reopening. */
+export function isBlankTab(tab: Tab): boolean {
+  return tab.requestId === undefined && tab.draft.url.trim() === "";
+}
