@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libnghttp2-dev libssl-dev zlib1g-dev libbrotli-dev libzstd-dev
   libsimdjson-dev libsqlite3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nodejs npm chromium xvfb xauth dbus dbus-x11 gnome-keyring
+  chromium xvfb xauth dbus dbus-x11 gnome-keyring
   ca-certificates curl python3 python3-requests openssl
 )
 
@@ -18,6 +18,9 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+
+# Node may come from elsewhere than Debian; only ask for Debian's when there is none.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then
