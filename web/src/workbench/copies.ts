@@ -1,0 +1,128 @@
+// Copies of a request, a folder or a collection with everything below it.
+// Every copied document gets a fresh id; only the top copy is renamed and
+// placed right after its source.
+import type { Catalog, Collection, CollectionFolder, SavedRequest } from "./documents";
+import { copyAuth, copyBody, copyRows } from "./drafts";
+import { newId, randomUuid, type UuidSource } from "./ids";
+import { copyName, keyAfter } from "./ordering";
+
+export interface CatalogCopy {
+  collections: Collection[];
+  folders: CollectionFolder[];
+  requests: SavedRequest[];
+}
+
+type Tree = Pick<Catalog, "collections" | "folders" | "requests">;
+
+function copyRequestDocument(request: SavedRequest, uuid: UuidSource): SavedRequest {
+  return {
+    ...request,
+    id: newId("req", uuid),
+    params: copyRows(request.params),
+    headers: copyRows(request.headers),
+    body: copyBody(request.body),
+    auth: copyAuth(request.auth),
+  };
+}
+
+export function copyRequest(
+  requests: readonly SavedRequest[],
+  id: string,
+  uuid: UuidSource = randomUuid,
+): SavedRequest | null {
+  const source = requests.find((request) => request.id === id);
+  if (!source) return null;
+  const siblings = requests.filter(
+    (request) => request.collectionId === source.collectionId && request.folderId === source.folderId,
+  );
+  return {
+    ...copyRequestDocument(source, uuid),
+    name: copyName(source.name),
+    sortKey: keyAfter(siblings, id),
+  };
+}
+
+/** Folders reachable from `roots`, breadth first, children in list order. */
+function breadthFirst(folders: readonly CollectionFolder[], roots: readonly CollectionFolder[]): CollectionFolder[] {
+  const order: CollectionFolder[] = [];
+  const seen = new Set<string>();
+  const queue = [...roots];
+  for (let next = queue.shift(); next; next = queue.shift()) {
+    if (seen.has(next.id)) continue;
+    seen.add(next.id);
+    order.push(next);
+    const parentId = next.id;
+    queue.push(
+      ...folders.filter((folder) => folder.parentId === parentId && folder.collectionId === next.collectionId),
+    );
+  }
+  return order;
+}
+
+export function copyCollection(tree: Tree, id: string, uuid: UuidSource = randomUuid): CatalogCopy | null {
+  const source = tree.collections.find((collection) => collection.id === id);
+  if (!source) return null;
+  const collection: Collection = {
+    ...source,
+    id: newId("col", uuid),
+    name: copyName(source.name),
+    sortKey: keyAfter(tree.collections, id),
+    variables: source.variables.map((variable) => ({ ...variable, id: newId("var", uuid) })),
+  };
+  const own = tree.folders.filter((folder) => folder.collectionId === id);
+  const folderIds = new Map<string, string>();
+  const folders = breadthFirst(
+    own,
+    own.filter((folder) => folder.parentId === null),
+  ).map((folder): CollectionFolder => {
+    const copyId = newId("fld", uuid);
+    folderIds.set(folder.id, copyId);
+    const parentId = folder.parentId === null ? null : (folderIds.get(folder.parentId) ?? null);
+    return { ...folder, id: copyId, collectionId: collection.id, parentId };
+  });
+  const requests = tree.requests
+    .filter((request) => request.collectionId === id)
+    .map((request) => ({
+      ...copyRequestDocument(request, uuid),
+      collectionId: collection.id,
+      folderId: request.folderId === null ? null : (folderIds.get(request.folderId) ?? null),
+    }));
+  return { collections: [collection], folders, requests };
+}
+
+export function copyFolder(tree: Tree, id: string, uuid: UuidSource = randomUuid): CatalogCopy | null {
+  const source = tree.folders.find((folder) => folder.id === id);
+  if (!source) return null;
+  const folderIds = new Map<string, string>();
+  const folders = breadthFirst(tree.folders, [source]).map((folder): CollectionFolder => {
+    const copyId = newId("fld", uuid);
+    folderIds.set(folder.id, copyId);
+    if (folder === source) {
+      const siblings = tree.folders.filter(
+        (other) => other.collectionId === source.collectionId && other.parentId === source.parentId,
+      );
+      return { ...folder, id: copyId, name: copyName(folder.name), sortKey: keyAfter(siblings, id) };
+    }
+    return { ...folder, id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };
+  });
+  const requests = tree.requests.flatMap((request) => {
+    const folderId = request.folderId === null ? undefined : folderIds.get(request.folderId);
+    return folderId === undefined ? [] : [{ ...copyRequestDocument(request, uuid), folderId }];
+  });
+  return { collections: [], folders, requests };
+}
+
+/** The folder's id and the ids of every folder below it. */
+export function folderAndDescendants(folders: readonly CollectionFolder[], id: string): Set<string> {
+  const found = new Set([id]);
+  for (let added = true; added; ) {
+    added = false;
+    for (const folder of folders) {
+      if (folder.parentId !== null && found.has(folder.parentId) && !found.has(folder.id)) {
+        found.add(folder.id);
+        added = true;
+      }
+    }
+  }
+  return found;
+}
