@@ -1,0 +1,152 @@
+// Turning a draft into the Request the core executes: enabled rows, variables
+// filled, auth applied, body encoded, URL assembled.
+import { formRows, isFormLike } from "./body";
+import type { Header, Request } from "./bridgeRecords";
+import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "./documents";
+import { encodeFormRows } from "./formCodec";
+import { createFiller, type Filler, PreparationError, type VariableSource } from "./variables";
+
+export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string };
+
+export const ENTER_URL = "Enter a URL.";
+export const ENTER_FULL_URL = "Enter a full URL, like http://localhost:3000 or https://api.example.com.";
+
+const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:\/\//;
+
+export function prepareRequest(
+  draft: RequestDraft,
+  environment: VariableSource,
+  collection: VariableSource,
+): Prepared<Request> {
+  try {
+    return { ok: true, value: prepareOrThrow(draft, createFiller(environment, collection)) };
+  } catch (error) {
+    if (error instanceof PreparationError) return { ok: false, message: error.message };
+    throw error;
+  }
+}
+
+function fillRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
+  return rows
+    .filter((row) => row.enabled)
+    .map((row) => ({ key: filler.fill(row.key), value: filler.fill(row.value), enabled: true }));
+}
+
+function fillBody(body: RequestBody, filler: Filler): RequestBody {
+  if (body.mode === "none") return body;
+  if (isFormLike(body.mode)) return { mode: body.mode, content: body.content, rows: fillRows(formRows(body), filler) };
+  return { mode: body.mode, content: filler.fill(body.content) };
+}
+
+function fillAuth(auth: Auth, filler: Filler): Auth {
+  switch (auth.type) {
+    case "none":
+      return auth;
+    case "bearer":
+      return { ...auth, token: filler.fill(auth.token ?? "") };
+    case "basic":
+      return { ...auth, username: filler.fill(auth.username), password: filler.fill(auth.password ?? "") };
+    case "apikey":
+      return { ...auth, key: filler.fill(auth.key), value: filler.fill(auth.value ?? "") };
+  }
+}
+
+function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
+  const params = fillRows(draft.params, filler);
+  const headers = fillRows(draft.headers, filler);
+  const body = fillBody(draft.body, filler);
+  const auth = fillAuth(draft.auth, filler);
+  const applied = applyAuth(params, headers, body, auth);
+  const sentHeaders: Header[] = applied.headers
+    .filter((row) => row.key.trim() !== "")
+    .map((row) => ({ name: row.key, value: row.value }));
+  const url = buildUrl(
+    filler.fill(draft.url),
+    applied.params.filter((row) => row.key !== ""),
+  );
+  if (!url.ok) throw new PreparationError(url.message);
+  return {
+    method: draft.method,
+    url: url.value,
+    headers: sentHeaders,
+    body: applied.body,
+    hasSecrets: filler.usedSecret || draft.auth.type !== "none",
+  };
+}
+
+export interface AuthApplied {
+  params: KeyValueRow[];
+  headers: KeyValueRow[];
+  body: string | null;
+}
+
+function hasEnabledHeader(headers: readonly KeyValueRow[], name: string): boolean {
+  const wanted = name.toLowerCase();
+  return headers.some((row) => row.enabled && row.key.toLowerCase() === wanted);
+}
+
+function base64OfUtf8(text: string): string {
+  let binary = "";
+  for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+  return btoa(binary);
+}
+
+/** Adds the auth's header or parameter after the user's own rows, and encodes the body. */
+export function applyAuth(
+  params: readonly KeyValueRow[],
+  headers: readonly KeyValueRow[],
+  body: RequestBody,
+  auth: Auth,
+): AuthApplied {
+  const outParams = [...params];
+  const outHeaders = [...headers];
+  const add = (rows: KeyValueRow[], key: string, value: string) => rows.push({ key, value, enabled: true });
+  if (auth.type === "bearer") {
+    const token = auth.token ?? "";
+    if (token !== "" && !hasEnabledHeader(headers, "Authorization"))
+      add(outHeaders, "Authorization", `Bearer ${token}`);
+  } else if (auth.type === "basic") {
+    const password = auth.password ?? "";
+    if (password !== "" && !hasEnabledHeader(headers, "Authorization")) {
+      add(outHeaders, "Authorization", `Basic ${base64OfUtf8(`${auth.username}:${password}`)}`);
+    }
+  } else if (auth.type === "apikey") {
+    const value = auth.value ?? "";
+    if (auth.key !== "" && value !== "") {
+      if (auth.in === "query") add(outParams, auth.key, value);
+      else if (!hasEnabledHeader(headers, auth.key)) add(outHeaders, auth.key, value);
+    }
+  }
+  return { params: outParams, headers: outHeaders, body: bodyText(body) };
+}
+
+function bodyText(body: RequestBody): string | null {
+  if (body.mode === "none") return null;
+  if (isFormLike(body.mode)) return encodeFormRows(formRows(body));
+  return body.content;
+}
+
+/** Lone surrogates cannot be percent-encoded; they are sent as the replacement character. */
+function wellFormed(text: string): string {
+  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
+}
+
+function uriComponent(text: string): string {
+  return encodeURIComponent(wellFormed(text));
+}
+
+/** The absolute URL: a scheme added when missing, the fragment dropped, the params appended. */
+export function buildUrl(text: string, params: readonly KeyValueRow[]): Prepared<string> {
+  let url = text.trim();
+  if (url === "") return { ok: false, message: ENTER_URL };
+  if (!SCHEME.test(url)) url = `http://${url}`;
+  const hash = url.indexOf("#");
+  if (hash >= 0) url = url.slice(0, hash);
+  const query = params.map((row) => `${uriComponent(row.key)}=${uriComponent(row.value)}`).join("&");
+  if (query !== "") url += (url.includes("?") ? "&" : "?") + query;
+  try {
+    return { ok: true, value: new URL(url).href };
+  } catch {
+    return { ok: false, message: ENTER_FULL_URL };
+  }
+}

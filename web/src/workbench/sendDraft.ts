@@ -1,0 +1,65 @@
+// One send of a draft through the core, and how its answer becomes a tab's
+// response or error.
+import type { Request, Response } from "./bridgeRecords";
+import type { RequestDraft } from "./documents";
+import { prepareRequest } from "./prepare";
+import type { TabError, TabResponse } from "./state";
+import type { VariableSource } from "./variables";
+
+/** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
+export type SendCall = (request: Request, signal: AbortSignal) => Promise<Response | null>;
+
+export type SendOutcome =
+  { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
+
+/** Codes the response pane explains on its own; every other failure reads as an upstream one. */
+const KEPT_CODES = new Set(["timeout", "response_too_large", "too_many_redirects"]);
+const FALLBACK_MESSAGE = "Something went wrong.";
+
+export function tabResponseOf(response: Response): TabResponse {
+  const location = response.headers.find((header) => header.name.toLowerCase() === "location");
+  return {
+    status: response.status,
+    headers: response.headers.map((header) => ({ key: header.name, value: header.value, enabled: true })),
+    body: response.body,
+    encoding: response.encoding,
+    timeMs: Math.round(response.durationMs),
+    phases: response.phases,
+    sizeBytes: response.sizeBytes,
+    ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
+    location: location?.value ?? "",
+  };
+}
+
+function fieldOf(failure: unknown, name: "code" | "message"): string {
+  if (typeof failure !== "object" || failure === null) return "";
+  const value = (failure as Record<string, unknown>)[name];
+  return typeof value === "string" ? value : "";
+}
+
+export function sendFailureOf(failure: unknown): SendOutcome {
+  const code = fieldOf(failure, "code");
+  if (code === "cancelled") return { kind: "cancelled" };
+  const message = fieldOf(failure, "message") || FALLBACK_MESSAGE;
+  return { kind: "failed", error: { message, code: KEPT_CODES.has(code) ? code : "upstream" } };
+}
+
+export async function sendDraft(
+  draft: RequestDraft,
+  environment: VariableSource,
+  collection: VariableSource,
+  signal: AbortSignal,
+  send: SendCall,
+): Promise<SendOutcome> {
+  const prepared = prepareRequest(draft, environment, collection);
+  if (!prepared.ok) return { kind: "failed", error: { message: prepared.message, code: "upstream" } };
+  if (signal.aborted) return { kind: "cancelled" };
+  try {
+    const response = await send(prepared.value, signal);
+    if (signal.aborted || response === null) return { kind: "cancelled" };
+    return { kind: "response", response: tabResponseOf(response) };
+  } catch (failure) {
+    if (signal.aborted) return { kind: "cancelled" };
+    return sendFailureOf(failure);
+  }
+}

@@ -1,0 +1,116 @@
+// `{{name}}` references: where they are in a text, what the display shows for
+// them, and how they are filled at send time.
+import type { Collection, Environment, Variable } from "./documents";
+
+/** A variable source as resolution reads it; a missing source contributes nothing. */
+export type VariableSource = Pick<Environment | Collection, "variables"> | null | undefined;
+
+export type LookupResult = { kind: "value"; value: string } | { kind: "secret" } | { kind: "missing" };
+
+export type TemplateSegment =
+  | { type: "text"; text: string }
+  | { type: "var"; raw: string; key: string; hit: LookupResult; start: number; end: number };
+
+export type VarSegment = Extract<TemplateSegment, { type: "var" }>;
+
+export function referencePattern(): RegExp {
+  return /\{\{\s*([^{}]+?)\s*\}\}/g;
+}
+
+export const MAX_NESTING = 16;
+
+function hitOf(variable: Variable): LookupResult {
+  return variable.secret ? { kind: "secret" } : { kind: "value", value: variable.value ?? "" };
+}
+
+/**
+ * The display's lookup. Only the environment's first namesake counts: when it
+ * is disabled the collection is consulted, unlike the send-time lookup.
+ */
+export function lookupVariable(name: string, environment: VariableSource, collection: VariableSource): LookupResult {
+  const inEnvironment = environment?.variables.find((variable) => variable.key === name);
+  if (inEnvironment?.enabled) return hitOf(inEnvironment);
+  const inCollection = collection?.variables.find((variable) => variable.enabled && variable.key === name);
+  return inCollection ? hitOf(inCollection) : { kind: "missing" };
+}
+
+export function splitTemplate(
+  text: string,
+  environment: VariableSource,
+  collection: VariableSource,
+): TemplateSegment[] {
+  const segments: TemplateSegment[] = [];
+  let last = 0;
+  for (const match of text.matchAll(referencePattern())) {
+    const start = match.index;
+    if (start > last) segments.push({ type: "text", text: text.slice(last, start) });
+    const raw = match[0];
+    const key = match[1] ?? "";
+    segments.push({
+      type: "var",
+      raw,
+      key,
+      hit: lookupVariable(key, environment, collection),
+      start,
+      end: start + raw.length,
+    });
+    last = start + raw.length;
+  }
+  if (last < text.length || segments.length === 0) segments.push({ type: "text", text: text.slice(last) });
+  return segments;
+}
+
+/** The reference whose span covers `position`, counting the position just after its closing braces. */
+export function variableAt(
+  text: string,
+  position: number,
+  environment: VariableSource,
+  collection: VariableSource,
+): VarSegment | null {
+  for (const segment of splitTemplate(text, environment, collection)) {
+    if (segment.type === "var" && segment.start <= position && position <= segment.end) return segment;
+  }
+  return null;
+}
+
+export class PreparationError extends Error {
+  override readonly name = "PreparationError";
+}
+
+export interface Filler {
+  /** Fills every reference of the text; throws a PreparationError with the message to show. */
+  fill(text: string): string;
+  /** A secret variable has been substituted by some earlier `fill`. */
+  readonly usedSecret: boolean;
+}
+
+function sendTimeLookup(name: string, sources: readonly VariableSource[]): Variable | undefined {
+  for (const source of sources) {
+    const found = source?.variables.find((variable) => variable.enabled && variable.key === name);
+    if (found) return found;
+  }
+  return undefined;
+}
+
+export function createFiller(environment: VariableSource, collection: VariableSource): Filler {
+  const sources = [environment, collection];
+  let usedSecret = false;
+  const fillAt = (text: string, depth: number): string =>
+    text.replace(referencePattern(), (_raw, name: string) => {
+      const variable = sendTimeLookup(name, sources);
+      if (!variable) throw new PreparationError(`Unknown variable '{{${name}}}'.`);
+      if (depth >= MAX_NESTING) throw new PreparationError("A variable refers to itself.");
+      const value = variable.value ?? "";
+      if (variable.secret) {
+        usedSecret = true;
+        if (value === "") throw new PreparationError(`The secret variable '{{${name}}}' has no value.`);
+      }
+      return fillAt(value, depth + 1);
+    });
+  return {
+    fill: (text) => fillAt(text, 0),
+    get usedSecret() {
+      return usedSecret;
+    },
+  };
+}

@@ -1,0 +1,211 @@
+import { describe, expect, test } from "vitest";
+import type { Auth, KeyValueRow, RequestDraft } from "../../src/workbench/documents";
+import { blankDraft } from "../../src/workbench/drafts";
+import { applyAuth, buildUrl, prepareRequest } from "../../src/workbench/prepare";
+import { collection, environment, variable } from "./fixtures";
+
+const row = (key: string, value: string, enabled = true): KeyValueRow => ({ key, value, enabled });
+const secretState = { hasValue: true, secretEdit: "keep" } as const;
+
+function draft(fields: Partial<RequestDraft>): RequestDraft {
+  return { ...blankDraft("col_1", 1), url: "http://127.0.0.1/x", ...fields };
+}
+
+describe("buildUrl", () => {
+  test.each([
+    ["no scheme gets http", "example.com/a", [], "http://example.com/a"],
+    ["surrounding blanks are trimmed", "  https://a.test/  ", [], "https://a.test/"],
+    ["a blank in the path is %20", "a.test/x y", [], "http://a.test/x%20y"],
+    ["the fragment is dropped", "http://a.test/p#frag?x=1", [], "http://a.test/p"],
+    ["params appended", "a.test/s", [row("q", "x y")], "http://a.test/s?q=x%20y"],
+    ["after an existing query", "a.test/s?a=1", [row("b", "2"), row("c", "&=")], "http://a.test/s?a=1&b=2&c=%26%3D"],
+    [
+      "URI-component safe characters stay (the URL standard then escapes the quote)",
+      "a.test",
+      [row("k", "-_.!~*'()")],
+      "http://a.test/?k=-_.!~*%27()",
+    ],
+    ["a scheme in upper case is kept", "HTTPS://a.test", [], "https://a.test/"],
+    ["another scheme is left for the core", "ftp://a.test/x", [], "ftp://a.test/x"],
+    ["a lone surrogate does not throw", "a.test", [row("k", "\uD800")], "http://a.test/?k=%EF%BF%BD"],
+  ])("%s", (_name, text, params, expected) => {
+    expect(buildUrl(text, params)).toEqual({ ok: true, value: expected });
+  });
+
+  test.each([
+    ["", "Enter a URL."],
+    ["   ", "Enter a URL."],
+    ["http://", "Enter a full URL, like http://localhost:3000 or https://api.example.com."],
+    ["a b:c", "Enter a full URL, like http://localhost:3000 or https://api.example.com."],
+  ])("%j fails", (text, message) => {
+    expect(buildUrl(text, [])).toEqual({ ok: false, message });
+  });
+});
+
+describe("applyAuth", () => {
+  const none = { mode: "none", content: "" } as const;
+
+  test.each<[string, Auth, KeyValueRow[], KeyValueRow[], KeyValueRow[]]>([
+    [
+      "basic of ü:p is the base64 of its UTF-8 bytes",
+      { type: "basic", username: "ü", password: "p", ...secretState },
+      [],
+      [row("Authorization", "Basic w7w6cA==")],
+      [],
+    ],
+    [
+      "basic without password adds nothing",
+      { type: "basic", username: "u", password: null, ...secretState },
+      [],
+      [],
+      [],
+    ],
+    [
+      "bearer is not doubled by an enabled authorization row",
+      { type: "bearer", token: "t", ...secretState },
+      [row("authorization", "mine")],
+      [row("authorization", "mine")],
+      [],
+    ],
+    [
+      "a disabled authorization row does not stop bearer",
+      { type: "bearer", token: "t", ...secretState },
+      [row("Authorization", "off", false)],
+      [row("Authorization", "off", false), row("Authorization", "Bearer t")],
+      [],
+    ],
+    ["an empty token adds nothing", { type: "bearer", token: "", ...secretState }, [], [], []],
+    [
+      "apikey in a header after the user's rows",
+      { type: "apikey", key: "X-Key", value: "v", in: "header", ...secretState },
+      [row("A", "1")],
+      [row("A", "1"), row("X-Key", "v")],
+      [],
+    ],
+    [
+      "apikey header not added over an enabled namesake",
+      { type: "apikey", key: "X-Key", value: "v", in: "header", ...secretState },
+      [row("x-key", "mine")],
+      [row("x-key", "mine")],
+      [],
+    ],
+    [
+      "apikey in the query is appended even over a namesake",
+      { type: "apikey", key: "k", value: "v", in: "query", ...secretState },
+      [],
+      [],
+      [row("k", "v")],
+    ],
+  ])("%s", (_name, auth, headers, expectedHeaders, expectedParams) => {
+    const applied = applyAuth([], headers, none, auth);
+    expect(applied.headers).toEqual(expectedHeaders);
+    expect(applied.params).toEqual(expectedParams);
+    expect(applied.body).toBeNull();
+  });
+
+  test.each([
+    [
+      "form rows are URL-encoded, braces unescaped",
+      { mode: "form", content: "", rows: [row("a", "x y!"), row("b", "{c}")] },
+      "a=x+y%21&b={c}",
+    ],
+    ["a blank key is sent as =value", { mode: "urlencoded", content: "", rows: [row("", "v")] }, "=v"],
+    ["form text without rows is read from content", { mode: "urlencoded", content: "a=1&b=2" }, "a=1&b=2"],
+    ["json as typed", { mode: "json", content: '{"a": 1}' }, '{"a": 1}'],
+    ["raw as typed", { mode: "raw", content: "  x " }, "  x "],
+  ] as const)("body: %s", (_name, body, expected) => {
+    expect(
+      applyAuth([], [], { ...body, rows: "rows" in body ? [...body.rows] : undefined }, { type: "none" }).body,
+    ).toBe(expected);
+  });
+});
+
+describe("prepareRequest", () => {
+  const env = environment("env", [variable("host", "127.0.0.1:8080"), variable("tok", "s", { secret: true })]);
+  const col = collection("col_1", { variables: [variable("path", "items")] });
+
+  test("fills enabled rows, skips disabled ones and blank keys, and keeps the method as typed", () => {
+    const prepared = prepareRequest(
+      draft({
+        method: "post",
+        url: "{{host}}/{{path}}",
+        params: [row("q", "{{path}}"), row("off", "{{nope}}", false), row("", "skipped")],
+        headers: [row("X-A", "{{path}}"), row("  ", "blank"), row("X-Off", "{{nope}}", false), row(" X-Pad ", "v")],
+        body: { mode: "json", content: '{"p":"{{path}}"}' },
+      }),
+      env,
+      col,
+    );
+    expect(prepared).toEqual({
+      ok: true,
+      value: {
+        method: "post",
+        url: "http://127.0.0.1:8080/items?q=items",
+        headers: [
+          { name: "X-A", value: "items" },
+          { name: " X-Pad ", value: "v" },
+        ],
+        body: '{"p":"items"}',
+        hasSecrets: false,
+      },
+    });
+  });
+
+  test.each<[string, Partial<RequestDraft>, boolean]>([
+    ["a secret variable in a header", { headers: [row("X", "{{tok}}")] }, true],
+    ["a secret variable in the URL", { url: "http://127.0.0.1/{{tok}}" }, true],
+    ["any auth but none, even without a value", { auth: { type: "bearer", token: null, ...secretState } }, true],
+    ["plain rows only", { headers: [row("X", "{{path}}")] }, false],
+  ])("hasSecrets: %s", (_name, fields, expected) => {
+    const prepared = prepareRequest(draft(fields), env, col);
+    expect(prepared.ok && prepared.value.hasSecrets).toBe(expected);
+  });
+
+  test.each<[string, Partial<RequestDraft>, string]>([
+    ["an unknown variable in a param", { params: [row("a", "{{nope}}")] }, "Unknown variable '{{nope}}'."],
+    ["an empty URL", { url: " " }, "Enter a URL."],
+    [
+      "a reference in the bearer token",
+      { auth: { type: "bearer", token: "{{gone}}", ...secretState } },
+      "Unknown variable '{{gone}}'.",
+    ],
+    [
+      "the first failure in order: params before URL",
+      { url: "{{a}}", params: [row("b", "{{b}}")] },
+      "Unknown variable '{{b}}'.",
+    ],
+  ])("fails: %s", (_name, fields, message) => {
+    expect(prepareRequest(draft(fields), env, col)).toEqual({ ok: false, message });
+  });
+
+  test("a body of mode none is never resolved", () => {
+    const prepared = prepareRequest(draft({ body: { mode: "none", content: "{{nope}}" } }), env, col);
+    expect(prepared.ok && prepared.value.body).toBeNull();
+  });
+
+  test("form rows are filled and only enabled ones are sent", () => {
+    const prepared = prepareRequest(
+      draft({
+        body: { mode: "form", content: "", rows: [row("p", "{{path}} x"), row("off", "{{nope}}", false)] },
+      }),
+      env,
+      col,
+    );
+    expect(prepared.ok && prepared.value.body).toBe("p=items+x");
+  });
+
+  test("basic auth is filled from variables and added after the user's headers", () => {
+    const prepared = prepareRequest(
+      draft({
+        headers: [row("A", "1")],
+        auth: { type: "basic", username: "{{path}}", password: "{{tok}}", ...secretState },
+      }),
+      env,
+      col,
+    );
+    expect(prepared.ok && prepared.value.headers).toEqual([
+      { name: "A", value: "1" },
+      { name: "Authorization", value: `Basic ${btoa("items:s")}` },
+    ]);
+  });
+});
