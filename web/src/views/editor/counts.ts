@@ -1,0 +1,20 @@
+// The small numbers on the editor's tabs.
+import { formRows } from "../../workbench/body";
+import type { KeyValueRow, RequestBody } from "../../workbench/documents";
+
+export function rowCount(rows: readonly KeyValueRow[]): number {
+  return rows.filter((row) => row.enabled && row.key.trim() !== "").length;
+}
+
+export function bodyCount(body: RequestBody): number {
+  switch (body.mode) {
+    case "none":
+      return 0;
+    case "form":
+    case "urlencoded":
+      return formRows(body).some((row) => row.enabled && row.key.trim() !== "") ? 1 : 0;
+    case "json":
+    case "raw":
+      return body.content.trim() !== "" ? 1 : 0;
+  }
+}
