@@ -1,0 +1,200 @@
+// The walk over a Postman v2.1 collection: folders, requests, variables,
+// inherited authorisation and the scripts that are reported as left out.
+import type { Auth, Collection, Variable } from "../../workbench/documents";
+import { validationError } from "../apiError";
+import { isRecord, isSet, member, readText } from "../text";
+import { type ImportRun, positionKey } from "./importRun";
+import {
+  hasReservedReference,
+  isReservedName,
+  MAX_FOLDER_DEPTH,
+  MAX_VARIABLE_VALUE,
+  MAX_VARIABLES,
+  Reason,
+  Refusal,
+  VARIABLE_KEY,
+} from "./limits";
+import { authSecret, readAuth } from "./postmanAuth";
+import { readBody, readHeaders, requestBreach, withoutAuthRows } from "./postmanRequest";
+import { readUrl, validateName } from "./postmanValues";
+
+const NO_AUTH: Auth = { type: "none" };
+
+interface Parent {
+  folderId: string | null;
+  depth: number;
+  auth: Auth;
+}
+
+function isBlank(value: unknown): boolean {
+  return readText(value).trim() === "";
+}
+
+function hasScript(script: unknown): boolean {
+  if (typeof script === "string") return !isBlank(script);
+  return Array.isArray(script) && script.some((line) => !isBlank(line));
+}
+
+class PostmanWalk {
+  constructor(
+    private readonly run: ImportRun,
+    private readonly collectionId: string,
+  ) {}
+
+  examineScripts(owner: unknown, name: string): void {
+    const events = member(owner, "event");
+    if (!Array.isArray(events)) return;
+    for (const event of events) {
+      if (!isRecord(event)) continue;
+      const script = member(event, "script");
+      const lines = isRecord(script) ? member(script, "exec") : script;
+      if (!hasScript(lines)) continue;
+      const kind = member(event, "listen") === "test" ? "test script" : "pre-request script";
+      this.run.fail(`${name} ${kind}`, Reason.scripts);
+    }
+  }
+
+  /** The owner's own authorisation, else the inherited one. */
+  authOf(owner: unknown, name: string, inherited: Auth): Auth {
+    const read = readAuth(member(owner, "auth"));
+    if (read.kind === "inherit") return inherited;
+    if (read.kind === "unsupported") {
+      this.run.fail(name, Reason.authType);
+      return NO_AUTH;
+    }
+    return read.auth;
+  }
+
+  readVariables(entries: unknown): void {
+    if (!Array.isArray(entries)) return;
+    const run = this.run;
+    const seen = new Set<string>();
+    for (const entry of entries) {
+      const key = readText(member(entry, "key")).trim();
+      const failName = key === "" ? "variable" : key;
+      if (!isRecord(entry)) {
+        run.fail(failName, Reason.variableUnreadable);
+        continue;
+      }
+      const value = readText(member(entry, "value"));
+      if (isReservedName(key) || hasReservedReference(value)) run.fail(failName, Reason.reserved);
+      else if (!VARIABLE_KEY.test(key)) run.fail(failName, Reason.variableKey);
+      else if (value.length > MAX_VARIABLE_VALUE) run.fail(failName, Reason.variableValue);
+      else if (seen.has(key)) run.fail(failName, Reason.variableDuplicate);
+      else {
+        seen.add(key);
+        const secret = readText(member(entry, "type")).toLowerCase() === "secret";
+        const enabled = !isSet(member(entry, "disabled"));
+        const variable: Variable = secret
+          ? { key, value, secret, enabled, hasValue: value !== "", secretEdit: "set" }
+          : { key, value, secret, enabled };
+        run.variables.push(variable);
+        if (secret) run.secretVariables.push(key);
+      }
+    }
+    if (run.variables.length > MAX_VARIABLES) throw validationError(Refusal.tooManyVariables);
+  }
+
+  walkItems(items: readonly unknown[], parent: Parent): void {
+    items.forEach((item, index) => {
+      if (!isRecord(item)) this.run.fail("Item", Reason.itemUnreadable);
+      else if (Array.isArray(member(item, "item"))) this.folder(item, index, parent);
+      else this.request(item, index, parent);
+    });
+  }
+
+  folder(item: Record<string, unknown>, index: number, parent: Parent): void {
+    if (parent.depth + 1 > MAX_FOLDER_DEPTH) throw validationError(Refusal.tooDeep);
+    const checked = validateName(member(item, "name"), "Untitled folder");
+    if (!checked.ok) {
+      this.run.fail(readText(member(item, "name")) || "folder", checked.reason);
+      return;
+    }
+    const id = this.run.newId("fld");
+    this.run.addFolder({
+      id,
+      collectionId: this.collectionId,
+      parentId: parent.folderId,
+      name: checked.name,
+      sortKey: positionKey(index),
+    });
+    this.examineScripts(item, checked.name);
+    const auth = this.authOf(item, checked.name, parent.auth);
+    this.walkItems(member(item, "item") as unknown[], { folderId: id, depth: parent.depth + 1, auth });
+  }
+
+  request(item: Record<string, unknown>, index: number, parent: Parent): void {
+    const run = this.run;
+    const failName = readText(member(item, "name")) || "Untitled request";
+    this.examineScripts(item, failName);
+    const checked = validateName(member(item, "name"), "Untitled request");
+    if (!checked.ok) {
+      run.fail(failName, checked.reason);
+      return;
+    }
+    const request = member(item, "request");
+    if (typeof request !== "string" && !isRecord(request)) {
+      run.fail(failName, Reason.requestUnreadable);
+      return;
+    }
+    const source = typeof request === "string" ? { url: request } : request;
+    const url = readUrl(member(source, "url"));
+    const auth = this.authOf(source, failName, parent.auth);
+    const method = readText(member(source, "method")).trim().toUpperCase() || "GET";
+    const rows = withoutAuthRows(auth, url.query, readHeaders(member(source, "header")));
+    const body = readBody(member(source, "body"), (reason) => run.fail(failName, reason));
+    const zembra = member(item, "_zembra");
+    const deprecated = isRecord(zembra) && member(zembra, "deprecated") === true;
+    const secret = authSecret(auth);
+    const fields = { method, url: url.url, params: rows.query, headers: rows.headers, body, secret };
+    const breach = requestBreach(fields);
+    if (breach) {
+      run.fail(failName, breach);
+      return;
+    }
+    run.addRequest(
+      {
+        id: run.newId("req"),
+        collectionId: this.collectionId,
+        folderId: parent.folderId,
+        name: checked.name,
+        method,
+        url: url.url,
+        params: rows.query,
+        headers: rows.headers,
+        body,
+        auth,
+        deprecated,
+        sortKey: positionKey(index),
+        formatVersion: 1,
+      },
+      secret !== "",
+    );
+  }
+}
+
+/** Reads a parsed Postman collection into `run`; gives the collection when its name passed. */
+export function importPostman(
+  document: Record<string, unknown>,
+  workspaceId: string,
+  run: ImportRun,
+): Collection | null {
+  const info = member(document, "info");
+  const checked = validateName(member(info, "name"), "Imported collection");
+  if (!checked.ok) {
+    run.fail("collection", checked.reason);
+    return null;
+  }
+  const walk = new PostmanWalk(run, run.collectionId);
+  walk.examineScripts(document, checked.name);
+  walk.readVariables(member(document, "variable"));
+  const auth = walk.authOf(document, checked.name, NO_AUTH);
+  walk.walkItems(member(document, "item") as unknown[], { folderId: null, depth: 0, auth });
+  return {
+    id: run.collectionId,
+    workspaceId,
+    name: checked.name,
+    sortKey: "z",
+    variables: run.variables,
+  };
+}

@@ -1,0 +1,54 @@
+// The bookkeeping of one import: what was created, what failed, and the
+// limits that refuse the whole import once they are passed.
+import type { CollectionFolder, SavedRequest, Variable } from "../../workbench/documents";
+import { randomUuid, type UuidSource } from "../../workbench/ids";
+import { validationError } from "../apiError";
+import type { ImportFailure } from "./importResult";
+import { MAX_ITEMS, MAX_NAME, MAX_REQUESTS, Refusal } from "./limits";
+
+export class ImportRun {
+  readonly failures: ImportFailure[] = [];
+  readonly variables: Variable[] = [];
+  readonly folders: CollectionFolder[] = [];
+  readonly requests: SavedRequest[] = [];
+  /** Keys of secret variables; request names follow them in the result. */
+  readonly secretVariables: string[] = [];
+  readonly secretRequests: string[] = [];
+  readonly collectionId: string;
+
+  constructor(private readonly uuid: UuidSource = randomUuid) {
+    this.collectionId = this.newId("col");
+  }
+
+  newId(kind: "col" | "fld" | "req"): string {
+    return `${kind}_${this.uuid()}`;
+  }
+
+  fail(name: string, reason: string): void {
+    const trimmed = name.trim().slice(0, MAX_NAME);
+    this.failures.push({ name: trimmed === "" ? "Item" : trimmed, reason });
+    this.checkSize();
+  }
+
+  addFolder(folder: CollectionFolder): void {
+    this.folders.push(folder);
+    this.checkSize();
+  }
+
+  addRequest(request: SavedRequest, hasSecret: boolean): void {
+    this.requests.push(request);
+    if (hasSecret) this.secretRequests.push(request.name);
+    this.checkSize();
+  }
+
+  private checkSize(): void {
+    if (this.requests.length > MAX_REQUESTS) throw validationError(Refusal.tooManyRequests);
+    const items = this.requests.length + this.folders.length + this.variables.length + this.failures.length;
+    if (items >= MAX_ITEMS) throw validationError(Refusal.tooManyItems);
+  }
+}
+
+/** Folders and requests of one parent share one numbering, so the file's order is kept. */
+export function positionKey(index: number): string {
+  return String(index).padStart(6, "0");
+}

@@ -1,0 +1,608 @@
+import { describe, expect, test } from "vitest";
+import { ApiError } from "../../src/interchange/apiError";
+import { importLocally } from "../../src/interchange/collection/importLocally";
+import type { ImportResult } from "../../src/interchange/collection/importResult";
+import { importLocally as importLazily } from "../../src/interchange/collection/loadImporter";
+
+const SCHEMA = "https://schema.getpostman.com/json/collection/v2.1.0/collection.json";
+
+function collection(item: unknown[], extra: Record<string, unknown> = {}, ...name: unknown[]): string {
+  return JSON.stringify({ info: { name: name.length > 0 ? name[0] : "Shop", schema: SCHEMA }, item, ...extra });
+}
+
+function run(text: string, dryRun = true): ImportResult {
+  return importLocally("guest", text, dryRun);
+}
+
+function refusal(text: string): { message: string; status: number; code: string } {
+  try {
+    run(text);
+  } catch (error) {
+    if (!(error instanceof ApiError)) throw error;
+    return { message: error.message, status: error.status, code: error.code };
+  }
+  throw new Error("the import was not refused");
+}
+
+function onlyRequest(result: ImportResult) {
+  expect(result.requests).toHaveLength(1);
+  return result.requests[0] as ImportResult["requests"][number];
+}
+
+const get = (name: string, extra: Record<string, unknown> = {}) => ({
+  name,
+  request: { method: "GET", url: "https://h/", ...extra },
+});
+
+function nested(depth: number): unknown[] {
+  let items: unknown[] = [get("leaf")];
+  for (let level = depth; level >= 1; level -= 1) items = [{ name: `level ${level}`, item: items }];
+  return items;
+}
+
+describe("recognition and refusals", () => {
+  test.each([
+    ["not json", "This is not a Postman collection or a cURL command."],
+    ["openapi: 3.0.0\ninfo:\n  title: x", "This is not a Postman collection or a cURL command."],
+    ["[]", "This is not a Postman collection or a cURL command."],
+    ["null", "This is not a Postman collection or a cURL command."],
+    ['{"info": {}, "item": {}}', "This is not a Postman collection or a cURL command."],
+    ['{"info": [], "item": []}', "This is not a Postman collection or a cURL command."],
+    [
+      '{"openapi": "3.0.3", "info": {}, "item": []}',
+      "The desktop app does not import OpenAPI files yet. Use a Postman collection or a cURL command.",
+    ],
+    [
+      '{"swagger": "2.0"}',
+      "The desktop app does not import OpenAPI files yet. Use a Postman collection or a cURL command.",
+    ],
+    [
+      JSON.stringify({
+        info: { name: "x", schema: "https://schema.getpostman.com/json/collection/v1.0.0/" },
+        item: [get("a")],
+      }),
+      "Postman Collection v1 is not supported. Use v2.1.",
+    ],
+    ["curl 'https://h/", "This cURL command could not be parsed."],
+    ["curl -s", "This cURL command has no URL."],
+    [`"${"a".repeat(10_485_759)}"`, "Import is larger than 10 MB."],
+    [collection(nested(17)), "Folders can nest up to 16 levels."],
+    [collection(Array.from({ length: 2001 }, (_, i) => get(`r${i}`))), "An import can include at most 2000 requests."],
+    [
+      collection([], { variable: Array.from({ length: 101 }, (_, i) => ({ key: `v${i}`, value: "x" })) }),
+      "A collection can have at most 100 variables.",
+    ],
+    [collection(Array.from({ length: 5000 }, () => 1)), "An import can include at most 5000 items."],
+  ])("%#: refused with %j", (text, message) => {
+    expect(refusal(text)).toEqual({ message, status: 422, code: "validation_error" });
+  });
+
+  test("a text of exactly the limit in bytes is read", () => {
+    const padding = 10_485_760 - collection([]).length;
+    const text = collection([]) + " ".repeat(padding);
+    expect(run(text).collections).toHaveLength(1);
+  });
+
+  test("sizes count UTF-8 bytes, not characters", () => {
+    const name = "é".repeat(5_242_900);
+    expect(refusal(collection([], {}, name)).message).toBe("Import is larger than 10 MB.");
+  });
+
+  test("a byte-order mark and blanks before curl still read as a command", () => {
+    const result = run("\uFEFF  \n curl https://h.test:8080/x");
+    expect(result.format).toBe("curl");
+    expect(onlyRequest(result).name).toBe("h.test:8080");
+  });
+
+  test("16 folder levels import; 2000 requests import", () => {
+    expect(run(collection(nested(16))).counts.folders).toBe(16);
+    expect(run(collection(Array.from({ length: 2000 }, (_, i) => get(`r${i}`)))).counts.requests).toBe(2000);
+  });
+
+  test("the lazily loaded importer rejects refusals with the same error", async () => {
+    await expect(importLazily("guest", "nope", true)).rejects.toMatchObject({ status: 422, code: "validation_error" });
+    await expect(importLazily("guest", collection([get("a")]), false)).resolves.toMatchObject({ imported: 2 });
+  });
+});
+
+describe("the result", () => {
+  test("documents, ids, sort keys and counts", () => {
+    const text = collection(
+      [
+        get("first"),
+        { name: "Folder", item: [get("inner", { auth: { type: "bearer", bearer: [{ key: "token", value: "t" }] } })] },
+        7,
+        get("last"),
+      ],
+      {
+        variable: [
+          { key: "base", value: "https://h" },
+          { key: "key", value: "s", type: "secret" },
+        ],
+      },
+    );
+    const result = run(text, false);
+    const [collectionDoc] = result.collections;
+    expect(collectionDoc).toMatchObject({ workspaceId: "guest", name: "Shop", sortKey: "z" });
+    expect(collectionDoc?.id).toMatch(/^col_[0-9a-f-]{36}$/);
+    expect(collectionDoc?.variables).toEqual([
+      { key: "base", value: "https://h", secret: false, enabled: true },
+      { key: "key", value: "s", secret: true, enabled: true, hasValue: true, secretEdit: "set" },
+    ]);
+    const folder = result.folders[0];
+    expect(folder).toMatchObject({
+      collectionId: collectionDoc?.id,
+      parentId: null,
+      name: "Folder",
+      sortKey: "000001",
+    });
+    expect(folder?.id).toMatch(/^fld_[0-9a-f-]{36}$/);
+    expect(result.requests.map((request) => [request.name, request.sortKey, request.folderId])).toEqual([
+      ["first", "000000", null],
+      ["inner", "000000", folder?.id],
+      ["last", "000003", null],
+    ]);
+    expect(result.requests[0]?.id).toMatch(/^req_[0-9a-f-]{36}$/);
+    expect(result.requests[0]).toMatchObject({ formatVersion: 1, deprecated: false, collectionId: collectionDoc?.id });
+    expect(result.failures).toEqual([{ name: "Item", reason: "This item could not be read." }]);
+    expect(result.counts).toEqual({
+      requests: 3,
+      folders: 1,
+      variables: 2,
+      secrets: ["key", "inner"],
+      collections: ["Shop"],
+    });
+    expect(result).toMatchObject({ format: "postman", imported: 7, total: 8, dryRun: false, environments: [] });
+  });
+
+  test("previewing twice gives the same counts with different ids", () => {
+    const text = collection([get("a"), { name: "f", item: [] }]);
+    const one = run(text);
+    const two = run(text);
+    expect(one.counts).toEqual(two.counts);
+    expect(one.collections[0]?.id).not.toBe(two.collections[0]?.id);
+    expect(one.requests[0]?.id).not.toBe(two.requests[0]?.id);
+  });
+
+  test.each([
+    ["  __ZEM_x", "Names starting with __zem_ are reserved."],
+    ["x".repeat(201), "The name is too long."],
+  ])("a collection named %j gives one failure and nothing else", (name, reason) => {
+    const result = run(collection([get("a")], { variable: [{ key: "v", value: "1" }] }, name));
+    expect(result).toMatchObject({ imported: 0, total: 1, collections: [], folders: [], requests: [] });
+    expect(result.failures).toEqual([{ name: "collection", reason }]);
+    expect(result.counts).toEqual({ requests: 0, folders: 0, variables: 0, secrets: [], collections: [] });
+  });
+
+  test.each([
+    [undefined, "Imported collection"],
+    [42, "Imported collection"],
+    ["  Shop  ", "Shop"],
+    ["x".repeat(200), "x".repeat(200)],
+  ])("collection name %j reads as %j", (name, expected) => {
+    expect(run(collection([], {}, name)).collections[0]?.name).toBe(expected);
+  });
+});
+
+describe("names and folders", () => {
+  test("a folder whose name fails is skipped with its contents", () => {
+    const result = run(collection([{ name: "__zem_f", item: [get("a"), get("b")] }, get("c")]));
+    expect(result.failures).toEqual([{ name: "__zem_f", reason: "Names starting with __zem_ are reserved." }]);
+    expect(result.requests.map((request) => [request.name, request.sortKey])).toEqual([["c", "000001"]]);
+  });
+
+  test.each([
+    [{ name: "  ", request: "https://h/" }, "Untitled request"],
+    [{ request: "https://h/" }, "Untitled request"],
+    [{ name: " spaced ", request: "https://h/" }, "spaced"],
+  ])("request name %#", (item, name) => {
+    expect(onlyRequest(run(collection([item]))).name).toBe(name);
+  });
+
+  test("an unnamed folder is 'Untitled folder'; a long request name fails under its cut name", () => {
+    const long = `  ${"n".repeat(300)}`;
+    const result = run(collection([{ item: [] }, { name: long, request: "https://h/" }]));
+    expect(result.folders[0]?.name).toBe("Untitled folder");
+    expect(result.failures).toEqual([{ name: "n".repeat(200), reason: "The name is too long." }]);
+  });
+
+  test("an item without a readable request fails", () => {
+    expect(run(collection([{ name: "x", request: 5 }, { name: "y" }])).failures).toEqual([
+      { name: "x", reason: "This request could not be read." },
+      { name: "y", reason: "This request could not be read." },
+    ]);
+  });
+});
+
+describe("variables", () => {
+  test.each([
+    [[7], [{ name: "variable", reason: "This variable could not be read." }]],
+    [[{ key: "1a", value: "" }], [{ name: "1a", reason: "Variable keys must start with a letter or underscore." }]],
+    [[{ key: "", value: "" }], [{ name: "variable", reason: "Variable keys must start with a letter or underscore." }]],
+    [[{ key: "a b" }], [{ name: "a b", reason: "Variable keys must start with a letter or underscore." }]],
+    [
+      [{ key: `a${"b".repeat(128)}` }],
+      [{ name: `a${"b".repeat(128)}`, reason: "Variable keys must start with a letter or underscore." }],
+    ],
+    [[{ key: "__Zem_a" }], [{ name: "__Zem_a", reason: "Names starting with __zem_ are reserved." }]],
+    [[{ key: "a", value: "x{{ __ZEM_token}}" }], [{ name: "a", reason: "Names starting with __zem_ are reserved." }]],
+    [[{ key: "a", value: "x".repeat(8193) }], [{ name: "a", reason: "This variable value is too long." }]],
+    [
+      [
+        { key: "a", value: "1" },
+        { key: "a", value: "2" },
+      ],
+      [{ name: "a", reason: "Variable keys must be unique." }],
+    ],
+  ])("%#", (variable, failures) => {
+    expect(run(collection([], { variable })).failures).toEqual(failures);
+  });
+
+  test("types, flags and values read as text", () => {
+    const variable = [
+      { key: "a", value: 5, disabled: true },
+      { key: "b", value: null, type: "SECRET" },
+      { key: "c", value: { x: 1 }, disabled: 0 },
+      { key: `a${"b".repeat(127)}`, value: "x".repeat(8192), disabled: "yes" },
+    ];
+    const [first, second, third, fourth] = run(collection([], { variable })).collections[0]?.variables ?? [];
+    expect(first).toEqual({ key: "a", value: "5", secret: false, enabled: false });
+    expect(second).toEqual({ key: "b", value: "", secret: true, enabled: true, hasValue: false, secretEdit: "set" });
+    expect(third).toEqual({ key: "c", value: '{"x":1}', secret: false, enabled: true });
+    expect(fourth?.enabled).toBe(false);
+  });
+});
+
+describe("URLs", () => {
+  test.each([
+    ["https://h/x", "https://h/x", []],
+    [
+      "  https://h/x?a=1&b&&c=x+y%20z&d=%zz#frag  ",
+      "https://h/x",
+      [
+        ["a", "1"],
+        ["b", ""],
+        ["c", "x y z"],
+        ["d", "%zz"],
+      ],
+    ],
+    [{ raw: "https://h/x?a=1", query: [{ key: "b", value: "2" }] }, "https://h/x", [["b", "2"]]],
+    [{ raw: "https://h/x?a=1", query: [] }, "https://h/x", [["a", "1"]]],
+    [{ protocol: "https", host: ["h", "x"], port: "8080", path: ["v1", "users"] }, "https://h.x:8080/v1/users", []],
+    [{ host: "h.x", path: "/a/b", query: [{ key: "q", value: "1", disabled: true }] }, "h.x/a/b", [["q", "1"]]],
+    [{ raw: "", host: ["h"] }, "h", []],
+    [42, "", []],
+  ])("%j", (url, expected, query) => {
+    const request = onlyRequest(run(collection([{ name: "r", request: { url } }])));
+    expect(request.url).toBe(expected);
+    expect(request.params.map((row) => [row.key, row.value])).toEqual(query);
+  });
+
+  test("rows keep disabled marks and descriptions, cut to 1000", () => {
+    const query = [{ key: "q", value: "1", disabled: true, description: { content: "d".repeat(1500) } }];
+    const [row] = onlyRequest(run(collection([{ name: "r", request: { url: { raw: "h", query } } }]))).params;
+    expect(row).toEqual({ key: "q", value: "1", enabled: false, description: "d".repeat(1000) });
+  });
+
+  test("a request given as a string is its URL", () => {
+    expect(onlyRequest(run(collection([{ name: "r", request: "https://h/?a=b" }])))).toMatchObject({
+      method: "GET",
+      url: "https://h/",
+      params: [{ key: "a", value: "b", enabled: true }],
+    });
+  });
+});
+
+describe("methods and headers", () => {
+  test.each([
+    ["get", "GET"],
+    [" patch ", "PATCH"],
+    ["", "GET"],
+    [null, "GET"],
+    ["PROPFIND", "PROPFIND"],
+  ])("method %j imports as %j", (method, expected) => {
+    expect(onlyRequest(run(collection([{ name: "r", request: { method, url: "h" } }]))).method).toBe(expected);
+  });
+
+  test.each([["M-SEARCH"], ["ABCDEFGHIJKLMNOPQ"], ["1GET"], [7]])("method %j fails", (method) => {
+    expect(run(collection([{ name: "r", request: { method, url: "h" } }])).failures).toEqual([
+      { name: "r", reason: "Use an HTTP method such as GET or POST." },
+    ]);
+  });
+
+  test("headers from objects and strings", () => {
+    const header = [
+      { key: "A", value: "1" },
+      " B : 2 ",
+      ":nokey",
+      "nocolon",
+      5,
+      { key: "C", value: 3, disabled: true },
+    ];
+    const request = onlyRequest(run(collection([{ name: "r", request: { url: "h", header } }])));
+    expect(request.headers).toEqual([
+      { key: "A", value: "1", enabled: true },
+      { key: "B", value: "2", enabled: true },
+      { key: "C", value: "3", enabled: false },
+    ]);
+  });
+});
+
+describe("request limits", () => {
+  const rows = (count: number, key = "k", value = "v") => Array.from({ length: count }, () => ({ key, value }));
+  const requestWith = (request: Record<string, unknown>) =>
+    collection([{ name: "r", request: { url: "h", ...request } }]);
+
+  test.each([
+    [{ url: "h".repeat(8193) }, "The URL is too long."],
+    [{ body: { mode: "raw", raw: "b".repeat(1_048_577) } }, "The body is too large."],
+    [{ url: { raw: "h", query: rows(51) } }, "This request has more than 50 query parameters."],
+    [{ header: rows(51) }, "This request has more than 50 headers."],
+    [{ url: { raw: "h", query: rows(1, "k".repeat(257)) } }, "A query parameter is too long."],
+    [{ url: { raw: "h", query: rows(1, "k", "v".repeat(8193)) } }, "A query parameter is too long."],
+    [{ header: rows(1, "k".repeat(257)) }, "A header is too long."],
+    [{ header: rows(1, "k", "{{__zem_token}}") }, "Names starting with __zem_ are reserved."],
+    [{ url: { raw: "h", query: rows(1, "{{ __zem_x }}") } }, "Names starting with __zem_ are reserved."],
+    [{ url: "https://h/{{__ZEM_value}}" }, "Names starting with __zem_ are reserved."],
+    [{ body: { mode: "raw", raw: "{{__zem_password}}" } }, "Names starting with __zem_ are reserved."],
+    [{ auth: { type: "bearer", bearer: { token: "{{__zem_token}}" } } }, "Names starting with __zem_ are reserved."],
+    [{ auth: { type: "bearer", bearer: { token: "t".repeat(8193) } } }, "The auth secret is too long."],
+    // The first breach in the checking order wins.
+    [{ method: "bad method", url: "h".repeat(9000) }, "Use an HTTP method such as GET or POST."],
+    [{ url: { raw: "h", query: rows(51) }, header: rows(51) }, "This request has more than 50 query parameters."],
+  ])("%#: %s", (request, reason) => {
+    const result = run(requestWith(request));
+    expect(result.requests).toEqual([]);
+    expect(result.failures).toEqual([{ name: "r", reason }]);
+  });
+
+  test("values at the limits pass", () => {
+    const request = {
+      url: "h".repeat(8192),
+      header: rows(50, "k".repeat(256), "v".repeat(8192)),
+      body: { mode: "raw", raw: "b".repeat(1_048_576) },
+      auth: { type: "bearer", bearer: { token: "t".repeat(8192) } },
+    };
+    expect(run(requestWith(request)).requests).toHaveLength(1);
+  });
+});
+
+describe("bodies", () => {
+  const withBody = (body: unknown) => collection([{ name: "r", request: { url: "h", body } }]);
+
+  test.each([
+    [undefined, { mode: "none", content: "" }],
+    [{}, { mode: "none", content: "" }],
+    [
+      { mode: "raw", raw: "{}", options: { raw: { language: "JSON" } } },
+      { mode: "json", content: "{}" },
+    ],
+    [
+      { mode: "raw", raw: "x", options: { raw: { language: "text" } } },
+      { mode: "raw", content: "x" },
+    ],
+    [
+      { mode: "raw", raw: 5 },
+      { mode: "raw", content: "" },
+    ],
+    [
+      { mode: "urlencoded", urlencoded: [{ key: "a", value: "x y" }, { key: "b", value: "2", disabled: true }, 3] },
+      {
+        mode: "urlencoded",
+        content: "a=x+y",
+        rows: [
+          { key: "a", value: "x y", enabled: true },
+          { key: "b", value: "2", enabled: false },
+        ],
+      },
+    ],
+  ])("%j", (body, expected) => {
+    expect(onlyRequest(run(withBody(body))).body).toEqual(expected);
+  });
+
+  test("form data: file fields are left out with a failure, text fields kept", () => {
+    const result = run(
+      withBody({
+        mode: "formdata",
+        formdata: [
+          { key: "f", type: "FILE", src: "/x" },
+          { key: "t", value: "1" },
+        ],
+      }),
+    );
+    expect(onlyRequest(result).body).toEqual({
+      mode: "form",
+      content: "t=1",
+      rows: [{ key: "t", value: "1", enabled: true, type: "text" }],
+    });
+    expect(result.failures).toEqual([{ name: "r", reason: "file fields are not imported" }]);
+  });
+
+  test.each([["file"], ["graphql"]])("mode %s is not imported", (mode) => {
+    const result = run(withBody({ mode }));
+    expect(onlyRequest(result).body).toEqual({ mode: "none", content: "" });
+    expect(result.failures).toEqual([{ name: "r", reason: "This body mode is not imported." }]);
+  });
+});
+
+describe("authorisation", () => {
+  const set = { hasValue: true, secretEdit: "set" };
+
+  test.each([
+    [
+      { type: "bearer", bearer: [{ key: "token", value: "t" }] },
+      { type: "bearer", token: "t", ...set },
+    ],
+    [
+      { type: "BEARER", bearer: { token: 5 } },
+      { type: "bearer", token: "5", ...set },
+    ],
+    [
+      { type: "basic", basic: { username: "u", password: "p" } },
+      { type: "basic", username: "u", password: "p", ...set },
+    ],
+    [
+      {
+        type: "apikey",
+        apikey: [
+          { key: "key", value: "k" },
+          { key: "value", value: "v" },
+          { key: "in", value: "query" },
+        ],
+      },
+      { type: "apikey", key: "k", value: "v", in: "query", ...set },
+    ],
+    [
+      { type: "apikey", apikey: { key: "k", value: "v", in: "cookie" } },
+      { type: "apikey", key: "k", value: "v", in: "header", ...set },
+    ],
+    [
+      {
+        type: "oauth2",
+        oauth2: [
+          { key: "accessToken", value: "a" },
+          { key: "token", value: "b" },
+        ],
+      },
+      { type: "bearer", token: "a", ...set },
+    ],
+    [
+      { type: "oauth1", oauth1: { token: "b" } },
+      { type: "bearer", token: "b", ...set },
+    ],
+    [{ type: "bearer" }, { type: "bearer", token: "", ...set }],
+    [{ type: "noauth" }, { type: "none" }],
+    [{ type: "none" }, { type: "none" }],
+    [{}, { type: "none" }],
+    ["bearer", { type: "none" }],
+  ])("%j", (auth, expected) => {
+    expect(onlyRequest(run(collection([get("r", { auth })]))).auth).toEqual(expected);
+  });
+
+  test("an unsupported type gives a failure and no authorisation", () => {
+    const result = run(collection([get("r", { auth: { type: "digest" } })]));
+    expect(onlyRequest(result).auth).toEqual({ type: "none" });
+    expect(result.failures).toEqual([{ name: "r", reason: "This auth type is not imported." }]);
+  });
+
+  test("inheritance from the collection and folders, stopped by noauth", () => {
+    const basic = { type: "basic", basic: { username: "u", password: "p" } };
+    const result = run(
+      collection(
+        [
+          get("top"),
+          {
+            name: "f",
+            auth: basic,
+            item: [get("inherits"), get("stops", { auth: { type: "noauth" } }), { name: "g", item: [get("deep")] }],
+          },
+          { name: "h", auth: { type: "noauth" }, item: [get("none")] },
+        ],
+        { auth: { type: "bearer", bearer: { token: "c" } } },
+      ),
+    );
+    expect(Object.fromEntries(result.requests.map((request) => [request.name, request.auth.type]))).toEqual({
+      top: "bearer",
+      inherits: "basic",
+      stops: "none",
+      deep: "basic",
+      none: "none",
+    });
+    expect(result.counts.secrets).toEqual(["top", "inherits", "deep"]);
+  });
+
+  test("rows carried by the authorisation are dropped", () => {
+    const bearer = run(
+      collection([
+        get("r", {
+          auth: { type: "bearer", bearer: { token: "t" } },
+          header: [
+            { key: "AUTHORIZATION", value: "x" },
+            { key: "X", value: "y" },
+          ],
+        }),
+      ]),
+    );
+    expect(onlyRequest(bearer).headers.map((row) => row.key)).toEqual(["X"]);
+    const apikey = run(
+      collection([
+        {
+          name: "r",
+          request: {
+            url: { raw: "h?API_KEY=1&other=2" },
+            header: [{ key: "api_key", value: "h" }],
+            auth: { type: "apikey", apikey: { key: "api_key", value: "v", in: "query" } },
+          },
+        },
+      ]),
+    );
+    const request = onlyRequest(apikey);
+    expect(request.params.map((row) => row.key)).toEqual(["other"]);
+    expect(request.headers.map((row) => row.key)).toEqual(["api_key"]);
+  });
+});
+
+describe("scripts and deprecation", () => {
+  test.each([
+    [[{ listen: "test", script: { exec: ["", "  "] } }], []],
+    [
+      [{ listen: "test", script: { exec: ["pm.test()"] } }],
+      [{ name: "r test script", reason: "scripts are not imported" }],
+    ],
+    [
+      [{ listen: "prerequest", script: { exec: "x" } }],
+      [{ name: "r pre-request script", reason: "scripts are not imported" }],
+    ],
+    [[{ listen: "test", script: "y" }], [{ name: "r test script", reason: "scripts are not imported" }]],
+    [[{ listen: "test", script: { exec: 5 } }, "x"], []],
+  ])("%j", (event, failures) => {
+    const result = run(collection([{ ...get("r"), event }]));
+    expect(result.requests).toHaveLength(1);
+    expect(result.failures).toEqual(failures);
+  });
+
+  test("collection and folder scripts are named after them", () => {
+    const event = [{ listen: "test", script: { exec: ["x"] } }];
+    const result = run(collection([{ name: "F", item: [], event }], { event }));
+    expect(result.failures.map((failure) => failure.name)).toEqual(["Shop test script", "F test script"]);
+  });
+
+  test.each([
+    [{ deprecated: true }, true],
+    [{ deprecated: "yes" }, false],
+    [true, false],
+  ])("_zembra %j gives deprecated %s", (zembra, deprecated) => {
+    expect(onlyRequest(run(collection([{ ...get("r"), _zembra: zembra }]))).deprecated).toBe(deprecated);
+  });
+});
+
+describe("one cURL command", () => {
+  test("becomes a collection of one request", () => {
+    const result = run("curl -u me:pw --data-urlencode 'q=a b&c' https://h.test/s");
+    expect(result).toMatchObject({ format: "curl", imported: 2, total: 2, failures: [] });
+    expect(result.collections[0]).toMatchObject({ name: "Imported cURL", sortKey: "z", variables: [] });
+    expect(onlyRequest(result)).toMatchObject({
+      name: "h.test",
+      method: "POST",
+      url: "https://h.test/s",
+      sortKey: "000000",
+      folderId: null,
+      deprecated: false,
+      formatVersion: 1,
+      body: { mode: "urlencoded", content: "q=a+b%26c", rows: [{ key: "q", value: "a b&c", enabled: true }] },
+    });
+    expect(result.counts.secrets).toEqual(["h.test"]);
+  });
+
+  test("warnings become failures and a URL without a host names the request generically", () => {
+    const result = run("curl -d @file.json h/x");
+    expect(onlyRequest(result).name).toBe("Imported request");
+    expect(result.failures).toEqual([{ name: "Imported request", reason: "file reads are not imported" }]);
+  });
+
+  test("a request that fails its checks creates no collection", () => {
+    const result = run("curl -X 'M-SEARCH' https://h/");
+    expect(result).toMatchObject({ imported: 0, total: 1, collections: [], requests: [] });
+    expect(result.failures).toEqual([{ name: "h", reason: "Use an HTTP method such as GET or POST." }]);
+  });
+});
