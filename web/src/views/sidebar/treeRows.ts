@@ -1,0 +1,127 @@
+// The collections tree as a flat list of rows. Sorting happens once per change
+// of the catalog (`indexTree`); collapsing only re-walks the sorted index
+// (`treeRows`), so toggling a folder in a large workspace stays cheap.
+import type { Collection, CollectionFolder, SavedRequest } from "../../workbench/documents";
+
+export type TreeRowKind = "collection" | "folder" | "request";
+
+export interface TreeRow {
+  kind: TreeRowKind;
+  id: string;
+  name: string;
+  depth: number;
+  /** The collection the row belongs to (its own id for a collection). */
+  collectionId: string;
+  /** Collections and folders: their contents are shown. */
+  expanded?: boolean;
+  method?: string;
+  deprecated?: boolean;
+}
+
+type TreeItem = { kind: "folder"; folder: CollectionFolder } | { kind: "request"; request: SavedRequest };
+
+export interface TreeIndex {
+  collections: Collection[];
+  /** Sorted contents per level, keyed by `levelKey`. */
+  levels: Map<string, TreeItem[]>;
+}
+
+const collator = new Intl.Collator();
+
+/** Locale-aware text order; missing keys read as empty. */
+export function compareText(a: string | undefined, b: string | undefined): number {
+  return collator.compare(a ?? "", b ?? "");
+}
+
+function levelKey(collectionId: string, folderId: string | null): string {
+  return `${collectionId}\u0000${folderId ?? ""}`;
+}
+
+function itemKey(item: TreeItem): string {
+  return item.kind === "folder" ? item.folder.sortKey : item.request.sortKey;
+}
+
+function compareItems(a: TreeItem, b: TreeItem): number {
+  const byKey = compareText(itemKey(a), itemKey(b));
+  if (byKey !== 0) return byKey;
+  if (a.kind === b.kind) return 0;
+  return a.kind === "folder" ? -1 : 1;
+}
+
+function pushTo(levels: Map<string, TreeItem[]>, key: string, item: TreeItem): void {
+  const level = levels.get(key);
+  if (level) level.push(item);
+  else levels.set(key, [item]);
+}
+
+export function indexTree(
+  workspaceId: string,
+  collections: readonly Collection[],
+  folders: readonly CollectionFolder[],
+  requests: readonly SavedRequest[],
+): TreeIndex {
+  const own = collections
+    .filter((collection) => collection.workspaceId === workspaceId)
+    .sort((a, b) => compareText(a.sortKey, b.sortKey) || compareText(a.name, b.name));
+  const ids = new Set(own.map((collection) => collection.id));
+  const levels = new Map<string, TreeItem[]>();
+  for (const folder of folders) {
+    if (ids.has(folder.collectionId))
+      pushTo(levels, levelKey(folder.collectionId, folder.parentId), { kind: "folder", folder });
+  }
+  for (const request of requests) {
+    if (ids.has(request.collectionId))
+      pushTo(levels, levelKey(request.collectionId, request.folderId), { kind: "request", request });
+  }
+  // Array.prototype.sort is stable: equal keys of one kind keep the order of the state.
+  for (const level of levels.values()) level.sort(compareItems);
+  return { collections: own, levels };
+}
+
+export function treeRows(index: TreeIndex, collapsed: readonly string[]): TreeRow[] {
+  const closed = new Set(collapsed);
+  const rows: TreeRow[] = [];
+  // Folder ids already walked guard against a parent cycle in a damaged catalog.
+  const walked = new Set<string>();
+  const walk = (collectionId: string, folderId: string | null, depth: number): void => {
+    for (const item of index.levels.get(levelKey(collectionId, folderId)) ?? []) {
+      if (item.kind === "request") {
+        const { request } = item;
+        rows.push({
+          kind: "request",
+          id: request.id,
+          name: request.name,
+          depth,
+          collectionId,
+          method: request.method,
+          deprecated: request.deprecated === true,
+        });
+        continue;
+      }
+      const { folder } = item;
+      if (walked.has(folder.id)) continue;
+      walked.add(folder.id);
+      const expanded = !closed.has(folder.id);
+      rows.push({ kind: "folder", id: folder.id, name: folder.name, depth, collectionId, expanded });
+      if (expanded) walk(collectionId, folder.id, depth + 1);
+    }
+  };
+  for (const collection of index.collections) {
+    const expanded = !closed.has(collection.id);
+    rows.push({
+      kind: "collection",
+      id: collection.id,
+      name: collection.name,
+      depth: 0,
+      collectionId: collection.id,
+      expanded,
+    });
+    if (expanded) walk(collection.id, null, 1);
+  }
+  return rows;
+}
+
+/** Left padding of a row in pixels. */
+export function rowIndent(depth: number): number {
+  return 6 + 14 * depth;
+}

@@ -1,0 +1,34 @@
+import { expect, test } from "vitest";
+import { countsLine, fileSize, secretsLine } from "../../../src/views/importing/importText";
+
+test.each([
+  [0, "0 B"],
+  [1023, "1023 B"],
+  [1024, "1.0 KB"],
+  [1536, "1.5 KB"],
+  [1_048_575, "1024.0 KB"],
+  [1_048_576, "1.0 MB"],
+  [10_485_760, "10.0 MB"],
+])("%i bytes read %j", (bytes, text) => {
+  expect(fileSize(bytes)).toBe(text);
+});
+
+test.each([
+  [{ requests: 3, folders: 1, variables: 0, collections: ["Shop"] }, "3 requests, 1 folder in Shop"],
+  [
+    { requests: 1, folders: 0, variables: 2, collections: ["Imported cURL"] },
+    "1 request, 2 variables in Imported cURL",
+  ],
+  [{ requests: 0, folders: 0, variables: 0, collections: ["Empty"] }, "in Empty"],
+  [{ requests: 0, folders: 0, variables: 0, collections: [] }, ""],
+])("counts %j read %j", (counts, line) => {
+  expect(countsLine(counts)).toBe(line);
+});
+
+test.each([
+  [[], ""],
+  [["token"], "Secrets are encrypted and not shown here: token."],
+  [["token", "Login"], "Secrets are encrypted and not shown here: token, Login."],
+])("secrets %j", (names, line) => {
+  expect(secretsLine(names)).toBe(line);
+});
