@@ -1,0 +1,140 @@
+#include "shell/gtk/script_bridge.h"
+
+#include <chrono>
+#include <memory>
+
+#include "shell/gtk/bridge_messages.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zembra::shell {
+namespace {
+
+// One pending reply: the page's promise and the script context to build its
+// value in. Made and dropped on the GTK thread only.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  GObjectPtr<JSCContext> context;
+  std::string text;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(c)))) {}
+  ~PendingReply() { webkit_script_message_reply_unref(reply); }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+};
+
+void answer(PendingReply& pending) {
+  auto value = adopt(jsc_value_new_from_json(pending.context.get(), pending.text.c_str()));
+  webkit_script_message_reply_return_value(pending.reply, value.get());
+}
+
+// Hands a finished reply back to the GTK thread, which answers and frees it.
+void postReply(std::unique_ptr<PendingReply> pending) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        answer(*static_cast<PendingReply*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      pending.release(), [](gpointer data) { delete static_cast<PendingReply*>(data); });
+}
+
+}  // namespace
+
+ScriptBridge::ScriptBridge(const bridge::Dispatcher& dispatcher) : calls_(dispatcher) {}
+
+ScriptBridge::~ScriptBridge() { stop(); }
+
+void ScriptBridge::attach(WebKitUserContentManager* manager) {
+  manager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
+  handlerId_ = g_signal_connect(manager, "script-message-with-reply-received::zembra", G_CALLBACK(received), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+}
+
+gboolean ScriptBridge::received(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                gpointer self) {
+  static_cast<ScriptBridge*>(self)->handle(value, reply);
+  return TRUE;  // every message is answered, now or from a worker
+}
+
+void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
+  if (firstCall_) std::exchange(firstCall_, nullptr)();
+  auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
+  GCharPtr text(jsc_value_to_json(value, 0));
+  auto message =
+      text ? parseBridgeMessage(text.get()) : Result<BridgeMessage>(plainError("a bridge message must be an object"));
+  if (!message) {
+    pending->text = replyText(std::move(message).error());
+    answer(*pending);
+    return;
+  }
+  if (auto* cancel = std::get_if<CancelMessage>(&*message)) {
+    json::Value cancelled{calls_.cancel(cancel->id)};
+    pending->text = replyText(cancelled);
+    answer(*pending);
+    return;
+  }
+  {
+    std::lock_guard lock(mu_);
+    if (stopped_) {
+      pending->text = replyText(plainError("the window is closing"));
+      answer(*pending);
+      return;
+    }
+    running_.insert(std::get<CallMessage>(*message).id);
+  }
+  // The worker fills in the text and hands the reply back to the GTK thread,
+  // the only one that may touch it.
+  auto call = std::make_shared<CallMessage>(std::get<CallMessage>(std::move(*message)));
+  startWorker([this, call, raw = pending.release()] {
+    std::unique_ptr<PendingReply> reply(raw);
+    reply->text = replyText(calls_.run(call->id, call->method, call->args));
+    postReply(std::move(reply));
+    {
+      std::lock_guard lock(mu_);
+      running_.erase(running_.find(call->id));
+    }
+    idle_.notify_all();
+  });
+}
+
+void ScriptBridge::startWorker(std::function<void()> work) {
+  std::vector<std::thread> done;
+  {
+    std::lock_guard lock(mu_);
+    for (uint64_t key : finished_) {
+      done.push_back(std::move(workers_[key]));
+      workers_.erase(key);
+    }
+    finished_.clear();
+    uint64_t key = nextWorker_++;
+    workers_.emplace(key, std::thread([this, key, work = std::move(work)] {
+                       work();
+                       std::lock_guard lock(mu_);
+                       finished_.push_back(key);
+                     }));
+  }
+  for (std::thread& worker : done) worker.join();
+}
+
+void ScriptBridge::stop() {
+  std::unique_lock lock(mu_);
+  stopped_ = true;
+  // A call registers its context a moment after its worker starts, so keep
+  // cancelling what runs until every worker is done.
+  while (!running_.empty()) {
+    std::vector<std::string> ids(running_.begin(), running_.end());
+    lock.unlock();
+    for (const std::string& id : ids) calls_.cancel(id);
+    lock.lock();
+    idle_.wait_for(lock, std::chrono::milliseconds(20), [this] { return running_.empty(); });
+  }
+  std::map<uint64_t, std::thread> workers = std::move(workers_);
+  workers_.clear();
+  finished_.clear();
+  lock.unlock();
+  for (auto& [key, worker] : workers) worker.join();
+  if (manager_ && handlerId_) g_signal_handler_disconnect(manager_.get(), std::exchange(handlerId_, 0));
+}
+
+}  // namespace zembra::shell

@@ -1,0 +1,61 @@
+// The window transport of the bridge: the page posts {id, method, args} to the
+// "zembra" script-message handler; each call runs on a worker thread of its
+// own and its reply is returned on the GTK thread.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+#include "shell/gtk/gobject_ptr.h"
+
+namespace zembra::shell {
+
+inline constexpr const char* kHandlerName = "zembra";
+
+class ScriptBridge {
+ public:
+  explicit ScriptBridge(const bridge::Dispatcher& dispatcher);
+  ~ScriptBridge();  // stops, if stop() was not called
+  ScriptBridge(const ScriptBridge&) = delete;
+  ScriptBridge& operator=(const ScriptBridge&) = delete;
+
+  // GTK thread: registers the handler (with reply) on `manager`.
+  void attach(WebKitUserContentManager* manager);
+
+  // Runs once, when the page's first message arrives (for start-up timing).
+  void onFirstCall(std::function<void()> callback) { firstCall_ = std::move(callback); }
+
+  // Cancels every running call and waits for the workers; calls arriving
+  // afterwards fail at once.
+  void stop();
+
+ private:
+  static gboolean received(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
+  void handle(JSCValue* value, WebKitScriptMessageReply* reply);
+  void startWorker(std::function<void()> work);
+
+  bridge::Calls calls_;
+  std::function<void()> firstCall_;
+  GObjectPtr<WebKitUserContentManager> manager_;
+  gulong handlerId_ = 0;
+
+  std::mutex mu_;
+  std::condition_variable idle_;
+  bool stopped_ = false;
+  std::multiset<std::string> running_;  // ids of calls on a worker
+  uint64_t nextWorker_ = 0;
+  std::map<uint64_t, std::thread> workers_;
+  std::vector<uint64_t> finished_;  // workers done, to be joined
+};
+
+}  // namespace zembra::shell
