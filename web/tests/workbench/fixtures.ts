@@ -1,6 +1,7 @@
 // Small documents for the workbench suites.
 import type { Collection, CollectionFolder, Environment, SavedRequest, Variable } from "../../src/workbench/documents";
-import { blankDraft } from "../../src/workbench/drafts";
+import { blankDraft, draftFromRequest } from "../../src/workbench/drafts";
+import { initialState, makeTab, type Tab, type WorkbenchState } from "../../src/workbench/state";
 
 export function request(id: string, fields: Partial<SavedRequest> = {}): SavedRequest {
   return { ...blankDraft("col_1", 1000), id, name: id, ...fields };
@@ -30,5 +31,30 @@ export function countingUuids(): () => string {
     // The count leads, so every prefix the id forms take differs.
     const hex = count.toString(16).padStart(8, "0");
     return `${hex}-0000-4000-8000-000000000000`;
+  };
+}
+
+export function deepFreeze<T>(value: T): T {
+  if (typeof value === "object" && value !== null && !Object.isFrozen(value)) {
+    Object.freeze(value);
+    for (const member of Object.values(value)) deepFreeze(member);
+  }
+  return value;
+}
+
+export function tabFor(id: string, saved?: SavedRequest, fields: Partial<Tab> = {}): Tab {
+  const draft = saved ? draftFromRequest(saved) : { ...blankDraft("col_1", 1), url: `http://127.0.0.1/${id}` };
+  return makeTab(id, draft, { ...(saved ? { requestId: saved.id, name: saved.name } : {}), ...fields });
+}
+
+/** An entered local workspace holding the given parts. */
+export function stateWith(fields: Partial<WorkbenchState> = {}): WorkbenchState {
+  return {
+    ...initialState(true),
+    loading: false,
+    guest: true,
+    workspaceId: "guest",
+    workspaces: [{ id: "guest", name: "My workspace" }],
+    ...fields,
   };
 }

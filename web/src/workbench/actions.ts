@@ -1,0 +1,61 @@
+// Every event the workbench reducer understands. Times and ids are made by
+// the operations and carried here, so the reducer stays pure.
+import type {
+  Catalog,
+  Collection,
+  CollectionFolder,
+  Environment,
+  HistoryEntry,
+  RequestDraft,
+  SavedRequest,
+  Variable,
+} from "./documents";
+import type { MobilePane, Mode, SaveResult, Tab, TabError, TabResponse } from "./state";
+
+export type Action =
+  | { type: "mode"; mode: Mode }
+  | { type: "environment"; environmentId: string }
+  | { type: "hydrate"; catalog: Catalog }
+  | { type: "collection-upsert"; collection: Collection; replaceId?: string }
+  | { type: "collection-remove"; id: string }
+  | { type: "folder-upsert"; folder: CollectionFolder; replaceId?: string }
+  | { type: "folder-remove"; id: string }
+  | { type: "request-upsert"; request: SavedRequest }
+  | { type: "request-deprecated"; tabId: string; requestId: string | null; deprecated: boolean }
+  | { type: "request-remove"; id: string }
+  | { type: "environment-upsert"; environment: Environment; replaceId?: string }
+  | { type: "environment-remove"; id: string }
+  | { type: "history-remove"; ids: readonly string[] }
+  | { type: "panel"; open: boolean }
+  | { type: "mobile"; pane: MobilePane }
+  | { type: "toggle-collapsed"; id: string }
+  | { type: "open-tab"; tab: Tab }
+  | { type: "restore-tabs"; tabs: Tab[]; activeTabId: string | null; environmentId: string }
+  | { type: "focus-tab"; tabId: string }
+  | { type: "close-tabs"; tabIds: readonly string[] }
+  | { type: "reopen-tab"; tab: Tab }
+  | { type: "duplicate-tab"; after: string; tab: Tab }
+  | { type: "patch-draft"; tabId: string; patch: Partial<RequestDraft> }
+  | { type: "replace-draft"; tabId: string; draft: RequestDraft; name: string; dirty: boolean; seeded?: boolean }
+  | { type: "saved"; tabId: string; request: SavedRequest; draft?: RequestDraft }
+  | { type: "send-start"; tabId: string }
+  | { type: "cancel-ready"; tabId: string }
+  | { type: "send-ok"; tabId: string; response: TabResponse; entry?: HistoryEntry }
+  | { type: "send-fail"; tabId: string; error: TabError; entry?: HistoryEntry }
+  | { type: "send-idle"; tabId: string }
+  | { type: "env-variables"; environmentId: string; variables: Variable[] }
+  | { type: "reveal"; key: string | null }
+  | { type: "palette"; open: boolean }
+  | { type: "shortcuts"; open: boolean }
+  | { type: "import"; open: boolean }
+  | { type: "guest-enter"; samplesSeeded: boolean }
+  | { type: "last-save"; result: SaveResult }
+  | {
+      type: "import-apply";
+      collections: Collection[];
+      folders: CollectionFolder[];
+      requests: SavedRequest[];
+      environments: Environment[];
+    };
+
+export type ActionType = Action["type"];

@@ -1,0 +1,96 @@
+// Changes of the catalog lists. Removing requests closes their tabs first, so
+// those tabs can be reopened like any closed tab.
+import type { Action } from "./actions";
+import { folderAndDescendants } from "./copies";
+import type { Catalog } from "./documents";
+import type { WorkbenchState } from "./state";
+import { closeTabs } from "./tabList";
+
+interface Identified {
+  id: string;
+}
+
+/** Drops the document with the same id and the one with `replaceId`, then appends the new one. */
+export function upsert<T extends Identified>(list: readonly T[], document: T, replaceId?: string): T[] {
+  return [...list.filter((item) => item.id !== document.id && item.id !== replaceId), document];
+}
+
+/** Appends the documents whose id is non-empty and not yet present; a present id keeps the present document. */
+export function appendNew<T extends Identified>(list: readonly T[], documents: readonly T[]): T[] {
+  const present = new Set(list.map((item) => item.id));
+  const added: T[] = [];
+  for (const document of documents) {
+    if (document.id === "" || present.has(document.id)) continue;
+    present.add(document.id);
+    added.push(document);
+  }
+  return added.length === 0 ? [...list] : [...list, ...added];
+}
+
+export function firstEnvironmentOf(state: Pick<WorkbenchState, "environments" | "workspaceId">): string {
+  return state.environments.find((environment) => environment.workspaceId === state.workspaceId)?.id ?? "";
+}
+
+export function hydrate(state: WorkbenchState, catalog: Catalog): WorkbenchState {
+  const next = { ...state, ...pickCatalog(catalog), loading: false };
+  const kept = next.environments.some((environment) => environment.id === state.environmentId);
+  return { ...next, environmentId: kept ? state.environmentId : firstEnvironmentOf(next) };
+}
+
+function pickCatalog(catalog: Catalog): Catalog {
+  return {
+    collections: catalog.collections,
+    folders: catalog.folders,
+    requests: catalog.requests,
+    environments: catalog.environments,
+    history: catalog.history,
+  };
+}
+
+/** Closes the tabs of the requests that match, then removes those requests. */
+function removeRequests(state: WorkbenchState, doomed: (requestId: string) => boolean): WorkbenchState {
+  const tabIds = state.tabs.filter((tab) => tab.requestId !== undefined && doomed(tab.requestId)).map((tab) => tab.id);
+  const closed = closeTabs(state, tabIds);
+  return { ...closed, requests: closed.requests.filter((request) => !doomed(request.id)) };
+}
+
+export function removeCollection(state: WorkbenchState, id: string): WorkbenchState {
+  const doomed = new Set(state.requests.filter((request) => request.collectionId === id).map((request) => request.id));
+  const next = removeRequests(state, (requestId) => doomed.has(requestId));
+  return {
+    ...next,
+    folders: next.folders.filter((folder) => folder.collectionId !== id),
+    collections: next.collections.filter((collection) => collection.id !== id),
+  };
+}
+
+export function removeFolder(state: WorkbenchState, id: string): WorkbenchState {
+  const folderIds = folderAndDescendants(state.folders, id);
+  const doomed = new Set(
+    state.requests
+      .filter((request) => request.folderId !== null && folderIds.has(request.folderId))
+      .map((request) => request.id),
+  );
+  const next = removeRequests(state, (requestId) => doomed.has(requestId));
+  return { ...next, folders: next.folders.filter((folder) => !folderIds.has(folder.id)) };
+}
+
+export function removeRequest(state: WorkbenchState, id: string): WorkbenchState {
+  return removeRequests(state, (requestId) => requestId === id);
+}
+
+export function removeEnvironment(state: WorkbenchState, id: string): WorkbenchState {
+  const next = { ...state, environments: state.environments.filter((environment) => environment.id !== id) };
+  return state.environmentId === id ? { ...next, environmentId: firstEnvironmentOf(next) } : next;
+}
+
+export function applyImport(state: WorkbenchState, action: Extract<Action, { type: "import-apply" }>): WorkbenchState {
+  return {
+    ...state,
+    mode: "collections",
+    collections: appendNew(state.collections, action.collections),
+    folders: appendNew(state.folders, action.folders),
+    requests: appendNew(state.requests, action.requests),
+    environments: appendNew(state.environments, action.environments),
+  };
+}
