@@ -1,0 +1,50 @@
+// The Secret Service ring on a desktop that runs no Secret Service: a bus
+// with nothing behind the name.
+#include <gtest/gtest.h>
+
+#include "secret_service.h"
+#include "vault/vault.h"
+
+namespace zembra::vault {
+namespace {
+
+class NoSecretServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (testing::SecretServiceSession::unavailable().empty()) session_ = new testing::SecretServiceSession(false);
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override {
+    if (auto why = testing::SecretServiceSession::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(session_->failure(), "");
+  }
+
+  static inline testing::SecretServiceSession* session_ = nullptr;
+};
+
+// The user can act only on a text that says what is missing and what to start.
+TEST_F(NoSecretServiceTest, ErrorsSayWhatIsMissingAndWhatToStart) {
+  auto ring = keychainRing("Zembra");
+  auto read = ring->Get("secrets-key");
+  ASSERT_FALSE(read.ok());
+  EXPECT_FALSE(read.error().is(kNotFound));
+  EXPECT_TRUE(read.error().message.starts_with("read the keychain: no Secret Service is running"))
+      << read.error().message;
+  EXPECT_NE(read.error().message.find("GNOME Keyring or KWallet"), std::string::npos);
+
+  auto written = ring->Set("session", "x");
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().message.find("GNOME Keyring or KWallet"), std::string::npos) << written.error().message;
+
+  // Sealing never falls back to a key kept anywhere else.
+  Vault vault(ring);
+  auto sealed = vault.Seal("x", "requests/a");
+  ASSERT_FALSE(sealed.ok());
+  EXPECT_TRUE(sealed.error().message.starts_with("read the keychain: no Secret Service is running"));
+}
+
+}  // namespace
+}  // namespace zembra::vault
