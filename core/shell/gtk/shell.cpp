@@ -134,6 +134,8 @@ void Shell::createWindow() {
   WebKitSettings* preferences = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(preferences, automated);
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);
+  // The page (or the driver) closing the view closes the window.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   gtk_container_add(GTK_CONTAINER(window), view);
   panels_.attach(window_);
 

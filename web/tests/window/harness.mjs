@@ -1,0 +1,146 @@
+// A small runner for journeys through the real window: every test gets its
+// own data folder, its own WebKitWebDriver and a session that starts
+// `zembra --automation` with that folder. Run under a display (Xvfb in CI).
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { isAbsolute, join } from "node:path";
+import { Session, waitForDriver } from "./webdriver.mjs";
+
+const TEST_TIMEOUT_MS = 60_000;
+
+const tests = [];
+export function test(name, fn) {
+  tests.push({ name, fn });
+}
+
+export function buildFolder() {
+  const build = process.env.ZEMBRA_BUILD;
+  if (!build || !isAbsolute(build)) throw new Error("set ZEMBRA_BUILD to the absolute build folder");
+  if (!existsSync(join(build, "zembra"))) throw new Error(`no zembra executable in ${build}; run make build`);
+  return build;
+}
+
+/** The web application's address the build was configured with. */
+export function configuredWebUrl(build) {
+  try {
+    const cache = readFileSync(join(build, "CMakeCache.txt"), "utf8");
+    const match = /^ZEMBRA_WEB_URL:STRING=(.*)$/m.exec(cache);
+    if (match) return match[1];
+  } catch {
+    // fall back to the default
+  }
+  return "https://zembra.app";
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** Process ids of the direct children of `pid`. */
+export function childrenOf(pid) {
+  try {
+    return readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").split(" ").filter(Boolean).map(Number),
+    );
+  } catch {
+    return [];
+  }
+}
+
+export function isRunning(pid) {
+  try {
+    // A zombie has ended even though its entry is still there.
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+export async function waitFor(check, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+/** Starts a driver and a session for one test; `app.pid` is the window's process. */
+async function startWindow(build) {
+  const dataDir = mkdtempSync(join(tmpdir(), "zembra-window-"));
+  const port = await freePort();
+  // The driver passes its own environment to the app it starts.
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, ZEMBRA_DATA_DIR: dataDir },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  driver.stderr.on("data", (chunk) => {
+    driverLog += chunk;
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const stop = async () => {
+    if (driver.exitCode === null) {
+      driver.kill("SIGTERM");
+      await new Promise((resolve) => driver.once("exit", resolve));
+    }
+    rmSync(dataDir, { recursive: true, force: true });
+  };
+  try {
+    await waitForDriver(base);
+    const session = await Session.create(base, {
+      "webkitgtk:browserOptions": { binary: join(build, "zembra"), args: ["--automation"] },
+    });
+    const [pid] = childrenOf(driver.pid);
+    return { session, dataDir, app: { pid }, stop, log: () => driverLog };
+  } catch (error) {
+    await stop();
+    throw new Error(`${error.message}\n${driverLog}`);
+  }
+}
+
+function withTimeout(promise, ms, name) {
+  let timer;
+  return Promise.race([
+    promise,
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${name} took longer than ${ms / 1000} s`)), ms);
+    }),
+  ]).finally(() => clearTimeout(timer));
+}
+
+export async function run() {
+  const build = buildFolder();
+  const only = process.argv[2];
+  let passed = 0;
+  let failed = 0;
+  for (const { name, fn } of tests) {
+    if (only && !name.includes(only)) continue;
+    let window;
+    try {
+      window = await startWindow(build);
+      await withTimeout(fn({ ...window, build }), TEST_TIMEOUT_MS, name);
+      passed += 1;
+      console.log(`ok   ${name}`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).replaceAll("\n", "\n     ")}`);
+    } finally {
+      if (window) {
+        await window.session.close().catch(() => undefined);
+        await window.stop();
+      }
+    }
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed > 0 || passed === 0 ? 1 : 0;
+}

@@ -1,0 +1,186 @@
+// The window shell end to end: the embedded page over zembra://, the bridge,
+// the save panel, single instance and shutdown, in the real WebKitGTK window.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { configuredWebUrl, isRunning, test, waitFor } from "./harness.mjs";
+
+/** Top-level X windows of this app (class "zembra"), as {title, width, height}. */
+function appWindows() {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  return tree
+    .split("\n")
+    .map((line) => /"([^"]*)": \("zembra" "Zembra"\)\s+(\d+)x(\d+)/.exec(line))
+    .filter(Boolean)
+    .map(([, title, width, height]) => ({ title, width: Number(width), height: Number(height) }))
+    .filter(({ width, height }) => width > 100 && height > 100);
+}
+
+/** Posts one raw message to the bridge and resolves with its reply (or the rejection's text). */
+function post(session, message) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.webkit.messageHandlers.zembra.postMessage(arguments[0]).then(done, (e) => done({ rejected: String(e) }));`,
+    [message],
+  );
+}
+
+function startSecondCopy(build, dataDir) {
+  const child = spawn(join(build, "zembra"), [], {
+    env: { ...process.env, ZEMBRA_DATA_DIR: dataDir },
+    stdio: "ignore",
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error("the second copy was still running after 10 s"));
+    }, 10_000);
+    child.once("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal });
+    });
+  });
+}
+
+test("the page shows the web application's address from the core, and a screenshot is taken", async ({
+  session,
+  build,
+}) => {
+  const webUrl = configuredWebUrl(build);
+  await session.waitForText("[data-testid=web-app]", (text) => text === webUrl);
+  assert.deepEqual(await session.title(), "Zembra", "page title");
+
+  const shot = await session.screenshot();
+  assert(shot.subarray(1, 4).toString() === "PNG", "the screenshot is a PNG");
+  assert.deepEqual(shot.readUInt32BE(16), 1360, "screenshot width");
+  const folder = mkdtempSync(join(tmpdir(), "zembra-window-shot-"));
+  writeFileSync(join(folder, "window.png"), shot);
+  console.log(`     screenshot: ${join(folder, "window.png")}`);
+});
+
+test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×600", async ({ session }) => {
+  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  assert.deepEqual(appWindows(), [{ title: "Zembra", width: 1360, height: 860 }], "the app's windows");
+  const rect = await session.windowRect();
+  assert.deepEqual([rect.width, rect.height], [1360, 860], "window size");
+  await session.command("POST", "/window/rect", { width: 640, height: 480 });
+  const shrunk = await session.windowRect();
+  assert.deepEqual([shrunk.width, shrunk.height], [1024, 600], "window size after asking for 640×480");
+});
+
+test("every zembra:// response carries the content policy, 404 included, and the inline script runs", async ({
+  session,
+}) => {
+  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  const answers = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const script = document.querySelector("script[type=module]").getAttribute("src");
+     Promise.all(["/", script, "/no/such/file.js"].map((path) =>
+       fetch(path).then((r) => ({ path, status: r.status, type: r.headers.get("content-type"),
+         policy: r.headers.get("content-security-policy"), nosniff: r.headers.get("x-content-type-options") }))))
+       .then(done, (e) => done(String(e)));`,
+  );
+  assert(Array.isArray(answers), `fetching failed: ${answers}`);
+  const [index, script, missing] = answers;
+  assert.deepEqual([index.status, index.type], [200, "text/html; charset=utf-8"], "index page");
+  assert(script.path.startsWith("/assets/"), `module script path ${script.path}`);
+  assert.deepEqual([script.status, script.type], [200, "text/javascript; charset=utf-8"], "module script");
+  assert.deepEqual([missing.status, missing.type], [404, "text/plain; charset=utf-8"], "missing file");
+  for (const answer of answers) {
+    assert(
+      /^default-src 'self'; script-src 'self' 'sha256-[A-Za-z0-9+/]{43}='; /.test(answer.policy ?? ""),
+      `${answer.path} policy: ${answer.policy}`,
+    );
+    assert.deepEqual(answer.nosniff, "nosniff", `${answer.path} X-Content-Type-Options`);
+  }
+  // The inline appearance script sets the colour scheme; it only runs when its hash is in the policy.
+  assert.deepEqual(
+    await session.execute("return document.documentElement.style.colorScheme;"),
+    "light",
+    "colour scheme",
+  );
+});
+
+test("the bridge answers every message, failures included", async ({ session, build }) => {
+  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  const cases = [
+    [{ id: "a", method: "main.App.WebApp", args: [] }, { result: configuredWebUrl(build) }],
+    [{ id: "b", method: "main.App.WebApp" }, { result: configuredWebUrl(build) }],
+    [{ id: "c", method: "main.App.Nope", args: [] }, { error: { message: "unknown method main.App.Nope" } }],
+    [{ id: "d", method: "App.WebApp", args: [] }, { error: { message: "unknown method App.WebApp" } }],
+    [{ id: "e", method: "main.App.Save", args: [{}] }, { error: { message: "the workspace is not loaded" } }],
+    [
+      { id: 7, method: "main.App.WebApp", args: [] },
+      { error: { message: "a call needs a text id and a text method" } },
+    ],
+    ["hello", { error: { message: "a bridge message must be an object" } }],
+    [{ cancel: "nothing-running" }, { result: false }],
+    [{ cancel: 3 }, { error: { message: "a cancel needs a text id" } }],
+  ];
+  for (const [message, expected] of cases) {
+    assert.deepEqual(await post(session, message), expected, `reply to ${JSON.stringify(message)}`);
+  }
+  const wrongArgs = await post(session, { id: "f", method: "main.App.SaveFile", args: [1] });
+  assert(
+    typeof wrongArgs?.error?.message === "string" && !("result" in wrongArgs),
+    `wrong arguments: ${JSON.stringify(wrongArgs)}`,
+  );
+  const badBase64 = await post(session, { id: "g", method: "main.App.SaveFile", args: ["a.txt", "not base64!"] });
+  assert(typeof badBase64?.error?.message === "string", `bad base64: ${JSON.stringify(badBase64)}`);
+  assert.deepEqual(
+    appWindows().map((w) => w.title),
+    ["Zembra"],
+    "no save panel for bad base64",
+  );
+});
+
+test("a call waiting on the save panel holds up no other call, and quitting with the panel open ends cleanly", async ({
+  session,
+  app,
+  build,
+}) => {
+  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  const outcome = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const handler = window.webkit.messageHandlers.zembra;
+     let saved = "pending";
+     handler.postMessage({ id: "save", method: "main.App.SaveFile", args: ["a/b/report.json", "aGk="] })
+       .then((reply) => { saved = reply; });
+     handler.postMessage({ id: "web", method: "main.App.WebApp", args: [] })
+       .then((reply) => setTimeout(() => done({ web: reply, saved }), 300));`,
+  );
+  assert.deepEqual(
+    outcome,
+    { web: { result: configuredWebUrl(build) }, saved: "pending" },
+    "calls while the panel is open",
+  );
+  await waitFor(() => appWindows().some((w) => w.title === "Save"), 5_000, "the save panel");
+
+  await session.close();
+  await waitFor(() => !isRunning(app.pid), 10_000, "the app to end after the session closed");
+});
+
+test("a second start with the same data folder exits 0 and the first keeps running", async ({
+  session,
+  app,
+  build,
+  dataDir,
+}) => {
+  const webUrl = configuredWebUrl(build);
+  await session.waitForText("[data-testid=web-app]", (text) => text === webUrl);
+  const second = await startSecondCopy(build, dataDir);
+  assert.deepEqual(second, { code: 0, signal: null }, "the second copy's exit");
+  assert(isRunning(app.pid), "the first copy is still running");
+  assert.deepEqual(
+    await post(session, { id: "after", method: "main.App.WebApp", args: [] }),
+    { result: webUrl },
+    "bridge",
+  );
+  assert.deepEqual(
+    appWindows().map((w) => w.title),
+    ["Zembra"],
+    "one window",
+  );
+});
