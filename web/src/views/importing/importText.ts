@@ -1,14 +1,8 @@
-// The words of the import dialog: file sizes, the counts line, the secrets line.
+// The words of the import dialog: the counts line and the secrets line.
 
 export const IMPORT_LIMIT_BYTES = 10_485_760;
 export const TOO_LARGE = "Import is larger than 10 MB.";
 export const UNREADABLE = "This file could not be read.";
-
-export function fileSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1_048_576) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / 1_048_576).toFixed(1)} MB`;
-}
 
 function counted(count: number, word: string): string {
   return `${count} ${word}${count === 1 ? "" : "s"}`;

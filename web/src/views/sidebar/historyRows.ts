@@ -66,15 +66,12 @@ export function splitUrl(url: string): UrlParts {
   return { main: after, host: before };
 }
 
-export type StatusTone = "success" | "muted" | "warning" | "danger";
+/** The history list shows redirects muted rather than in the viewer's blue. */
+export type HistoryTone = "success" | "muted" | "warning" | "danger";
 
-export function statusTone(status: number): StatusTone {
+export function historyTone(status: number): HistoryTone {
   if (status >= 200 && status <= 299) return "success";
   if (status >= 300 && status <= 399) return "muted";
   if (status >= 400 && status <= 499) return "warning";
   return "danger";
-}
-
-export function statusText(status: number): string {
-  return status > 0 ? String(status) : "Blocked";
 }

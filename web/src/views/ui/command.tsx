@@ -1,6 +1,31 @@
+import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { Command as CommandPrimitive } from "cmdk";
 import { Search } from "lucide-react";
-import type { ComponentProps } from "react";
+import type { ComponentProps, ReactNode } from "react";
+
+/** The command menu in a dialog high in the window, titled for assistive technology only. */
+export function CommandDialog({
+  title,
+  description,
+  children,
+  ...props
+}: ComponentProps<typeof DialogPrimitive.Root> & { title: string; description: string; children: ReactNode }) {
+  return (
+    <DialogPrimitive.Root {...props}>
+      <DialogPrimitive.Portal>
+        <DialogPrimitive.Overlay data-slot="command-dialog-overlay" className="fixed inset-0 z-50 bg-black/30" />
+        <DialogPrimitive.Content
+          data-slot="command-dialog"
+          className="fixed top-[18vh] left-1/2 z-50 w-[calc(100vw-2rem)] max-w-xl -translate-x-1/2 overflow-hidden rounded-lg border border-slate-200 bg-white text-slate-900 shadow-2xl dark:border-slate-800 dark:bg-slate-950 dark:text-slate-100"
+        >
+          <DialogPrimitive.Title className="sr-only">{title}</DialogPrimitive.Title>
+          <DialogPrimitive.Description className="sr-only">{description}</DialogPrimitive.Description>
+          {children}
+        </DialogPrimitive.Content>
+      </DialogPrimitive.Portal>
+    </DialogPrimitive.Root>
+  );
+}
 
 export function Command({ className = "", ...props }: ComponentProps<typeof CommandPrimitive>) {
   return <CommandPrimitive data-slot="command" className={`flex flex-col ${className}`} {...props} />;

@@ -1,17 +1,5 @@
 import { expect, test } from "vitest";
-import { countsLine, fileSize, secretsLine } from "../../../src/views/importing/importText";
-
-test.each([
-  [0, "0 B"],
-  [1023, "1023 B"],
-  [1024, "1.0 KB"],
-  [1536, "1.5 KB"],
-  [1_048_575, "1024.0 KB"],
-  [1_048_576, "1.0 MB"],
-  [10_485_760, "10.0 MB"],
-])("%i bytes read %j", (bytes, text) => {
-  expect(fileSize(bytes)).toBe(text);
-});
+import { countsLine, secretsLine } from "../../../src/views/importing/importText";
 
 test.each([
   [{ requests: 3, folders: 1, variables: 0, collections: ["Shop"] }, "3 requests, 1 folder in Shop"],

@@ -7,7 +7,7 @@ import {
   ownHistory,
   queryWords,
   splitUrl,
-  statusTone,
+  historyTone,
 } from "../../../src/views/sidebar/historyRows";
 
 function entry(id: string, fields: Partial<HistoryEntry> = {}, method = "GET", url = "https://h/x"): HistoryEntry {
@@ -101,5 +101,5 @@ test.each([
   [0, "danger"],
   [101, "danger"],
 ])("status %i is shown as %s", (status, tone) => {
-  expect(statusTone(status)).toBe(tone);
+  expect(historyTone(status)).toBe(tone);
 });

@@ -1,0 +1,182 @@
+// Brings a Postman collection or one cURL command in: a dry-run preview first,
+// and only the Import button changes the workspace.
+import { FileUp } from "lucide-react";
+import { type DragEvent, useId, useRef, useState } from "react";
+import type { ImportResult } from "../../interchange/collection/importResult";
+import { formatSize } from "../format";
+import { Button } from "../ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
+import { Textarea } from "../ui/input";
+import { countsLine, formatLabel, secretsLine } from "./importText";
+import { type ImportActions, useImportPreview } from "./useImportPreview";
+
+export const IMPORT_FILE_TYPES = ".json,.yaml,.yml,.txt,application/json,text/yaml,text/plain";
+
+export interface ImportDialogProps extends ImportActions {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  workspaceId: string;
+}
+
+export function ImportDialog({ open, onOpenChange, workspaceId, preview, apply }: ImportDialogProps) {
+  const state = useImportPreview(workspaceId, { preview, apply });
+  const close = (next: boolean) => {
+    if (!next) state.reset();
+    onOpenChange(next);
+  };
+  return (
+    <Dialog open={open} onOpenChange={close}>
+      <DialogContent className="max-w-xl">
+        <DialogTitle>Import</DialogTitle>
+        <DialogDescription>
+          Drop a file or paste a Postman v2.1 collection or one cURL command. Nothing is saved until you import.
+        </DialogDescription>
+        {state.result ? (
+          <ImportDone result={state.result} onDone={() => close(false)} />
+        ) : (
+          <>
+            <DropZone file={state.file} onTake={state.take} onRemove={state.removeFile} />
+            <PasteArea file={state.file !== null} text={state.pasted} onPaste={state.paste} />
+            {state.checking ? <p className="text-sm text-slate-500">Checking this import…</p> : null}
+            {state.message ? (
+              <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+                {state.message}
+              </p>
+            ) : null}
+            {state.preview ? <PreviewSummary preview={state.preview} /> : null}
+            <DialogFooter>
+              <Button onClick={() => close(false)}>Cancel</Button>
+              <Button variant="primary" disabled={!state.canImport} onClick={state.apply}>
+                {state.importing ? "Importing…" : "Import"}
+              </Button>
+            </DialogFooter>
+          </>
+        )}
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function DropZone({
+  file,
+  onTake,
+  onRemove,
+}: {
+  file: { name: string; size: number } | null;
+  onTake: (file: File) => void;
+  onRemove: () => void;
+}) {
+  const [over, setOver] = useState(false);
+  const chooser = useRef<HTMLInputElement>(null);
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    setOver(false);
+    const first = event.dataTransfer.files[0];
+    if (first) onTake(first);
+  };
+  return (
+    <div
+      data-slot="drop-zone"
+      data-testid="import-drop-zone"
+      onDragOver={(event) => {
+        event.preventDefault();
+        setOver(true);
+      }}
+      onDragLeave={() => setOver(false)}
+      onDrop={onDrop}
+      className={`flex min-h-20 items-center justify-center gap-3 rounded-lg border-2 border-dashed p-4 text-sm ${over ? "border-blue-500 bg-blue-50 dark:bg-blue-950/40" : "border-slate-300 dark:border-slate-700"}`}
+    >
+      {over ? (
+        <span>Drop to import</span>
+      ) : file ? (
+        <>
+          <FileUp className="h-4 w-4 text-slate-500" aria-hidden />
+          <span className="min-w-0 truncate font-medium">{file.name}</span>
+          <span className="text-slate-500">{formatSize(file.size)}</span>
+          <Button size="sm" onClick={onRemove}>
+            Remove
+          </Button>
+        </>
+      ) : (
+        <>
+          <span className="text-slate-600 dark:text-slate-400">Drop a .json or .txt file</span>
+          <Button size="sm" onClick={() => chooser.current?.click()}>
+            Choose file
+          </Button>
+        </>
+      )}
+      <input
+        ref={chooser}
+        type="file"
+        accept={IMPORT_FILE_TYPES}
+        className="hidden"
+        data-testid="import-file"
+        onChange={(event) => {
+          const chosen = event.target.files?.[0];
+          if (chosen) onTake(chosen);
+          event.target.value = "";
+        }}
+      />
+    </div>
+  );
+}
+
+function PasteArea({ file, text, onPaste }: { file: boolean; text: string; onPaste: (text: string) => void }) {
+  const id = useId();
+  return (
+    <div className="flex flex-col gap-1">
+      <label htmlFor={id} className="text-sm font-medium">
+        Paste
+      </label>
+      <Textarea
+        id={id}
+        rows={6}
+        className="font-mono text-xs"
+        placeholder="Paste JSON or a cURL command"
+        disabled={file}
+        value={file ? "" : text}
+        onChange={(event) => onPaste(event.target.value)}
+      />
+    </div>
+  );
+}
+
+function FailureList({ failures }: { failures: ImportResult["failures"] }) {
+  return (
+    <ul className="max-h-40 overflow-y-auto text-sm text-amber-700 dark:text-amber-400">
+      {failures.map((failure, index) => (
+        // biome-ignore lint/suspicious/noArrayIndexKey: failures may repeat a name
+        <li key={index}>{`${failure.name}: ${failure.reason}`}</li>
+      ))}
+    </ul>
+  );
+}
+
+function PreviewSummary({ preview }: { preview: ImportResult }) {
+  const secrets = secretsLine(preview.counts.secrets);
+  return (
+    <div
+      data-testid="import-preview"
+      className="flex flex-col gap-1 rounded-md bg-slate-50 p-3 text-sm dark:bg-slate-900"
+    >
+      <p className="font-medium">{formatLabel(preview.format)}</p>
+      <p>{countsLine(preview.counts)}</p>
+      {secrets ? <p className="text-slate-600 dark:text-slate-400">{secrets}</p> : null}
+      <FailureList failures={preview.failures} />
+    </div>
+  );
+}
+
+function ImportDone({ result, onDone }: { result: ImportResult; onDone: () => void }) {
+  return (
+    <div className="flex flex-col gap-2 text-sm">
+      <p className="font-medium">{`Imported ${result.imported} of ${result.total}.`}</p>
+      {result.failures.length > 0 ? <FailureList failures={result.failures} /> : <p>Every item was imported.</p>}
+      <DialogFooter>
+        <Button variant="primary" onClick={onDone}>
+          Done
+        </Button>
+      </DialogFooter>
+    </div>
+  );
+}
