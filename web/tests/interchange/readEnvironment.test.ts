@@ -54,7 +54,10 @@ describe("reading an environment file", () => {
     ["[]", "This file is not a Postman environment."],
     ['"text"', "This file is not a Postman environment."],
     ["12", "This file is not a Postman environment."],
-    [JSON.stringify({ info: { name: "c" }, item: [], name: "c", values: [] }), "This file is not a Postman environment."],
+    [
+      JSON.stringify({ info: { name: "c" }, item: [], name: "c", values: [] }),
+      "This file is not a Postman environment.",
+    ],
     [environment([], { openapi: "3.0.3" }), "This file is not a Postman environment."],
     [environment([], { swagger: "2.0" }), "This file is not a Postman environment."],
     [JSON.stringify({ name: "  ", values: [] }), "This file is not a Postman environment."],

@@ -38,7 +38,13 @@ function parsed(text: string): unknown {
 function variableFrom(entry: Record<string, unknown>, key: string): Variable {
   const value = readText(member(entry, "value"));
   const secret = readText(member(entry, "type")).toLowerCase() === "secret";
-  const variable: Variable = { key, value, enabled: member(entry, "enabled") !== false, secret, hasValue: value !== "" };
+  const variable: Variable = {
+    key,
+    value,
+    enabled: member(entry, "enabled") !== false,
+    secret,
+    hasValue: value !== "",
+  };
   if (secret) variable.secretEdit = "set";
   return variable;
 }

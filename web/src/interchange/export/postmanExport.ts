@@ -1,0 +1,161 @@
+// The Postman collection v2.1 document of one collection.
+import type { Auth, CollectionFolder, KeyValueRow, RequestBody, SavedRequest } from "../../workbench/documents";
+import { splitQuery } from "../text";
+import { type ExportSource, groupByParent } from "./exportSource";
+import { exportedAuth, isSensitiveHeader, maskRequest } from "./secrets";
+
+export const POSTMAN_SCHEMA = "https://schema.getpostman.com/json/collection/v2.1.0/collection.json";
+
+interface PostmanRow {
+  key: string;
+  value: string;
+  type?: string;
+  description?: string;
+  disabled?: true;
+}
+
+type PostmanItem = PostmanFolder | PostmanRequestItem;
+
+interface PostmanFolder {
+  name: string;
+  item: PostmanItem[];
+}
+
+interface PostmanRequestItem {
+  name: string;
+  request: Record<string, unknown>;
+  _zembra?: { deprecated: true };
+}
+
+function postmanRow(row: KeyValueRow, withType = false): PostmanRow {
+  const written: PostmanRow = { key: row.key, value: row.value };
+  if (withType) written.type = row.type ?? "text";
+  if (row.description) written.description = row.description;
+  if (!row.enabled) written.disabled = true;
+  return written;
+}
+
+function attribute(key: string, value: string) {
+  return { key, value, type: "string" };
+}
+
+function postmanAuth(auth: Auth): Record<string, unknown> {
+  const written = exportedAuth(auth);
+  switch (written.type) {
+    case "none":
+      return { type: "noauth" };
+    case "bearer":
+      return { type: "bearer", bearer: [attribute("token", written.token ?? "")] };
+    case "basic":
+      return {
+        type: "basic",
+        basic: [attribute("username", written.username), attribute("password", written.password ?? "")],
+      };
+    case "apikey":
+      return {
+        type: "apikey",
+        apikey: [attribute("key", written.key), attribute("value", written.value ?? ""), attribute("in", written.in)],
+      };
+  }
+}
+
+function formRowsForExport(body: RequestBody): KeyValueRow[] {
+  if (body.rows) return body.rows;
+  return splitQuery(body.content).map((pair) => ({ ...pair, enabled: true }));
+}
+
+function postmanBody(body: RequestBody): Record<string, unknown> | null {
+  switch (body.mode) {
+    case "none":
+      return null;
+    case "json":
+    case "raw":
+      if (body.content === "") return null;
+      return { mode: "raw", raw: body.content, options: { raw: { language: body.mode === "json" ? "json" : "text" } } };
+    case "form":
+    case "urlencoded": {
+      const rows = formRowsForExport(body).filter((row) => row.key !== "");
+      if (rows.length === 0) return null;
+      return body.mode === "form"
+        ? { mode: "formdata", formdata: rows.map((row) => postmanRow(row, true)) }
+        : { mode: "urlencoded", urlencoded: rows.map((row) => postmanRow(row)) };
+    }
+  }
+}
+
+const SCHEME = /^([A-Za-z][A-Za-z0-9+.-]*):\/\//;
+
+/**
+ * The URL object with its parts as well as `raw`: readers that build the URL
+ * from the parts would otherwise see only the query.
+ */
+function postmanUrl(raw: string, query: readonly KeyValueRow[]): Record<string, unknown> {
+  const url: Record<string, unknown> = { raw };
+  let rest = raw.split("#", 1)[0]?.split("?", 1)[0] ?? "";
+  const scheme = SCHEME.exec(rest);
+  if (scheme) {
+    url.protocol = scheme[1];
+    rest = rest.slice(scheme[0].length);
+  }
+  const slash = rest.indexOf("/");
+  let host = slash < 0 ? rest : rest.slice(0, slash);
+  const port = /:(\d+)$/.exec(host);
+  if (port) {
+    url.port = port[1];
+    host = host.slice(0, port.index);
+  }
+  if (host !== "") url.host = host.split(".");
+  if (slash >= 0) url.path = rest.slice(slash + 1).split("/");
+  url.query = query.map((row) => postmanRow(row));
+  return url;
+}
+
+function postmanRequest(source: SavedRequest, collection: ExportSource["collection"]): PostmanRequestItem {
+  const request = maskRequest(source, collection.variables);
+  const query = request.params.filter((row) => row.key !== "");
+  const written: Record<string, unknown> = {
+    method: request.method,
+    header: request.headers
+      .filter((row) => row.key !== "" && !isSensitiveHeader(row.key))
+      .map((row) => postmanRow(row)),
+    url: query.length === 0 ? request.url : postmanUrl(request.url, query),
+    auth: postmanAuth(request.auth),
+  };
+  const body = postmanBody(request.body);
+  if (body) written.body = body;
+  const item: PostmanRequestItem = { name: request.name, request: written };
+  if (request.deprecated === true) item._zembra = { deprecated: true };
+  return item;
+}
+
+export function postmanDocument(source: ExportSource): Record<string, unknown> {
+  const { collection } = source;
+  const folders = groupByParent(
+    source.folders.filter((folder) => folder.collectionId === collection.id),
+    (folder) => folder.parentId,
+  );
+  const requests = groupByParent(
+    source.requests.filter((request) => request.collectionId === collection.id),
+    (request) => request.folderId,
+  );
+  // Ids are unique in a sound workspace; the guard keeps a damaged one from looping.
+  const entered = new Set<string>();
+  const folderItem = (folder: CollectionFolder): PostmanFolder => {
+    entered.add(folder.id);
+    return { name: folder.name, item: level(folder.id) };
+  };
+  const level = (parent: string | null): PostmanItem[] => [
+    ...(folders.get(parent) ?? []).filter((folder) => !entered.has(folder.id)).map(folderItem),
+    ...(requests.get(parent) ?? []).map((request) => postmanRequest(request, collection)),
+  ];
+  return {
+    info: { name: collection.name, schema: POSTMAN_SCHEMA },
+    variable: collection.variables.map((variable) => ({
+      key: variable.key,
+      value: variable.secret ? "" : (variable.value ?? ""),
+      type: variable.secret ? "secret" : "string",
+      disabled: !variable.enabled,
+    })),
+    item: level(null),
+  };
+}
