@@ -12,7 +12,16 @@ namespace zembra {
 namespace {
 
 Error notLoaded() { return plainError("the workspace is not loaded"); }
-Error accountUnavailable() { return plainError("signing in is not available yet"); }
+
+Result<json::Value> userValue(Result<account::User> user) {
+  if (!user) return std::move(user).error();
+  return account::toJson(*user);
+}
+
+Result<json::Value> userOrNothing(Result<std::optional<account::User>> user) {
+  if (!user) return std::move(user).error();
+  return user->has_value() ? account::toJson(**user) : json::Value(nullptr);
+}
 
 std::string lastPathElement(const std::string& name) {
   auto slash = name.find_last_of("/\\");
@@ -39,8 +48,11 @@ Status writeFile(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-App::App(Locations locations, Addresses addresses, Platform platform)
-    : locations_(std::move(locations)), addresses_(std::move(addresses)), platform_(std::move(platform)) {}
+App::App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account)
+    : locations_(std::move(locations)),
+      addresses_(std::move(addresses)),
+      platform_(std::move(platform)),
+      account_(std::move(account)) {}
 
 Result<std::optional<json::Value>> App::Send(bridge::Context& context, const json::Value&) {
   if (context.cancelled()) return std::optional<json::Value>();
@@ -68,19 +80,22 @@ Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& 
   return true;
 }
 
-Result<json::Value> App::Account() { return accountUnavailable(); }
-Result<json::Value> App::CheckAccount(bridge::Context&) { return accountUnavailable(); }
-Result<json::Value> App::SignIn(bridge::Context&, const std::string&, const std::string&) {
-  return accountUnavailable();
+Result<json::Value> App::Account() { return userOrNothing(account_->Current()); }
+Result<json::Value> App::CheckAccount(bridge::Context& context) { return userOrNothing(account_->Check(context)); }
+Result<json::Value> App::SignIn(bridge::Context& context, const std::string& email, const std::string& password) {
+  return userValue(account_->SignIn(context, email, password));
 }
-Result<json::Value> App::StartEmailCode(bridge::Context&, const std::string&, const std::string&) {
-  return accountUnavailable();
+Result<json::Value> App::StartEmailCode(bridge::Context& context, const std::string& email,
+                                        const std::string& botToken) {
+  auto challenge = account_->StartCode(context, email, botToken);
+  if (!challenge) return std::move(challenge).error();
+  return account::toJson(*challenge);
 }
-Result<json::Value> App::VerifyEmailCode(bridge::Context&, const std::string&, const std::string&,
-                                         const std::string&) {
-  return accountUnavailable();
+Result<json::Value> App::VerifyEmailCode(bridge::Context& context, const std::string& challengeId,
+                                         const std::string& code, const std::string& password) {
+  return userValue(account_->VerifyCode(context, challengeId, code, password));
 }
-Status App::SignOut(bridge::Context&) { return accountUnavailable(); }
+Status App::SignOut(bridge::Context& context) { return account_->SignOut(context); }
 
 std::string App::WebApp() const { return addresses_.webApp; }
 

@@ -3,10 +3,12 @@
 // successful Load until shutdown, the row store.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "account/client.h"
 #include "app/locations.h"
 #include "app/platform.h"
 #include "base/result.h"
@@ -17,6 +19,8 @@
 namespace zembra {
 
 inline constexpr std::string_view kVersion = "0.1.0";
+// The platform word the account service sees in the User-Agent.
+inline constexpr std::string_view kPlatformWord = "linux";
 
 struct Addresses {
   std::string webApp;   // scheme and host, no trailing slash
@@ -25,7 +29,7 @@ struct Addresses {
 
 class App {
  public:
-  App(Locations locations, Addresses addresses, Platform platform);
+  App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -56,6 +60,7 @@ class App {
   Locations locations_;
   Addresses addresses_;
   Platform platform_;
+  std::unique_ptr<account::Client> account_;
   std::mutex mu_;  // guards the store
 };
 

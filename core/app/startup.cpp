@@ -5,6 +5,7 @@
 
 #include "app/build_config.h"
 #include "app/policy.h"
+#include "vault/ring.h"
 
 namespace zembra {
 
@@ -23,7 +24,11 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
   auto policy = policy::contentSecurityPolicy(addresses.webApp);
   if (!policy) return std::move(policy).error();
 
-  auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform));
+  auto ring = vault::ringFor(*where);
+  auto account = account::Client::New(addresses.account, kVersion, kPlatformWord, ring);
+  if (!account) return std::move(account).error();
+
+  auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform), std::move(account).value());
   return Services{std::move(where).value(), std::move(policy).value(), std::move(app)};
 }
 
