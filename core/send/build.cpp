@@ -1,0 +1,127 @@
+#include "send/build.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zembra::send {
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+
+std::string_view trim(std::string_view text) {
+  auto first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(kWhiteSpace);
+  return text.substr(first, last - first + 1);
+}
+
+bool isTokenCharacter(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Any control character but tab would end or split the header line.
+bool isValidValue(std::string_view value) {
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+  });
+}
+
+// The name in quotes with unprintable bytes shown as \xNN, for messages.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+Error upstream(std::string message) { return codedError(kUpstream, std::move(message)); }
+
+}  // namespace
+
+bool isToken(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return isTokenCharacter(static_cast<unsigned char>(c)); });
+}
+
+std::string canonicalName(std::string_view name) {
+  if (!isToken(name)) return std::string(name);
+  std::string out(name);
+  bool upper = true;
+  for (char& c : out) {
+    c = upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+              : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    upper = c == '-';
+  }
+  return out;
+}
+
+Result<Prepared> buildRequest(std::string_view userAgent, const Request& request) {
+  auto url = parseUrl(request.url);
+  if (!url) return upstream("Enter a full URL, like http://localhost:3000 or https://api.example.com.");
+  if (url->scheme != "http" && url->scheme != "https") return upstream("Only http and https URLs can be sent.");
+
+  Prepared prepared;
+  prepared.url = std::move(url).value();
+  if (request.body && !request.body->empty()) prepared.body = *request.body;
+  std::string method(trim(request.method));
+  std::transform(method.begin(), method.end(), method.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (method.empty()) method = "GET";
+  if (!isToken(method)) return upstream("Use an HTTP method such as GET or POST.");
+  prepared.method = std::move(method);
+
+  std::vector<Header>& headers = prepared.headers;
+  headers = {{"User-Agent", std::string(userAgent)}, {"Accept", "*/*"}, {"Accept-Encoding", kDefaultAcceptEncoding}};
+  std::vector<std::string> seen;  // names the user has given so far
+  for (const Header& row : request.headers) {
+    std::string name = canonicalName(trim(row.name));
+    if (name.empty()) continue;
+    if (!isToken(name)) return upstream("The request failed: invalid header field name " + quoted(name));
+    if (!isValidValue(row.value)) return upstream("The request failed: invalid header field value for " + quoted(name));
+    if (name == "Host") {
+      prepared.host = row.value;
+      continue;
+    }
+    if (name == "Content-Length" || name == "Transfer-Encoding") continue;
+    if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+      seen.push_back(name);
+      std::erase_if(headers, [&](const Header& h) { return h.name == name; });
+    }
+    headers.push_back({std::move(name), row.value});
+  }
+  if (prepared.host && prepared.host->empty()) prepared.host.reset();
+  return prepared;
+}
+
+std::vector<Header> headerList(const std::vector<Header>& received) {
+  struct Entry {
+    std::string key;
+    const Header* header;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(received.size());
+  for (const Header& header : received) entries.push_back({canonicalName(header.name), &header});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::vector<Header> out;
+  out.reserve(entries.size());
+  for (Entry& entry : entries) {
+    std::string name = std::move(entry.key);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    out.push_back({std::move(name), entry.header->value});
+  }
+  return out;
+}
+
+}  // namespace zembra::send

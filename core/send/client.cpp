@@ -1,0 +1,109 @@
+#include "send/client.h"
+
+#include <simdjson.h>
+
+#include "base/base64.h"
+#include "send/engine.h"
+#include "send/exchange.h"
+#include "send/phase_timer.h"
+
+namespace zembra::send {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Error explainCause(Error cause, std::string_view sentUrl) {
+  Failure failure;
+  failure.cause = std::move(cause);
+  return explain(failure, sentUrl);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Client>> Client::New(std::string userAgent) {
+  ClientOptions options;
+  options.userAgent = std::move(userAgent);
+  return New(std::move(options));
+}
+
+Result<std::unique_ptr<Client>> Client::New(ClientOptions options) {
+  if (!options.environment) options.environment = processVariable;
+  auto engine = Engine::start();
+  if (!engine) return std::move(engine).error();
+  return std::unique_ptr<Client>(new Client(std::move(options), std::move(engine).value()));
+}
+
+Client::Client(ClientOptions options, std::shared_ptr<Engine> engine)
+    : options_(std::move(options)), engine_(std::move(engine)) {}
+
+Client::~Client() = default;
+
+Result<Prepared> Client::build(const Request& request) const { return buildRequest(options_.userAgent, request); }
+
+Result<Response> Client::Send(bridge::Context& context, const Request& request) {
+  const auto start = Clock::now();
+  const auto deadline = start + options_.deadline;
+  auto first = build(request);
+  if (!first) return std::move(first).error();
+
+  auto cancel = std::make_shared<CancelFlag>();
+  // The callback may run on another thread after this send has returned, so
+  // it holds only shared state.
+  bridge::CancelHook hook(context, [cancel, engine = std::weak_ptr<Engine>(engine_)] {
+    cancel->raised = true;
+    if (auto running = engine.lock()) running->wake();
+  });
+
+  PhaseTimer timer;
+  Prepared current = std::move(first).value();
+  for (int followed = 0;; ++followed) {
+    if (cancel->raised) return explainCause(taggedError(kCancelledSend), request.url);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return explainCause(taggedError(kDeadline), request.url);
+
+    ExchangeSettings settings{options_.extraCaFile, proxyFor(current.url, options_.environment), left,
+                              request.hasSecrets, followed};
+    auto exchange = Exchange::create(current, std::move(settings), cancel);
+    if (!exchange) return explainCause(std::move(exchange).error(), request.url);
+    engine_->perform((*exchange)->transfer());
+    if (auto failure = (*exchange)->failure()) {
+      if (!failure->cause.code.empty()) return failure->cause;  // a body error record, as it is
+      return explain(*failure, request.url);
+    }
+    timer.add((*exchange)->timings());
+
+    const RedirectPlan& plan = (*exchange)->plan();
+    switch (plan.kind) {
+      case RedirectPlan::Kind::Follow:
+        current = redirected(current, plan, (*exchange)->status());
+        continue;
+      case RedirectPlan::Kind::TooMany:
+        return explainCause(taggedError(kRedirectLimit), request.url);
+      case RedirectPlan::Kind::Invalid:
+        return explainCause(plainError(plan.problem), request.url);
+      case RedirectPlan::Kind::None:
+      case RedirectPlan::Kind::Blocked:
+        break;
+    }
+
+    const auto end = Clock::now();
+    Response response;
+    response.status = (*exchange)->status();
+    response.headers = headerList((*exchange)->headers());
+    response.body = (*exchange)->takeBody();
+    response.sizeBytes = static_cast<int64_t>(response.body.size());
+    if (simdjson::validate_utf8(response.body.data(), response.body.size())) {
+      response.encoding = "utf-8";
+    } else {
+      response.encoding = "base64";
+      response.body = base64::encode(response.body);
+    }
+    response.durationMs = ms(end - start);
+    response.phases = timer.phases();
+    response.phases.push_back({"Download", ms(end - (*exchange)->headAt())});
+    if (plan.kind == RedirectPlan::Kind::Blocked) response.redirectBlocked = kCrossOriginWithSecrets;
+    return response;
+  }
+}
+
+}  // namespace zembra::send

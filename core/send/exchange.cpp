@@ -1,0 +1,274 @@
+#include "send/exchange.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "base/base64.h"
+
+namespace zembra::send {
+namespace {
+
+constexpr long kConnectTimeoutMs = 30'000;
+constexpr long kKeepAliveSeconds = 30;
+constexpr long kIdleConnectionSeconds = 90;
+// A followed redirect's body is read to keep the connection; past this much
+// the connection is given up instead.
+constexpr size_t kMaxDrained = 1 << 20;
+
+std::string_view trimSpace(std::string_view text) {
+  constexpr std::string_view kSpace = " \t";
+  auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
+}
+
+}  // namespace
+
+Exchange::Exchange(const Prepared& request, ExchangeSettings settings)
+    : request_(request), settings_(std::move(settings)) {}
+
+Exchange::~Exchange() = default;
+
+Result<std::unique_ptr<Exchange>> Exchange::create(const Prepared& request, ExchangeSettings settings,
+                                                   std::shared_ptr<CancelFlag> cancel) {
+  std::unique_ptr<Exchange> exchange(new Exchange(request, std::move(settings)));
+  exchange->transfer_.easy.reset(curl_easy_init());
+  if (!exchange->transfer_.easy) return plainError("start the transfer: libcurl cannot allocate");
+  exchange->transfer_.cancel = std::move(cancel);
+  if (auto configured = exchange->configure(); !configured) return std::move(configured).error();
+  return exchange;
+}
+
+Status Exchange::configure() {
+  CURL* easy = transfer_.easy.get();
+  curl_easy_setopt(easy, CURLOPT_URL, request_.url.normal.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+
+  // Method and body. A body is framed by its length; nothing else is added.
+  const std::string& method = request_.method;
+  if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (request_.body) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body->size()));
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Exchange::readCallback);
+    curl_easy_setopt(easy, CURLOPT_READDATA, this);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Exchange::seekCallback);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  // Headers, exactly these: "Name;" is libcurl's way to send an empty value,
+  // "Name:" stops it adding one of its own.
+  curl_slist* lines = nullptr;
+  auto add = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(lines, line.c_str());
+    if (grown) lines = grown;
+    return grown != nullptr;
+  };
+  bool ok = true;
+  if (request_.host) ok = ok && add("Host: " + *request_.host);
+  for (const Header& header : request_.headers) {
+    bool blank = trimSpace(header.value).empty();
+    ok = ok && add(blank ? header.name + ";" : header.name + ": " + header.value);
+  }
+  if (request_.url.hasCredentials && !hasHeader(request_.headers, "Authorization"))
+    ok = ok && add("Authorization: Basic " + base64::encode(request_.url.user + ":" + request_.url.password));
+  if (!hasHeader(request_.headers, "Content-Type")) ok = ok && add("Content-Type:");
+  if (!hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
+  headerLines_.reset(lines);
+  if (!ok) return plainError("start the transfer: out of memory");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines_.get());
+
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::headerCallback);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+
+  // Transport settings.
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(settings_.timeLeft.count())));
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+  if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.proxy.c_str());
+  if (!settings_.proxy.noProxy.empty()) curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  return {};
+}
+
+size_t Exchange::headerCallback(char* data, size_t size, size_t count, void* self) {
+  return static_cast<Exchange*>(self)->onHeader({data, size * count});
+}
+size_t Exchange::writeCallback(char* data, size_t size, size_t count, void* self) {
+  return static_cast<Exchange*>(self)->onBody({data, size * count});
+}
+size_t Exchange::readCallback(char* buffer, size_t size, size_t count, void* self) {
+  return static_cast<Exchange*>(self)->onRead(buffer, size * count);
+}
+int Exchange::seekCallback(void* self, curl_off_t offset, int origin) {
+  auto* exchange = static_cast<Exchange*>(self);
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > exchange->request_.body->size())
+    return CURL_SEEKFUNC_CANTSEEK;
+  exchange->uploaded_ = static_cast<size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+// CURLOPT_HEADERFUNCTION: one whole line at a time, status line included.
+size_t Exchange::onHeader(std::string_view line) {
+  size_t consumed = line.size();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new head: an interim 1xx answer's lines are dropped with it.
+    status_ = 0;
+    headers_.clear();
+    headDone_ = false;
+    auto space = line.find(' ');
+    if (space != std::string_view::npos) {
+      std::string_view code = line.substr(space + 1, 3);
+      std::from_chars(code.data(), code.data() + code.size(), status_);
+    }
+    return consumed;
+  }
+  if (headDone_) return consumed;  // trailers are not part of the head
+  if (line.empty()) {
+    if (status_ >= 200) headComplete();
+    return consumed;
+  }
+  if (line.front() == ' ' || line.front() == '\t') {  // an obsolete folded line
+    if (!headers_.empty()) headers_.back().value += " " + std::string(trimSpace(line));
+    return consumed;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return consumed;
+  headers_.push_back({std::string(line.substr(0, colon)), std::string(trimSpace(line.substr(colon + 1)))});
+  return consumed;
+}
+
+void Exchange::headComplete() {
+  headDone_ = true;
+  headAt_ = Clock::now();
+  std::optional<std::string> location;
+  std::vector<std::string> encodings;
+  std::optional<size_t> length;
+  for (const Header& header : headers_) {
+    if (!location && equalsIgnoringCase(header.name, "Location")) location = header.value;
+    if (equalsIgnoringCase(header.name, "Content-Encoding")) encodings.push_back(header.value);
+    if (equalsIgnoringCase(header.name, "Content-Length")) {
+      size_t value = 0;
+      auto [end, ec] = std::from_chars(header.value.data(), header.value.data() + header.value.size(), value);
+      if (ec == std::errc() && end == header.value.data() + header.value.size()) length = value;
+    }
+  }
+  plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed);
+  if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
+    reader_ = std::make_unique<BodyReader>(encodings);
+    if (length) reader_->expect(*length);
+  }
+}
+
+// CURLOPT_WRITEFUNCTION: body bytes as they arrive, decoded on the spot.
+size_t Exchange::onBody(std::string_view bytes) {
+  if (!headDone_) headComplete();
+  if (!reader_) {
+    drained_ += bytes.size();
+    if (drained_ <= kMaxDrained) return bytes.size();
+    abandoned_ = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (auto written = reader_->write(bytes); !written) {
+    bodyError_ = std::move(written).error();
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return bytes.size();
+}
+
+// CURLOPT_READFUNCTION: the request body, with the time it took to hand over.
+size_t Exchange::onRead(char* buffer, size_t size) {
+  const std::string& body = *request_.body;
+  if (uploaded_ == 0) uploadStart_ = Clock::now();
+  size_t n = std::min(size, body.size() - uploaded_);
+  std::memcpy(buffer, body.data() + uploaded_, n);
+  uploaded_ += n;
+  if (uploaded_ == body.size()) uploadEnd_ = Clock::now();
+  return n;
+}
+
+std::optional<Failure> Exchange::failure() {
+  Failure failure;
+  if (transfer_.cancelled) {
+    failure.cause = taggedError(kCancelledSend);
+    return failure;
+  }
+  CURLcode code = transfer_.result;
+  if (code == CURLE_WRITE_ERROR && abandoned_) return std::nullopt;
+  if (code == CURLE_WRITE_ERROR && bodyError_) {
+    failure.cause = *bodyError_;
+    return failure;
+  }
+  if (code != CURLE_OK) {
+    failure.code = code;
+    curl_easy_getinfo(transfer_.easy.get(), CURLINFO_OS_ERRNO, &failure.osErrno);
+    failure.detail = errorBuffer_;
+    while (!failure.detail.empty() && (failure.detail.back() == '\n' || failure.detail.back() == '\r'))
+      failure.detail.pop_back();
+    if (code == CURLE_COULDNT_RESOLVE_PROXY) {
+      auto proxy = parseUrl(settings_.proxy.proxy);
+      failure.lookedUp = proxy ? proxy->host : settings_.proxy.proxy;
+    } else {
+      failure.lookedUp = request_.url.host;
+    }
+    return failure;
+  }
+  if (reader_) {
+    if (auto finished = reader_->finish(); !finished) {
+      failure.cause = std::move(finished).error();
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+HopTimings Exchange::timings() const {
+  CURL* easy = transfer_.easy.get();
+  HopTimings hop;
+  curl_easy_getinfo(easy, CURLINFO_NAMELOOKUP_TIME_T, &hop.nameLookup);
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &hop.connect);
+  curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &hop.tlsDone);
+  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &hop.pretransfer);
+  curl_easy_getinfo(easy, CURLINFO_STARTTRANSFER_TIME_T, &hop.firstByte);
+  long connects = 0;
+  curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+  hop.newConnection = connects > 0;
+  std::string connectedHost = request_.url.host;
+  if (!settings_.proxy.proxy.empty())
+    if (auto proxy = parseUrl(settings_.proxy.proxy)) connectedHost = proxy->host;
+  hop.lookedUpName = !isIpLiteral(connectedHost);
+  if (request_.body && uploadEnd_ > uploadStart_)
+    hop.uploading = std::chrono::duration_cast<std::chrono::microseconds>(uploadEnd_ - uploadStart_).count();
+  return hop;
+}
+
+}  // namespace zembra::send

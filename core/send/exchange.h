@@ -1,0 +1,95 @@
+// One hop of a send: a libcurl easy handle set up to send exactly the
+// prepared request, and what came back (head, decoded body, timings).
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "send/build.h"
+#include "send/decode.h"
+#include "send/engine.h"
+#include "send/explain.h"
+#include "send/phase_timer.h"
+#include "send/proxy.h"
+#include "send/redirect.h"
+
+namespace zembra::send {
+
+struct ExchangeSettings {
+  std::string caFile;  // a CA trusted besides the system's; empty in the app
+  ProxyChoice proxy;
+  std::chrono::milliseconds timeLeft{0};  // until the send's deadline
+  bool hasSecrets = false;
+  int followed = 0;  // redirects followed before this hop
+};
+
+class Exchange {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Fails only when libcurl cannot allocate.
+  static Result<std::unique_ptr<Exchange>> create(const Prepared& request, ExchangeSettings settings,
+                                                  std::shared_ptr<CancelFlag> cancel);
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange();
+
+  Transfer& transfer() { return transfer_; }
+
+  // After the engine has run the transfer: the failure, if any. Coded errors
+  // (an undecodable or too large body) are meant to be returned as they are.
+  std::optional<Failure> failure();
+
+  int status() const { return status_; }
+  const std::vector<Header>& headers() const { return headers_; }
+  const RedirectPlan& plan() const { return plan_; }
+  Clock::time_point headAt() const { return headAt_; }
+  std::string takeBody() { return reader_ ? reader_->take() : std::string(); }
+  HopTimings timings() const;
+
+ private:
+  Exchange(const Prepared& request, ExchangeSettings settings);
+  Status configure();
+  void headComplete();
+  size_t onHeader(std::string_view line);
+  size_t onBody(std::string_view bytes);
+  size_t onRead(char* buffer, size_t size);
+
+  static size_t headerCallback(char* data, size_t size, size_t count, void* self);
+  static size_t writeCallback(char* data, size_t size, size_t count, void* self);
+  static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
+  static int seekCallback(void* self, curl_off_t offset, int origin);
+
+  const Prepared& request_;
+  ExchangeSettings settings_;
+  Transfer transfer_;
+  struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  };
+  std::unique_ptr<curl_slist, SlistDeleter> headerLines_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+  // The head of the answer being read; an interim 1xx head is replaced.
+  int status_ = 0;
+  std::vector<Header> headers_;
+  bool headDone_ = false;
+  Clock::time_point headAt_{};
+  RedirectPlan plan_;
+
+  // The body: decoded when it may be shown, drained when a redirect is followed.
+  std::unique_ptr<BodyReader> reader_;
+  std::optional<Error> bodyError_;
+  size_t drained_ = 0;
+  bool abandoned_ = false;  // stopped draining a followed redirect's long body
+
+  // The request body as libcurl reads it.
+  size_t uploaded_ = 0;
+  Clock::time_point uploadStart_{}, uploadEnd_{};
+};
+
+}  // namespace zembra::send

@@ -1,0 +1,77 @@
+#include "send/explain.h"
+
+#include <cerrno>
+
+#include "send/decode.h"
+#include "send/records.h"
+#include "send/url.h"
+
+namespace zembra::send {
+namespace {
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// host[:port] as written in the sent URL; the text itself when it has no
+// authority to take.
+std::string hostOf(std::string_view sentUrl) {
+  auto url = parseUrl(sentUrl);
+  if (url && !url->authority.empty()) return url->authority;
+  return std::string(sentUrl);
+}
+
+bool isTimeout(const Failure& f) {
+  return f.cause.is(kDeadline) || f.code == CURLE_OPERATION_TIMEDOUT || f.osErrno == ETIMEDOUT;
+}
+
+bool isRefused(const Failure& f) { return f.osErrno == ECONNREFUSED || contains(f.detail, "refused"); }
+
+bool isNotTls(const Failure& f) {
+  if (contains(f.detail, "HTTP response to HTTPS client")) return true;
+  if (f.code != CURLE_SSL_CONNECT_ERROR) return false;
+  // What OpenSSL says when the first bytes back are a plain HTTP answer.
+  return contains(f.detail, "wrong version number") || contains(f.detail, "packet length too long") ||
+         contains(f.detail, "http request");
+}
+
+bool isClosedEarly(const Failure& f) {
+  if (f.cause.is(kUnexpectedEof) || f.osErrno == ECONNRESET) return true;
+  switch (f.code) {
+    case CURLE_GOT_NOTHING:   // the server closed without a byte of answer
+    case CURLE_PARTIAL_FILE:  // the body ended before its announced length
+      return true;
+    case CURLE_SEND_ERROR:
+      return f.osErrno == EPIPE;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_RECV_ERROR:
+      return contains(f.detail, "unexpected eof") || contains(f.detail, "Connection reset");
+    default:
+      return std::string_view(f.detail).ends_with("EOF");
+  }
+}
+
+std::string failureText(const Failure& f) {
+  if (f.code == CURLE_OK) return f.cause.message;
+  if (!f.detail.empty()) return f.detail;
+  return curl_easy_strerror(f.code);
+}
+
+}  // namespace
+
+Error explain(const Failure& failure, std::string_view sentUrl) {
+  if (failure.cause.is(kCancelledSend)) return codedError(kCancelled, "The request was cancelled.");
+  if (failure.cause.is(kRedirectLimit)) return codedError(kTooManyRedirects, "The server redirected too many times.");
+  if (isTimeout(failure)) return codedError(kTimeout, "The request timed out.");
+  if (failure.code == CURLE_COULDNT_RESOLVE_HOST || failure.code == CURLE_COULDNT_RESOLVE_PROXY)
+    return codedError(kUpstream,
+                      "Could not find the host " + failure.lookedUp + ". Check the address and your connection.");
+  std::string host = hostOf(sentUrl);
+  if (isRefused(failure))
+    return codedError(kUpstream, "Could not connect to " + host + ". Check that the server is running.");
+  if (failure.code == CURLE_PEER_FAILED_VERIFICATION)
+    return codedError(kUpstream, "The security certificate for " + host + " is not trusted by this computer.");
+  if (isNotTls(failure)) return codedError(kUpstream, host + " does not use HTTPS. Try http:// instead.");
+  if (isClosedEarly(failure)) return codedError(kUpstream, host + " closed the connection before it answered.");
+  return codedError(kUpstream, "The request failed: " + failureText(failure));
+}
+
+}  // namespace zembra::send

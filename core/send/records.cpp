@@ -1,0 +1,73 @@
+#include "send/records.h"
+
+namespace zembra::send {
+namespace {
+
+Error badField(std::string_view what) { return plainError("read the request: " + std::string(what)); }
+
+Result<std::string> textMember(const json::Value& object, std::string_view key, bool required) {
+  const json::Value* member = object.find(key);
+  if (!member || member->isNull()) {
+    if (required) return badField(std::string(key) + " is missing");
+    return std::string();
+  }
+  if (!member->isString()) return badField(std::string(key) + " must be text");
+  return member->asString();
+}
+
+}  // namespace
+
+Result<Request> requestFromJson(const json::Value& value) {
+  if (!value.isObject()) return badField("the request must be an object");
+  Request request;
+  auto method = textMember(value, "method", false);
+  if (!method) return std::move(method).error();
+  request.method = std::move(method).value();
+  auto url = textMember(value, "url", true);
+  if (!url) return std::move(url).error();
+  request.url = std::move(url).value();
+
+  if (const json::Value* headers = value.find("headers"); headers && !headers->isNull()) {
+    if (!headers->isArray()) return badField("headers must be a list");
+    for (const json::Value& row : headers->asArray()) {
+      if (!row.isObject()) return badField("each header must be an object");
+      auto name = textMember(row, "name", true);
+      if (!name) return std::move(name).error();
+      auto text = textMember(row, "value", false);
+      if (!text) return std::move(text).error();
+      request.headers.push_back({std::move(name).value(), std::move(text).value()});
+    }
+  }
+  if (const json::Value* body = value.find("body"); body && !body->isNull()) {
+    if (!body->isString()) return badField("body must be text or null");
+    request.body = body->asString();
+  }
+  if (const json::Value* secrets = value.find("hasSecrets"); secrets && !secrets->isNull()) {
+    if (!secrets->isBool()) return badField("hasSecrets must be true or false");
+    request.hasSecrets = secrets->asBool();
+  }
+  return request;
+}
+
+json::Value toJson(Response response) {
+  json::Array headers;
+  headers.reserve(response.headers.size());
+  for (const Header& header : response.headers)
+    headers.push_back(json::Object{{"name", header.name}, {"value", header.value}});
+  json::Array phases;
+  for (const Phase& phase : response.phases)
+    phases.push_back(json::Object{{"name", phase.name}, {"ms", json::millis(phase.ms)}});
+  json::Object out{
+      {"status", response.status},
+      {"headers", std::move(headers)},
+      {"body", std::move(response.body)},
+      {"encoding", response.encoding},
+      {"durationMs", json::millis(response.durationMs)},
+      {"sizeBytes", json::Value(response.sizeBytes)},
+      {"phases", std::move(phases)},
+  };
+  if (!response.redirectBlocked.empty()) out.emplace_back("redirectBlocked", response.redirectBlocked);
+  return out;
+}
+
+}  // namespace zembra::send

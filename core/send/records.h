@@ -1,0 +1,57 @@
+// The send records that cross the bridge, and their JSON forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "json/value.h"
+
+namespace zembra::send {
+
+struct Header {
+  std::string name;
+  std::string value;
+  friend bool operator==(const Header&, const Header&) = default;
+};
+
+struct Phase {
+  std::string name;
+  double ms = 0;
+};
+
+struct Request {
+  std::string method;
+  std::string url;
+  std::vector<Header> headers;
+  std::optional<std::string> body;  // absent and empty both mean no body
+  bool hasSecrets = false;
+};
+
+struct Response {
+  int status = 0;
+  std::vector<Header> headers;
+  std::string body;
+  std::string encoding;  // "utf-8" or "base64"
+  double durationMs = 0;
+  int64_t sizeBytes = 0;
+  std::vector<Phase> phases;
+  std::string redirectBlocked;  // left out of the JSON when empty
+};
+
+// Error codes the engine produces.
+inline constexpr const char* kCancelled = "cancelled";
+inline constexpr const char* kTooManyRedirects = "too_many_redirects";
+inline constexpr const char* kTimeout = "timeout";
+inline constexpr const char* kUpstream = "upstream";
+inline constexpr const char* kResponseTooLarge = "response_too_large";
+
+inline constexpr const char* kCrossOriginWithSecrets = "cross-origin-with-secrets";
+
+// A malformed record is a plain error naming the field.
+Result<Request> requestFromJson(const json::Value& value);
+json::Value toJson(Response response);
+
+}  // namespace zembra::send

@@ -1,0 +1,60 @@
+#include "send/redirect.h"
+
+#include <algorithm>
+
+namespace zembra::send {
+namespace {
+
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::string>& location, bool hasSecrets,
+                          int followed) {
+  RedirectPlan plan;
+  if (!isRedirectStatus(status) || !location) return plan;
+  auto target = resolveReference(from, *location);
+  if (!target) {
+    plan.kind = RedirectPlan::Kind::Invalid;
+    plan.problem = "failed to parse Location header \"" + *location + "\": " + target.error().message;
+    return plan;
+  }
+  if (followed >= kMaxRedirects) {
+    plan.kind = RedirectPlan::Kind::TooMany;
+    return plan;
+  }
+  plan.target = std::move(target).value();
+  plan.crossOrigin = !sameOrigin(from, plan.target);
+  plan.relative = !namesAuthority(*location);
+  if (plan.crossOrigin && hasSecrets) {
+    plan.kind = RedirectPlan::Kind::Blocked;
+    return plan;
+  }
+  if (plan.target.scheme != "http" && plan.target.scheme != "https") {
+    plan.kind = RedirectPlan::Kind::Invalid;
+    plan.problem = "unsupported protocol scheme \"" + plan.target.scheme + "\"";
+    return plan;
+  }
+  plan.kind = RedirectPlan::Kind::Follow;
+  return plan;
+}
+
+Prepared redirected(const Prepared& previous, const RedirectPlan& plan, int status) {
+  Prepared next = previous;
+  next.url = plan.target;
+  if (status == 301 || status == 302 || status == 303) {
+    if (next.method != "GET" && next.method != "HEAD") next.method = "GET";
+    next.body.reset();
+  }
+  // A Host of the user's own applies to the host it was written for.
+  if (!plan.relative) next.host.reset();
+  std::erase_if(next.headers, [&](const Header& h) {
+    if (h.name == "Referer") return true;
+    return plan.crossOrigin && (h.name == "Authorization" || h.name == "Proxy-Authorization" || h.name == "Cookie");
+  });
+  return next;
+}
+
+}  // namespace zembra::send

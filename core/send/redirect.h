@@ -1,0 +1,37 @@
+// The per-hop redirect policy: at most 10 redirects, secrets never follow a
+// redirect to another origin, and what the next request carries.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "send/build.h"
+#include "send/url.h"
+
+namespace zembra::send {
+
+inline constexpr int kMaxRedirects = 10;
+
+struct RedirectPlan {
+  enum class Kind {
+    None,     // not a redirect: this is the final response
+    Follow,   // send `target` next
+    Blocked,  // cross-origin with secrets: this redirect is the final response
+    TooMany,  // 10 redirects were followed already
+    Invalid,  // a Location that cannot be followed; `problem` says why
+  };
+  Kind kind = Kind::None;
+  Url target;
+  bool crossOrigin = false;
+  bool relative = false;  // the Location named no host of its own
+  std::string problem;
+};
+
+// `followed`: redirects already followed during this send.
+RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::string>& location, bool hasSecrets,
+                          int followed);
+
+// The request sent after a followed redirect of `status`.
+Prepared redirected(const Prepared& previous, const RedirectPlan& plan, int status);
+
+}  // namespace zembra::send

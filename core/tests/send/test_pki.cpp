@@ -1,0 +1,113 @@
+#include "test_pki.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace zembra::testing {
+namespace {
+
+struct KeyDeleter {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertDeleter {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+using Key = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using Cert = std::unique_ptr<X509, CertDeleter>;
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test certificates: ") + what);
+}
+
+Key newKey() {
+  Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  check(key != nullptr, "key generation");
+  return key;
+}
+
+void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX context;
+  X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+  check(extension != nullptr, "extension");
+  X509_add_ext(cert, extension, -1);
+  X509_EXTENSION_free(extension);
+}
+
+// Valid from `fromDays` to `toDays` days from now.
+Cert makeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey,
+              bool authority, long fromDays, long toDays, long serial) {
+  Cert cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), fromDays * 86400);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), toDays * 86400);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+  X509* signer = issuer ? issuer : cert.get();
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+  if (authority) {
+    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+    addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+    addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
+    addExtension(cert.get(), signer, NID_subject_alt_name, altNames);
+  }
+  addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
+  check(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
+  return cert;
+}
+
+void writeCert(const std::string& path, X509* cert) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  check(file != nullptr, "open a certificate file");
+  PEM_write_X509(file, cert);
+  std::fclose(file);
+}
+
+void writeKey(const std::string& path, EVP_PKEY* key) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  check(file != nullptr, "open a key file");
+  PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(file);
+}
+
+}  // namespace
+
+TestPki TestPki::create(const std::string& dir) {
+  TestPki pki;
+  pki.dir = dir;
+  pki.caFile = dir + "/ca.pem";
+  pki.keyFile = dir + "/server.key";
+  pki.goodCert = dir + "/good.pem";
+  pki.expiredCert = dir + "/expired.pem";
+  pki.otherHostCert = dir + "/other.pem";
+  pki.selfSignedCert = dir + "/self.pem";
+
+  Key caKey = newKey();
+  Cert ca = makeCert(caKey.get(), "Zembra Test CA", nullptr, nullptr, nullptr, true, -1, 30, 1);
+  Key serverKey = newKey();
+  const char* names = "DNS:localhost,IP:127.0.0.1,DNS:proxied.test";
+  Cert good = makeCert(serverKey.get(), "localhost", names, ca.get(), caKey.get(), false, -1, 30, 2);
+  Cert expired = makeCert(serverKey.get(), "localhost", names, ca.get(), caKey.get(), false, -10, -2, 3);
+  Cert other = makeCert(serverKey.get(), "other.example", "DNS:other.example", ca.get(), caKey.get(), false, -1, 30, 4);
+  Cert self = makeCert(serverKey.get(), "localhost", names, nullptr, nullptr, false, -1, 30, 5);
+
+  writeCert(pki.caFile, ca.get());
+  writeKey(pki.keyFile, serverKey.get());
+  writeCert(pki.goodCert, good.get());
+  writeCert(pki.expiredCert, expired.get());
+  writeCert(pki.otherHostCert, other.get());
+  writeCert(pki.selfSignedCert, self.get());
+  return pki;
+}
+
+}  // namespace zembra::testing
