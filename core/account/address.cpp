@@ -55,11 +55,6 @@ bool loopback(std::string_view host) {
   return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-std::string hostOf(const std::string& url) {
-  Url parsed = parseUrl(url);
-  return parsed ? part(parsed, CURLUPART_HOST) : std::string();
-}
-
 Result<std::string> checkBase(std::string_view base) {
   std::string text(base);
   Url url = parseUrl(text);

@@ -17,7 +17,4 @@ bool loopback(std::string_view host);
 // to this machine, so the session token never crosses a network in clear.
 Result<std::string> checkBase(std::string_view base);
 
-// The host part of a URL (brackets kept for IPv6), or "" when it has none.
-std::string hostOf(const std::string& url);
-
 }  // namespace zembra::account

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "account/address.h"
-#include "account/proxy.h"
+#include "send/proxy.h"
+#include "send/url.h"
 
 namespace zembra::account {
 namespace {
@@ -89,9 +89,9 @@ class Attachment {
 };
 
 Status configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Sink& sink) {
-  std::string host = hostOf(request.url);
-  std::string scheme = request.url.starts_with("https:") ? "https" : "http";
-  ProxyChoice proxy = proxyFor(scheme, host, processVariable);
+  auto url = send::parseUrl(request.url);
+  if (!url) return wrapError("set up the account request", std::move(url).error());
+  send::ProxyChoice proxy = send::proxyFor(*url, send::processVariable);
   bool ok = curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&

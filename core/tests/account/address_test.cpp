@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "account/address.h"
 #include "account/client.h"
-#include "account/proxy.h"
 #include "fixture.h"
 
 namespace zembra::testing {
@@ -65,36 +62,6 @@ TEST(AccountAddressTest, TrailingSlashesAreRemoved) {
     ASSERT_TRUE(checked.ok()) << c.base;
     EXPECT_EQ(*checked, c.checked);
   }
-}
-
-TEST(AccountProxyTest, TheSchemesVariableIsUsedExceptForThisMachine) {
-  std::map<std::string, std::string> variables;
-  account::Environment environment = [&](const char* name) -> std::optional<std::string> {
-    auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
-  variables = {{"https_proxy", "http://lower:3128"}, {"HTTP_PROXY", "http://plain:3128"}, {"NO_PROXY", "internal"}};
-  struct Case {
-    const char* scheme;
-    const char* host;
-    const char* proxy;
-  } cases[] = {
-      {"https", "api.example.com", "http://lower:3128"},
-      {"http", "api.example.com", "http://plain:3128"},
-      {"http", "localhost", ""},
-      {"http", "127.0.0.1", ""},
-      {"http", "[::1]", ""},
-  };
-  for (const auto& c : cases) {
-    auto choice = account::proxyFor(c.scheme, c.host, environment);
-    EXPECT_EQ(choice.proxy, c.proxy) << c.scheme << "://" << c.host;
-    EXPECT_EQ(choice.noProxy, *c.proxy ? "internal" : "") << c.host;
-  }
-  // The upper-case name wins, and an empty value counts as unset.
-  variables = {{"HTTPS_PROXY", "http://upper:1"}, {"https_proxy", "http://lower:2"}, {"HTTP_PROXY", ""}};
-  EXPECT_EQ(account::proxyFor("https", "api.example.com", environment).proxy, "http://upper:1");
-  EXPECT_EQ(account::proxyFor("http", "api.example.com", environment).proxy, "");
 }
 
 // libcurl must not route a loopback request through a proxy it read from the
