@@ -14,7 +14,7 @@ export const TabsTrigger = ({ className, ...props }: ComponentProps<typeof TabsP
   <TabsPrimitive.Trigger
     data-slot="tabs-trigger"
     className={cn(
-      "inline-flex h-8 items-center gap-1.5 border-b-2 border-transparent px-2 text-sm text-slate-500 outline-none hover:text-slate-900 focus-visible:ring-2 focus-visible:ring-indigo-500/40 disabled:opacity-50 data-[state=active]:border-indigo-500 data-[state=active]:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100 dark:data-[state=active]:text-slate-100",
+      "inline-flex h-8 items-center gap-1.5 border-b-2 border-transparent px-2 text-sm text-slate-500 outline-none hover:text-slate-900 focus-visible:ring-2 focus-visible:ring-blue-500/40 disabled:opacity-50 data-[state=active]:border-blue-500 data-[state=active]:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100 dark:data-[state=active]:text-slate-100",
       className,
     )}
     {...props}

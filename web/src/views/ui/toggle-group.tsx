@@ -14,7 +14,7 @@ export const ToggleGroupItem = ({ className, ...props }: ComponentProps<typeof T
   <ToggleGroupPrimitive.Item
     data-slot="toggle-group-item"
     className={cn(
-      "inline-flex h-7 items-center rounded px-2 text-xs font-medium text-slate-500 outline-none hover:text-slate-900 focus-visible:ring-2 focus-visible:ring-indigo-500/40 data-[state=on]:bg-slate-200 data-[state=on]:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100 dark:data-[state=on]:bg-slate-800 dark:data-[state=on]:text-slate-100",
+      "inline-flex h-7 items-center rounded px-2 text-xs font-medium text-slate-500 outline-none hover:text-slate-900 focus-visible:ring-2 focus-visible:ring-blue-500/40 data-[state=on]:bg-slate-200 data-[state=on]:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100 dark:data-[state=on]:bg-slate-800 dark:data-[state=on]:text-slate-100",
       className,
     )}
     {...props}

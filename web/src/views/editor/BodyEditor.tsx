@@ -1,0 +1,59 @@
+// The Body tab: the body type, then rows for form-like bodies or a text editor for json and raw.
+import { lazy, Suspense } from "react";
+import { formRows, isFormLike, withBodyMode, withFormRows } from "../../workbench/body";
+import type { BodyMode, RequestBody } from "../../workbench/documents";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select";
+import { RowTable } from "./RowTable";
+
+const CodeEditor = lazy(() => import("./CodeEditor"));
+
+export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw"];
+
+export interface BodyEditorProps {
+  body: RequestBody;
+  onChange: (body: RequestBody) => void;
+}
+
+/** Same height as the editor, so the tab does not jump when the editor arrives. */
+function EditorPlaceholder() {
+  return (
+    <div
+      data-testid="body-editor-loading"
+      className="min-h-64 rounded-md border border-slate-300 bg-slate-50 dark:border-slate-700 dark:bg-slate-900/40"
+    />
+  );
+}
+
+export function BodyEditor({ body, onChange }: BodyEditorProps) {
+  const mode = body.mode;
+  return (
+    <div data-slot="body-editor" className="flex flex-col gap-3">
+      <Select value={mode} onValueChange={(next) => onChange(withBodyMode(body, next as BodyMode))}>
+        <SelectTrigger aria-label="Body type" className="w-40">
+          <SelectValue />
+        </SelectTrigger>
+        <SelectContent>
+          {BODY_MODES.map((item) => (
+            <SelectItem key={item} value={item}>
+              {item}
+            </SelectItem>
+          ))}
+        </SelectContent>
+      </Select>
+      {isFormLike(mode) && (
+        <RowTable label="Form fields" rows={formRows(body)} onChange={(rows) => onChange(withFormRows(mode, rows))} />
+      )}
+      {(mode === "json" || mode === "raw") && (
+        <Suspense fallback={<EditorPlaceholder />}>
+          <CodeEditor
+            key={mode}
+            language={mode === "json" ? "json" : "plain"}
+            label="Body"
+            value={body.content}
+            onChange={(content) => onChange({ mode, content })}
+          />
+        </Suspense>
+      )}
+    </div>
+  );
+}

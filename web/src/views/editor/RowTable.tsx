@@ -1,0 +1,117 @@
+// Params, headers and form-body rows, always with one empty line at the end for adding.
+import { memo, useCallback } from "react";
+import { limitDescription } from "../../workbench/body";
+import type { KeyValueRow } from "../../workbench/documents";
+import { Checkbox } from "../ui/checkbox";
+import { cn } from "../ui/cn";
+
+export interface RowTableProps {
+  rows: readonly KeyValueRow[];
+  onChange: (rows: KeyValueRow[]) => void;
+  /** Names the table for screen readers ("Params", "Headers", "Form fields"). */
+  label: string;
+}
+
+const EMPTY_ROW: KeyValueRow = { key: "", value: "", enabled: true };
+
+const CELL =
+  "h-7 w-full min-w-0 rounded border border-transparent bg-transparent px-1.5 text-[13px] outline-none hover:border-slate-200 focus:border-blue-500 focus:bg-white dark:hover:border-slate-700 dark:focus:bg-slate-950";
+
+interface LineProps {
+  index: number;
+  row: KeyValueRow;
+  trailing: boolean;
+  onEdit: (index: number, change: Partial<KeyValueRow>) => void;
+}
+
+const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
+  const faded = !row.enabled && !trailing;
+  return (
+    <tr
+      data-slot="row-table-line"
+      data-disabled={faded || undefined}
+      className={cn("border-b border-slate-100 dark:border-slate-800/70", faded && "opacity-50")}
+    >
+      <td className="w-7 py-0.5 text-center align-middle">
+        <Checkbox
+          aria-label={row.key === "" ? "Enable row" : `Enable ${row.key}`}
+          checked={row.enabled}
+          onCheckedChange={(checked) => onEdit(index, { enabled: checked === true })}
+          className="mx-auto"
+        />
+      </td>
+      <td className="py-0.5 pr-1">
+        <input
+          aria-label="Key"
+          placeholder="Key"
+          title={row.key}
+          spellCheck={false}
+          autoCapitalize="off"
+          autoCorrect="off"
+          value={row.key}
+          className={cn(CELL, "font-mono")}
+          onChange={(event) => onEdit(index, { key: event.target.value })}
+        />
+      </td>
+      <td className="py-0.5 pr-1">
+        <input
+          aria-label="Value"
+          placeholder="Value"
+          title={row.value}
+          spellCheck={false}
+          autoCapitalize="off"
+          autoCorrect="off"
+          value={row.value}
+          className={cn(CELL, "font-mono")}
+          onChange={(event) => onEdit(index, { value: event.target.value })}
+        />
+      </td>
+      <td className="hidden py-0.5 @xl:table-cell">
+        <input
+          aria-label="Description"
+          placeholder="Description"
+          value={row.description ?? ""}
+          className={CELL}
+          onChange={(event) => onEdit(index, { description: limitDescription(event.target.value) })}
+        />
+      </td>
+    </tr>
+  );
+});
+
+/** The row list after one edit: an edit of the empty last line appends a new enabled row. */
+export function editedRows(rows: readonly KeyValueRow[], index: number, change: Partial<KeyValueRow>): KeyValueRow[] {
+  if (index >= rows.length) return [...rows, { ...EMPTY_ROW, ...change }];
+  return rows.map((row, at) => (at === index ? { ...row, ...change } : row));
+}
+
+export function RowTable({ rows, onChange, label }: RowTableProps) {
+  const onEdit = useCallback(
+    (index: number, change: Partial<KeyValueRow>) => onChange(editedRows(rows, index, change)),
+    [rows, onChange],
+  );
+  return (
+    <div data-slot="row-table" className="@container text-sm">
+      <table aria-label={label} className="w-full table-fixed border-collapse">
+        <thead>
+          <tr className="border-b border-slate-200 text-left text-xs font-medium text-slate-500 dark:border-slate-800 dark:text-slate-400">
+            <th className="w-7 pb-1">
+              <span className="sr-only">Enabled</span>
+            </th>
+            <th className="px-1.5 pb-1 font-medium">Key</th>
+            <th className="w-[55%] px-1.5 pb-1 font-medium @xl:w-[42%]">Value</th>
+            <th className="hidden px-1.5 pb-1 font-medium @xl:table-cell">Description</th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row, index) => (
+            // Lines are keyed by position so the empty last line keeps its focus when it becomes a row.
+            // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
+            <Line key={index} index={index} row={row} trailing={false} onEdit={onEdit} />
+          ))}
+          <Line key={rows.length} index={rows.length} row={EMPTY_ROW} trailing onEdit={onEdit} />
+        </tbody>
+      </table>
+    </div>
+  );
+}

@@ -1,0 +1,84 @@
+// A scrolling list that draws only the rows near the visible area.
+import { type ReactNode, useCallback, useLayoutEffect, useRef, useState } from "react";
+import { cn } from "../ui/cn";
+import { type RowGeometry, rowWindow, scrollTopToCentre, UNMEASURED_HEIGHT } from "./rowWindow";
+
+/** Ask the list to centre a row; a new `token` repeats the request for the same row. */
+export interface CentreRequest {
+  row: number;
+  token: number;
+}
+
+export interface RowListProps {
+  count: number;
+  rowHeight: number;
+  renderRow: (index: number) => ReactNode;
+  centre?: CentreRequest | null;
+  className?: string;
+  /** Names the scrolling region for screen readers. */
+  label?: string;
+  testId?: string;
+}
+
+export function RowList({ count, rowHeight, renderRow, centre, className, label, testId }: RowListProps) {
+  const scroller = useRef<HTMLElement>(null);
+  const [viewHeight, setViewHeight] = useState(UNMEASURED_HEIGHT);
+  const [scrollTop, setScrollTop] = useState(0);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setViewHeight(element.clientHeight || UNMEASURED_HEIGHT));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const geometry: RowGeometry = { count, rowHeight, viewHeight };
+
+  // Centre the requested row once per request; the geometry is read as it stands then.
+  const geometryRef = useRef(geometry);
+  geometryRef.current = geometry;
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element || !centre) return;
+    const top = scrollTopToCentre(centre.row, geometryRef.current);
+    element.scrollTop = top;
+    setScrollTop(element.scrollTop);
+  }, [centre]);
+
+  const onScroll = useCallback(() => {
+    const element = scroller.current;
+    if (element) setScrollTop(element.scrollTop);
+  }, []);
+
+  const drawn = rowWindow(scrollTop, geometry);
+  const rows: ReactNode[] = [];
+  for (let index = drawn.start; index < drawn.end; index += 1) {
+    rows.push(
+      <div
+        key={index}
+        data-slot="row-list-row"
+        data-row={index}
+        className="absolute right-0 left-0"
+        style={{ top: drawn.startTop + (index - drawn.start) * rowHeight, height: rowHeight }}
+      >
+        {renderRow(index)}
+      </div>,
+    );
+  }
+
+  return (
+    <section
+      ref={scroller}
+      data-slot="row-list"
+      data-testid={testId}
+      aria-label={label}
+      onScroll={onScroll}
+      className={cn("relative min-h-0 overflow-y-auto", className)}
+    >
+      <div data-slot="row-list-content" className="relative" style={{ height: drawn.scrollHeight }}>
+        {rows}
+      </div>
+    </section>
+  );
+}

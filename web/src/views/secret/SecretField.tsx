@@ -1,0 +1,152 @@
+// The input for one secret value: a saved mask until the user replaces it,
+// a password field that can be revealed, and Clear with confirmation / Undo.
+import { Eye, EyeOff } from "lucide-react";
+import { useId, useState } from "react";
+import type { SecretEdit } from "../../workbench/documents";
+import {
+  clearSecret,
+  SAVED_MASK,
+  type SecretChange,
+  secretEditFromInput,
+  secretFieldView,
+  undoClear,
+} from "../../workbench/secrets";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogTitle,
+} from "../ui/alert-dialog";
+import { Button } from "../ui/button";
+import { cn } from "../ui/cn";
+import { Input } from "../ui/input";
+
+export interface SecretFieldProps {
+  label: string;
+  value: string | null | undefined;
+  hasValue: boolean;
+  secretEdit: SecretEdit | undefined;
+  secretOriginal: string | null | undefined;
+  placeholder: string;
+  onChange: (change: SecretChange) => void;
+  /** Show the label above the field (the auth editor); tables label the field only for screen readers. */
+  showLabel?: boolean;
+  className?: string;
+}
+
+export function SecretField({
+  label,
+  value,
+  hasValue,
+  secretEdit,
+  secretOriginal,
+  placeholder,
+  onChange,
+  showLabel = false,
+  className,
+}: SecretFieldProps) {
+  const [replacing, setReplacing] = useState(false);
+  const [revealed, setRevealed] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const inputId = useId();
+  const view = secretFieldView({ value, hasValue, secretEdit, secretOriginal, replacing, revealed });
+
+  return (
+    <div data-slot="secret-field" className={cn("flex flex-col gap-1", className)}>
+      {showLabel && (
+        <label htmlFor={inputId} className="text-xs font-medium text-slate-600 dark:text-slate-300">
+          {label}
+        </label>
+      )}
+      <div className="flex items-center gap-1">
+        {view.savedMask ? (
+          <>
+            <span
+              data-testid="secret-saved-mask"
+              className="flex h-8 min-w-0 flex-1 items-center rounded-md border border-dashed border-slate-300 px-2 font-mono text-sm text-slate-500 dark:border-slate-700"
+            >
+              {SAVED_MASK}
+            </span>
+            <Button size="sm" onClick={() => setReplacing(true)}>
+              Replace
+            </Button>
+          </>
+        ) : (
+          <Input
+            id={inputId}
+            aria-label={label}
+            type={view.inputType}
+            placeholder={placeholder}
+            autoComplete="off"
+            spellCheck={false}
+            autoFocus={replacing}
+            value={view.shownText}
+            className="flex-1 font-mono"
+            onChange={(event) => {
+              const typed = event.target.value;
+              if (typed === "") setReplacing(false);
+              onChange(secretEditFromInput(secretOriginal, typed));
+            }}
+          />
+        )}
+        {view.showReveal && (
+          <Button
+            variant="ghost"
+            size="icon"
+            aria-label={revealed ? "Hide secret" : "Reveal secret"}
+            title={revealed ? "Hide secret" : "Reveal secret"}
+            onClick={() => setRevealed(!revealed)}
+          >
+            {revealed ? (
+              <EyeOff className="size-4" aria-hidden="true" />
+            ) : (
+              <Eye className="size-4" aria-hidden="true" />
+            )}
+          </Button>
+        )}
+        {view.showClear && (
+          <Button size="sm" variant="ghost" aria-label={`Clear ${label}`} onClick={() => setConfirming(true)}>
+            Clear
+          </Button>
+        )}
+        {view.showUndo && (
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => {
+              setReplacing(false);
+              onChange(undoClear(secretOriginal));
+            }}
+          >
+            Undo
+          </Button>
+        )}
+      </div>
+      <AlertDialog open={confirming} onOpenChange={setConfirming}>
+        <AlertDialogContent>
+          <AlertDialogTitle>Clear this secret?</AlertDialogTitle>
+          <AlertDialogDescription>The saved value is removed when you save this request.</AlertDialogDescription>
+          <AlertDialogFooter>
+            <AlertDialogCancel asChild>
+              <Button>Cancel</Button>
+            </AlertDialogCancel>
+            <AlertDialogAction asChild>
+              <Button
+                variant="destructive"
+                onClick={() => {
+                  setReplacing(false);
+                  onChange(clearSecret(value ?? null, secretOriginal));
+                }}
+              >
+                Clear secret
+              </Button>
+            </AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+    </div>
+  );
+}

@@ -1,0 +1,65 @@
+// The right-hand pane: what came back for the active tab's last send.
+import type { ReactNode } from "react";
+import type { Tab, TabResponse } from "../../workbench/state";
+import { Button } from "../ui/button";
+import { Spinner } from "../ui/spinner";
+import type { FormatClient } from "./formatClient";
+import { ResponseBody } from "./ResponseBody";
+import { StatusStrip } from "./StatusStrip";
+
+export interface ResponsePaneProps {
+  tab: Tab | null;
+  client: FormatClient;
+  onRetry: () => void;
+  onDownload: (response: TabResponse) => void;
+}
+
+function Centred({ children }: { children: ReactNode }) {
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center text-sm text-slate-500 dark:text-slate-400">
+      {children}
+    </div>
+  );
+}
+
+export function ResponsePane({ tab, client, onRetry, onDownload }: ResponsePaneProps) {
+  if (!tab) return <Centred>Response</Centred>;
+  if (tab.error) {
+    return (
+      <Centred>
+        <p data-testid="response-error" className="max-w-md text-slate-700 dark:text-slate-200">
+          {tab.error.message}
+        </p>
+        <Button
+          onClick={() => {
+            if (!tab.sending) onRetry();
+          }}
+        >
+          Retry
+        </Button>
+      </Centred>
+    );
+  }
+  if (tab.sending && !tab.response) {
+    return (
+      <Centred>
+        <span className="flex items-center gap-2">
+          <Spinner />
+          Sending
+        </span>
+      </Centred>
+    );
+  }
+  if (!tab.response && tab.historyMeta) {
+    return (
+      <div className="flex h-full flex-col">
+        <StatusStrip {...tab.historyMeta} />
+        <p className="px-3 text-sm text-slate-500 dark:text-slate-400">
+          History keeps the status, time and size. The body is not stored.
+        </p>
+      </div>
+    );
+  }
+  if (!tab.response) return <Centred>Send a request to see the response.</Centred>;
+  return <ResponseBody response={tab.response} client={client} onDownload={onDownload} />;
+}

@@ -1,0 +1,68 @@
+// The response summary at the right of the status bar, with the Timing panel.
+import type { Phase } from "../../workbench/bridgeRecords";
+import type { Tab } from "../../workbench/state";
+import { cn } from "../ui/cn";
+import { Popover, PopoverContent, PopoverTrigger } from "../ui/popover";
+import { formatSize, formatStatus, formatTime, statusTone, TONE_TEXT } from "../format";
+
+interface Summary {
+  status: number;
+  timeMs: number;
+  sizeBytes: number;
+  phases: Phase[];
+}
+
+function summaryOf(tab: Tab): Summary | null {
+  if (tab.response) return { ...tab.response };
+  if (tab.historyMeta) return { ...tab.historyMeta, phases: [] };
+  return null;
+}
+
+export function TimingPanel({ timeMs, phases }: { timeMs: number; phases: Phase[] }) {
+  return (
+    <div className="min-w-48">
+      <h3 className="mb-1 text-xs font-semibold">Timing</h3>
+      <dl className="grid grid-cols-[1fr_auto] gap-x-4 gap-y-0.5 text-xs tabular-nums">
+        <dt className="font-medium">Total</dt>
+        <dd className="text-right font-medium">{formatTime(timeMs)}</dd>
+        {phases.map((phase) => (
+          <div key={phase.name} className="contents">
+            <dt className="text-slate-500 dark:text-slate-400">{phase.name}</dt>
+            <dd className="text-right">{formatTime(phase.ms)}</dd>
+          </div>
+        ))}
+      </dl>
+    </div>
+  );
+}
+
+export function ResponseSummary({ tab }: { tab: Tab | null }) {
+  if (tab?.sending && !tab.response) return <span data-testid="response-summary">Sending…</span>;
+  if (tab?.error) return <span data-testid="response-summary">Request failed</span>;
+  const summary = tab ? summaryOf(tab) : null;
+  if (!summary) return <span data-testid="response-summary">No response yet</span>;
+  const time = formatTime(summary.timeMs);
+  return (
+    <span data-testid="response-summary" className="flex items-center gap-1.5 tabular-nums">
+      <span className={cn("font-semibold", TONE_TEXT[statusTone(summary.status)])}>{formatStatus(summary.status)}</span>
+      {summary.status !== 0 && (
+        <>
+          <span aria-hidden="true">·</span>
+          <Popover>
+            <PopoverTrigger
+              aria-label={`Timing details, ${time}`}
+              className="rounded px-1 hover:bg-slate-200 dark:hover:bg-slate-800"
+            >
+              {time}
+            </PopoverTrigger>
+            <PopoverContent side="top" align="end">
+              <TimingPanel timeMs={summary.timeMs} phases={summary.phases} />
+            </PopoverContent>
+          </Popover>
+          <span aria-hidden="true">·</span>
+          <span>{formatSize(summary.sizeBytes)}</span>
+        </>
+      )}
+    </span>
+  );
+}

@@ -1,0 +1,23 @@
+import { cn } from "../ui/cn";
+import { formatSize, formatStatus, formatTime, statusTone, TONE_BADGE } from "../format";
+
+export function StatusStrip({ status, timeMs, sizeBytes }: { status: number; timeMs: number; sizeBytes: number }) {
+  return (
+    <div data-slot="status-strip" data-testid="status-strip" className="flex items-center gap-3 px-3 py-2 text-sm">
+      <span
+        data-testid="response-status"
+        className={cn("rounded px-1.5 py-0.5 font-mono text-xs font-semibold", TONE_BADGE[statusTone(status)])}
+      >
+        {formatStatus(status)}
+      </span>
+      {status !== 0 && (
+        <span data-testid="response-time" className="text-slate-600 tabular-nums dark:text-slate-300">
+          {formatTime(timeMs)}
+        </span>
+      )}
+      <span data-testid="response-size" className="text-slate-600 tabular-nums dark:text-slate-300">
+        {formatSize(sizeBytes)}
+      </span>
+    </div>
+  );
+}
