@@ -75,9 +75,10 @@ function DropZone({
     if (first) onTake(first);
   };
   return (
-    <div
+    <section
       data-slot="drop-zone"
       data-testid="import-drop-zone"
+      aria-label="Drop zone"
       onDragOver={(event) => {
         event.preventDefault();
         setOver(true);
@@ -117,7 +118,7 @@ function DropZone({
           event.target.value = "";
         }}
       />
-    </div>
+    </section>
   );
 }
 

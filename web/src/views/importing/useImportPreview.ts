@@ -39,10 +39,10 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
   const latest = useRef({ workspaceId, actions });
   latest.current = { workspaceId, actions };
 
-  const stopTimer = () => {
+  const stopTimer = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = null;
-  };
+  }, []);
 
   const runPreview = useCallback((text: string, count: number) => {
     if (!latest.current.workspaceId) {
@@ -82,7 +82,7 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
       if (delay === 0) runPreview(text, count);
       else timer.current = setTimeout(() => runPreview(text, count), delay);
     },
-    [runPreview],
+    [runPreview, stopTimer],
   );
 
   const paste = (text: string) => {
@@ -134,9 +134,9 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
     setChecking(false);
     setImporting(false);
     setResult(null);
-  }, []);
+  }, [stopTimer]);
 
-  useEffect(() => stopTimer, []);
+  useEffect(() => stopTimer, [stopTimer]);
 
   const apply = async () => {
     const text = file ? file.text : pasted;

@@ -1,0 +1,203 @@
+// The mode rail and the panel beside it: the collections tree, the history,
+// the environments list or the settings sections. Every change goes through
+// the workbench operations; only which dialog is open is kept here.
+import { Import, Plus, Trash2 } from "lucide-react";
+import { type ReactNode, useMemo, useState } from "react";
+import { GUEST_WORKSPACE_ID } from "../../workbench/documents";
+import { activeTabOf, type WorkbenchState } from "../../workbench/state";
+import type { CreateChoice } from "../dialogs/createChoices";
+import { Button } from "../ui/button";
+import { CollectionsTree } from "./CollectionsTree";
+import { EnvironmentsList } from "./EnvironmentsList";
+import { HistoryList } from "./HistoryList";
+import { ownHistory } from "./historyRows";
+import { ModeButtons, ModeRail, modeTitle, PanelToggle } from "./ModeRail";
+import type { RowAction } from "./rowActions";
+import { SidebarDialogs } from "./SidebarDialogs";
+import type { SidebarDialog } from "./sidebarDialogs";
+import type { SidebarOperations } from "./sidebarOperations";
+import { indexTree, type TreeRow, treeRows } from "./treeRows";
+import { rowHeightFor, useWideLayout } from "./useWideLayout";
+
+export type ExportFormat = "postman" | "openapi";
+
+export interface SidebarProps {
+  state: WorkbenchState;
+  operations: SidebarOperations;
+  onExport: (collectionId: string, format: ExportFormat) => void;
+  /** The account button at the foot of the rail. */
+  account?: ReactNode;
+  /** The list of settings sections, shown in settings mode. */
+  settings?: ReactNode;
+}
+
+export function Sidebar({ state, operations, onExport, account, settings }: SidebarProps) {
+  const wide = useWideLayout();
+  const [dialog, setDialog] = useState<SidebarDialog | null>(null);
+  const [createChoice, setCreateChoice] = useState<CreateChoice>("request");
+
+  const index = useMemo(
+    () => indexTree(state.workspaceId, state.collections, state.folders, state.requests),
+    [state.workspaceId, state.collections, state.folders, state.requests],
+  );
+  const rows = useMemo(() => treeRows(index, state.collapsed), [index, state.collapsed]);
+  const history = useMemo(
+    () => ownHistory(state.history, state.workspaceId, state.userId),
+    [state.history, state.workspaceId, state.userId],
+  );
+  const environments = useMemo(
+    () => state.environments.filter((environment) => environment.workspaceId === state.workspaceId),
+    [state.environments, state.workspaceId],
+  );
+  const activeTab = activeTabOf(state);
+
+  const openNew = () => {
+    if (state.mode === "environments") setDialog({ kind: "name", purpose: { kind: "new-environment" } });
+    else setDialog({ kind: "create" });
+  };
+
+  const onRowAction = (action: RowAction, row: TreeRow) => {
+    switch (action) {
+      case "new-folder":
+        setDialog({
+          kind: "name",
+          purpose: {
+            kind: "new-folder",
+            collectionId: row.collectionId,
+            parentId: row.kind === "folder" ? row.id : null,
+          },
+        });
+        return;
+      case "variables":
+        setDialog({ kind: "variables", collectionId: row.id });
+        return;
+      case "export-postman":
+        onExport(row.id, "postman");
+        return;
+      case "export-openapi":
+        onExport(row.id, "openapi");
+        return;
+      case "duplicate":
+        if (row.kind === "collection") operations.duplicateCollection(row.id);
+        else if (row.kind === "folder") operations.duplicateFolder(row.id);
+        else operations.duplicateRequest(row.id);
+        return;
+      case "rename":
+        setDialog({
+          kind: "name",
+          purpose:
+            row.kind === "collection"
+              ? { kind: "rename-collection", id: row.id, name: row.name }
+              : { kind: "rename-folder", id: row.id, name: row.name },
+        });
+        return;
+      case "delete":
+        setDialog({ kind: "confirm", target: { kind: "delete", item: row.kind, id: row.id, name: row.name } });
+        return;
+    }
+  };
+
+  const rowHeight = rowHeightFor(wide);
+  const panel = (
+    <section
+      aria-label={modeTitle(state.mode)}
+      className="flex min-h-0 min-w-0 flex-1 flex-col bg-white dark:bg-slate-950"
+    >
+      {wide ? null : (
+        <ModeButtons
+          mode={state.mode}
+          onMode={operations.setMode}
+          side="bottom"
+          className="flex gap-1 border-b border-slate-200 px-2 py-1 dark:border-slate-800"
+        />
+      )}
+      <header className="flex h-10 shrink-0 items-center gap-1 px-2">
+        {wide ? <PanelToggle open={state.panelOpen} onToggle={operations.setPanel} /> : null}
+        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{modeTitle(state.mode)}</h2>
+        {state.mode === "collections" || state.mode === "environments" ? (
+          <>
+            <Button size="sm" variant="ghost" onClick={openNew}>
+              <Plus className="h-3.5 w-3.5" aria-hidden />
+              New
+            </Button>
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() =>
+                state.mode === "environments" ? setDialog({ kind: "import-environment" }) : operations.setImport(true)
+              }
+            >
+              <Import className="h-3.5 w-3.5" aria-hidden />
+              Import
+            </Button>
+          </>
+        ) : null}
+        {state.mode === "history" && history.length > 0 ? (
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => setDialog({ kind: "confirm", target: { kind: "clear-history" } })}
+          >
+            <Trash2 className="h-3.5 w-3.5" aria-hidden />
+            Clear
+          </Button>
+        ) : null}
+      </header>
+      <div className="min-h-0 flex-1">
+        {state.mode === "collections" ? (
+          <CollectionsTree
+            rows={rows}
+            activeRequestId={activeTab?.requestId}
+            rowHeight={rowHeight}
+            wide={wide}
+            onToggle={operations.toggleCollapsed}
+            onOpen={operations.openRequest}
+            onAction={onRowAction}
+          />
+        ) : state.mode === "history" ? (
+          <HistoryList
+            entries={history}
+            removable={state.workspaceId === GUEST_WORKSPACE_ID}
+            rowHeight={rowHeight}
+            wide={wide}
+            onOpen={operations.openHistory}
+            onRemove={(id) => operations.removeHistory([id])}
+          />
+        ) : state.mode === "environments" ? (
+          <EnvironmentsList
+            environments={environments}
+            currentId={state.environmentId}
+            onChoose={operations.setEnvironment}
+          />
+        ) : (
+          settings
+        )}
+      </div>
+    </section>
+  );
+
+  return (
+    <div data-slot="sidebar" className="flex h-full min-h-0">
+      {wide ? (
+        <ModeRail
+          mode={state.mode}
+          panelOpen={state.panelOpen}
+          onMode={operations.setMode}
+          onNew={openNew}
+          account={account}
+        />
+      ) : null}
+      {!wide || state.panelOpen ? panel : null}
+      <SidebarDialogs
+        dialog={dialog}
+        setDialog={setDialog}
+        createChoice={createChoice}
+        setCreateChoice={setCreateChoice}
+        state={state}
+        treeCollections={index.collections}
+        history={history}
+        operations={operations}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,25 @@
+// The items of a tree row's actions menu, in their order.
+import type { TreeRowKind } from "./treeRows";
+
+export type RowAction =
+  "new-folder" | "variables" | "export-postman" | "export-openapi" | "duplicate" | "rename" | "delete";
+
+const LABELS: Record<RowAction, string> = {
+  "new-folder": "New folder",
+  variables: "Variables",
+  "export-postman": "Export Postman",
+  "export-openapi": "Export OpenAPI",
+  duplicate: "Duplicate",
+  rename: "Rename",
+  delete: "Delete",
+};
+
+const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
+  request: ["duplicate", "delete"],
+  folder: ["new-folder", "duplicate", "rename", "delete"],
+  collection: ["new-folder", "variables", "export-postman", "export-openapi", "duplicate", "rename", "delete"],
+};
+
+export function rowActions(kind: TreeRowKind): ReadonlyArray<{ action: RowAction; label: string }> {
+  return MENUS[kind].map((action) => ({ action, label: LABELS[action] }));
+}

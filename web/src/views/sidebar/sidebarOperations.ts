@@ -1,0 +1,30 @@
+// The workbench operations the sidebar and its dialogs call.
+import type { Variable } from "../../workbench/documents";
+import type { Mode } from "../../workbench/state";
+
+export interface SidebarOperations {
+  setMode(mode: Mode): void;
+  setPanel(open: boolean): void;
+  toggleCollapsed(id: string): void;
+  openRequest(id: string): void;
+  newRequest(): void;
+  duplicateRequest(id: string): void;
+  deleteRequest(id: string): void;
+  createCollection(name: string): void;
+  renameCollection(id: string, name: string): void;
+  deleteCollection(id: string): void;
+  duplicateCollection(id: string): void;
+  createFolder(collectionId: string, parentId: string | null, name: string): void;
+  renameFolder(id: string, name: string): void;
+  deleteFolder(id: string): void;
+  duplicateFolder(id: string): void;
+  openHistory(id: string): void;
+  removeHistory(ids: string[]): void;
+  setEnvironment(id: string): void;
+  createEnvironment(name: string): void;
+  setImport(open: boolean): void;
+  saveCollectionVariables(id: string, variables: Variable[]): void;
+  revealSecret(key: string | null): void;
+  /** Rejects with the reader's message when the file is refused. */
+  importEnvironment(text: string): Promise<void> | void;
+}
