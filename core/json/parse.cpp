@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <optional>
+#include <unordered_map>
+
 namespace zembra::json {
 namespace {
 
@@ -12,7 +15,8 @@ Error parseError(simdjson::error_code code) {
 }
 
 std::string_view trimToken(std::string_view token) {
-  while (!token.empty() && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+  while (!token.empty() &&
+         (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
     token.remove_suffix(1);
   return token;
 }
@@ -23,8 +27,10 @@ bool isJsonNumber(std::string_view t) {
   auto digit = [&](size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
   if (i < t.size() && t[i] == '-') ++i;
   if (!digit(i)) return false;
-  if (t[i] == '0') ++i;
-  else while (digit(i)) ++i;
+  if (t[i] == '0')
+    ++i;
+  else
+    while (digit(i)) ++i;
   if (i < t.size() && t[i] == '.') {
     ++i;
     if (!digit(i)) return false;
@@ -39,42 +45,63 @@ bool isJsonNumber(std::string_view t) {
   return i == t.size();
 }
 
-template <typename Source>
-Result<Value> build(Source&& source);
+Error tooDeep() { return plainError("invalid JSON: nested more than " + std::to_string(kMaxDepth) + " levels deep"); }
 
-Result<Value> buildArray(od::array array) {
+template <typename Source>
+Result<Value> build(Source&& source, size_t depth);
+
+Result<Value> buildArray(od::array array, size_t depth) {
   Array items;
   for (auto element : array) {
     od::value item;
     if (auto code = element.get(item)) return parseError(code);
-    auto built = build(item);
+    auto built = build(item, depth);
     if (!built) return built;
     items.push_back(std::move(built).value());
   }
   return Value(std::move(items));
 }
 
-Result<Value> buildObject(od::object object) {
-  Value out{Object{}};
+// Members keep their input order; a repeated name keeps its last value. Past
+// a few members the names are indexed, so a huge object costs linear time.
+Result<Value> buildObject(od::object object, size_t depth) {
+  constexpr size_t kScanLimit = 16;
+  Object members;
+  std::unordered_map<std::string, size_t> index;
   for (auto field : object) {
     std::string_view key;
     if (auto code = field.unescaped_key().get(key)) return parseError(code);
     std::string name(key);
-    auto built = build(field.value());
+    auto built = build(field.value(), depth);
     if (!built) return built;
-    out.set(name, std::move(built).value());  // a repeated key keeps its last value
+    std::optional<size_t> existing;
+    if (members.size() < kScanLimit) {
+      for (size_t i = 0; i < members.size(); ++i)
+        if (members[i].first == name) existing = i;
+    } else if (auto hit = index.find(name); hit != index.end()) {
+      existing = hit->second;
+    }
+    if (existing) {
+      members[*existing].second = std::move(built).value();
+      continue;
+    }
+    if (members.size() >= kScanLimit) index.emplace(name, members.size());
+    members.emplace_back(std::move(name), std::move(built).value());
+    if (members.size() == kScanLimit)
+      for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
   }
-  return out;
+  return Value(std::move(members));
 }
 
 template <typename Source>
-Result<Value> build(Source&& source) {
+Result<Value> build(Source&& source, size_t depth) {
   od::json_type type;
   if (auto code = source.type().get(type)) return parseError(code);
   switch (type) {
     case od::json_type::null: {
       bool isNull = false;
-      if (auto code = source.is_null().get(isNull); code || !isNull) return parseError(code ? code : simdjson::N_ATOM_ERROR);
+      if (auto code = source.is_null().get(isNull); code || !isNull)
+        return parseError(code ? code : simdjson::N_ATOM_ERROR);
       return Value(nullptr);
     }
     case od::json_type::boolean: {
@@ -95,12 +122,14 @@ Result<Value> build(Source&& source) {
     case od::json_type::array: {
       od::array array;
       if (auto code = source.get_array().get(array)) return parseError(code);
-      return buildArray(array);
+      if (depth == kMaxDepth) return tooDeep();
+      return buildArray(array, depth + 1);
     }
     case od::json_type::object: {
       od::object object;
       if (auto code = source.get_object().get(object)) return parseError(code);
-      return buildObject(object);
+      if (depth == kMaxDepth) return tooDeep();
+      return buildObject(object, depth + 1);
     }
     default:
       return parseError(simdjson::TAPE_ERROR);
@@ -110,7 +139,8 @@ Result<Value> build(Source&& source) {
 }  // namespace
 
 Result<Value> parse(std::string_view text) {
-  if (!simdjson::validate_utf8(text.data(), text.size())) return plainError("invalid JSON: the text is not valid UTF-8");
+  if (!simdjson::validate_utf8(text.data(), text.size()))
+    return plainError("invalid JSON: the text is not valid UTF-8");
   // Wrapped in a list, every document (scalars included) is read the same way,
   // and left-over content shows up as a second element or a syntax error.
   std::string wrapped;
@@ -124,7 +154,7 @@ Result<Value> parse(std::string_view text) {
   if (auto code = parser.iterate(padded).get(document)) return parseError(code);
   od::array root;
   if (auto code = document.get_array().get(root)) return parseError(code);
-  auto items = buildArray(root);
+  auto items = buildArray(root, 0);
   if (!items) return items;
   if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
     return plainError("invalid JSON: unexpected content after the value");

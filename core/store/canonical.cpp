@@ -1,0 +1,34 @@
+#include "store/canonical.h"
+
+#include <openssl/sha.h>
+
+#include "json/parse.h"
+#include "json/write.h"
+
+namespace zembra::store {
+
+Result<json::Value> decode(std::string_view text) {
+  if (text.size() > kMaxDocumentBytes)
+    return plainError("a document of " + std::to_string(text.size() / (1024 * 1024)) + " MB is larger than the " +
+                      std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB a document may hold");
+  auto value = json::parse(text);
+  if (!value) return std::move(value).error();
+  if (!value->isObject()) return plainError("a document is not a JSON object");
+  return value;
+}
+
+std::string encode(const json::Value& object) { return json::write(object); }
+
+Result<std::string> normalise(std::string_view text) {
+  auto object = decode(text);
+  if (!object) return std::move(object).error();
+  return encode(*object);
+}
+
+Digest sha256(std::string_view text) {
+  Digest digest;
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+  return digest;
+}
+
+}  // namespace zembra::store

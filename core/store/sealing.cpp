@@ -1,0 +1,136 @@
+#include "store/sealing.h"
+
+#include "store/canonical.h"
+
+namespace zembra::store {
+namespace {
+
+constexpr std::string_view kEnvelope = "$sealed";
+constexpr std::string_view kAuthFields[] = {"token", "password", "value", "secretOriginal"};
+constexpr std::string_view kVariableFields[] = {"value", "secretOriginal"};
+
+std::string associatedData(std::string_view kind, std::string_view id) {
+  std::string data(kind);
+  data += '/';
+  data += id;
+  return data;
+}
+
+void authSlots(json::Value* auth, std::vector<SecretSlot>& slots) {
+  if (!auth || !auth->isObject()) return;
+  for (std::string_view field : kAuthFields) slots.push_back({auth, field});
+}
+
+void variableSlots(json::Value* variables, std::vector<SecretSlot>& slots) {
+  if (!variables || !variables->isArray()) return;
+  for (json::Value& variable : variables->asArray()) {
+    const json::Value* secret = variable.find("secret");
+    if (!secret || !secret->isBool() || !secret->asBool()) continue;
+    for (std::string_view field : kVariableFields) slots.push_back({&variable, field});
+  }
+}
+
+json::Value* objectMember(json::Value& document, std::string_view name) {
+  json::Value* member = document.find(name);
+  return member && member->isObject() ? member : nullptr;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document) {
+  std::vector<SecretSlot> slots;
+  if (kind == "requests") {
+    authSlots(objectMember(document, "auth"), slots);
+  } else if (kind == "tabs" || kind == "history") {
+    if (json::Value* holder = objectMember(document, kind == "tabs" ? "draft" : "snapshot"))
+      authSlots(objectMember(*holder, "auth"), slots);
+  } else if (kind == "collections" || kind == "environments") {
+    variableSlots(document.find("variables"), slots);
+  }
+  return slots;
+}
+
+// ^\s*\{\{\s*[A-Za-z_][A-Za-z0-9_.-]{0,127}\s*\}\}\s*$ with \s the five ASCII
+// spaces. Matched by hand: a fixed, linear scan that no input can make slow.
+bool isVariableReference(std::string_view text) {
+  size_t i = 0;
+  auto skipSpace = [&] {
+    while (i < text.size() && isSpace(text[i])) ++i;
+  };
+  auto take = [&](std::string_view token) {
+    if (text.substr(i, token.size()) != token) return false;
+    i += token.size();
+    return true;
+  };
+  skipSpace();
+  if (!take("{{")) return false;
+  skipSpace();
+  if (i == text.size() || !(isLetter(text[i]) || text[i] == '_')) return false;
+  size_t start = i++;
+  while (i < text.size() &&
+         (isLetter(text[i]) || isDigit(text[i]) || text[i] == '_' || text[i] == '.' || text[i] == '-'))
+    ++i;
+  if (i - start > 128) return false;
+  skipSpace();
+  if (!take("}}")) return false;
+  skipSpace();
+  return i == text.size();
+}
+
+Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, json::Value& document) {
+  std::string associated = associatedData(kind, id);
+  for (const SecretSlot& slot : secretSlots(kind, document)) {
+    json::Value* member = slot.holder->find(slot.field);
+    if (!member || !member->isString() || member->asString().empty() || isVariableReference(member->asString()))
+      continue;
+    auto sealed = vault.Seal(member->asString(), associated);
+    if (!sealed) return std::move(sealed).error();
+    json::Value envelope{json::Object{}};
+    envelope.set(kEnvelope, std::move(sealed).value());
+    *member = std::move(envelope);
+  }
+  return {};
+}
+
+Result<std::string> sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id,
+                                std::string_view text) {
+  auto document = decode(text);
+  if (!document) return std::move(document).error();
+  if (auto sealed = sealSecrets(vault, kind, id, *document); !sealed) return std::move(sealed).error();
+  return encode(*document);
+}
+
+Result<Opened> openSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view data,
+                           DropLocked dropLocked) {
+  auto document = decode(data);
+  if (!document) return std::move(document).error();
+  std::string associated = associatedData(kind, id);
+  Opened opened;
+  for (const SecretSlot& slot : secretSlots(kind, *document)) {
+    json::Value* member = slot.holder->find(slot.field);
+    if (!member || !member->isObject()) continue;
+    // An object without a string "$sealed" is a sealed value that does not open.
+    const json::Value* sealed = member->find(kEnvelope);
+    auto plain = vault.Open(sealed && sealed->isString() ? std::string_view(sealed->asString()) : std::string_view(),
+                            associated);
+    if (plain) {
+      *member = std::move(plain).value();
+    } else if (dropLocked == DropLocked::Yes) {
+      *member = std::string();
+      opened.dropped = true;
+    } else {
+      Error error = std::move(plain).error();
+      error.message = std::string(kLocked.text) + ": " + error.message;
+      error.tags.insert(error.tags.begin(), &kLocked);
+      return error;
+    }
+  }
+  opened.text = encode(*document);
+  return opened;
+}
+
+}  // namespace zembra::store

@@ -1,0 +1,49 @@
+// Secret members of stored documents: sealed by the vault just before a row
+// is written, opened just after it is read, each bound to its row by the
+// associated data "<kind>/<id>".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "json/value.h"
+#include "vault/vault.h"
+
+namespace zembra::store {
+
+// Stored secrets that could not be opened; joined with the vault's error.
+inline constexpr ErrorTag kLocked{"the saved secrets could not be unlocked"};
+
+enum class DropLocked { No, Yes };
+
+// One member that may hold a secret: `holder`[`field`].
+struct SecretSlot {
+  json::Value* holder;
+  std::string_view field;
+};
+
+// The slots of a document of `kind`, in a fixed order. They point into
+// `document` and stay valid while its shape does not change.
+std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document);
+
+// A text that is one variable reference and nothing else, "{{ name }}";
+// such values stay plain so they remain readable and resolvable.
+bool isVariableReference(std::string_view text);
+
+// Replaces every plain secret of `document` by {"$sealed": "v1:…"}.
+Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, json::Value& document);
+// The canonical text with its secrets sealed.
+Result<std::string> sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view text);
+
+struct Opened {
+  std::string text;  // canonical, secrets in plain text
+  bool dropped = false;
+};
+// A sealed member that does not open fails with kLocked, or becomes an empty
+// string under DropLocked::Yes.
+Result<Opened> openSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view data,
+                           DropLocked dropLocked);
+
+}  // namespace zembra::store

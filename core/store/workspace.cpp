@@ -1,0 +1,42 @@
+#include "store/workspace.h"
+
+#include "json/parse.h"
+#include "json/write.h"
+
+namespace zembra::store {
+
+Result<Workspace> workspaceFromJson(const json::Value& record) {
+  if (!record.isObject()) return plainError("the workspace is not a JSON object");
+  Workspace workspace;
+  for (size_t k = 0; k < kKinds.size(); ++k) {
+    const json::Value* list = record.find(kKinds[k]);
+    if (!list || list->isNull()) continue;
+    if (!list->isArray()) return plainError("the workspace's " + std::string(kKinds[k]) + " is not a list");
+    auto& texts = workspace.lists[k];
+    texts.reserve(list->asArray().size());
+    for (const json::Value& document : list->asArray()) texts.push_back(json::write(document));
+  }
+  const json::Value* meta = record.find("meta");
+  workspace.meta = meta ? json::write(*meta) : std::string();
+  return workspace;
+}
+
+Result<json::Value> workspaceToJson(const Workspace& workspace) {
+  json::Value record{json::Object{}};
+  for (size_t k = 0; k < kKinds.size(); ++k) {
+    json::Array documents;
+    documents.reserve(workspace.lists[k].size());
+    for (const std::string& text : workspace.lists[k]) {
+      auto document = json::parse(text);
+      if (!document) return std::move(document).error();
+      documents.push_back(std::move(document).value());
+    }
+    record.set(kKinds[k], std::move(documents));
+  }
+  auto meta = json::parse(workspace.meta.empty() ? std::string_view("null") : std::string_view(workspace.meta));
+  if (!meta) return wrapError("read the saved state", std::move(meta).error());
+  record.set("meta", std::move(meta).value());
+  return record;
+}
+
+}  // namespace zembra::store

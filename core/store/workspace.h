@@ -1,0 +1,32 @@
+// The workspace as the store exchanges it: each document of each kind as its
+// JSON text, and the interface's state document on its own.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "json/value.h"
+
+namespace zembra::store {
+
+// The kinds, in the fixed order in which they are loaded and saved.
+inline constexpr std::array<std::string_view, 6> kKinds = {"collections",  "folders", "requests",
+                                                           "environments", "history", "tabs"};
+
+struct Workspace {
+  std::array<std::vector<std::string>, kKinds.size()> lists;  // by the index of the kind in kKinds
+  // The state document's text. Load gives "null" when none was ever saved;
+  // an empty text given to Save keeps the stored one.
+  std::string meta;
+};
+
+// The bridge's record: a missing or null list is empty, a missing meta is not
+// sent; anything else that is not a list is refused.
+Result<Workspace> workspaceFromJson(const json::Value& record);
+// Every list present, meta as stored (null when none was ever saved).
+Result<json::Value> workspaceToJson(const Workspace& workspace);
+
+}  // namespace zembra::store
