@@ -2,7 +2,7 @@
 // the save panel, single instance and shutdown, in the real WebKitGTK window.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { configuredWebUrl, isRunning, test, waitFor } from "./harness.mjs";
@@ -55,7 +55,8 @@ test("the page shows the web application's address from the core, and a screensh
   const shot = await session.screenshot();
   assert(shot.subarray(1, 4).toString() === "PNG", "the screenshot is a PNG");
   assert.deepEqual(shot.readUInt32BE(16), 1360, "screenshot width");
-  const folder = mkdtempSync(join(tmpdir(), "zembra-window-shot-"));
+  const folder = join(tmpdir(), "zembra-window-screenshots");
+  mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, "window.png"), shot);
   console.log(`     screenshot: ${join(folder, "window.png")}`);
 });
