@@ -87,6 +87,19 @@ export function member(value: unknown, key: string): unknown {
   return isRecord(value) && Object.hasOwn(value, key) ? value[key] : undefined;
 }
 
+/** How nested lists and objects are written; scalars have their own writer. */
+export interface NestedStyle {
+  scalar(value: unknown): string;
+  itemSeparator: string;
+  keySeparator: string;
+}
+
+const COMPACT_JSON: NestedStyle = {
+  scalar: (value) => JSON.stringify(value) ?? "null",
+  itemSeparator: ",",
+  keySeparator: ":",
+};
+
 /**
  * JSON text of a parsed value. The built-in writer recurses and gives up on a
  * few thousand levels of nesting, which a hostile file reaches easily; such
@@ -96,14 +109,15 @@ export function jsonText(value: unknown): string {
   try {
     return JSON.stringify(value) ?? "";
   } catch {
-    return deepJsonText(value);
+    return writeNested(value, COMPACT_JSON);
   }
 }
 
 type Frame =
   { kind: "list"; items: unknown[]; next: number } | { kind: "object"; entries: [string, unknown][]; next: number };
 
-function deepJsonText(root: unknown): string {
+/** Writes a parsed JSON value without recursion, however deep it is nested. */
+export function writeNested(root: unknown, style: NestedStyle): string {
   const parts: string[] = [];
   const stack: Frame[] = [];
   const open = (value: unknown) => {
@@ -114,7 +128,7 @@ function deepJsonText(root: unknown): string {
       parts.push("{");
       stack.push({ kind: "object", entries: Object.entries(value), next: 0 });
     } else {
-      parts.push(JSON.stringify(value) ?? "null");
+      parts.push(style.scalar(value));
     }
   };
   open(root);
@@ -125,13 +139,13 @@ function deepJsonText(root: unknown): string {
       stack.pop();
       continue;
     }
-    if (frame.next > 0) parts.push(",");
+    if (frame.next > 0) parts.push(style.itemSeparator);
     const at = frame.next;
     frame.next += 1;
     if (frame.kind === "list") open(frame.items[at]);
     else {
       const [key, item] = frame.entries[at] as [string, unknown];
-      parts.push(`${JSON.stringify(key)}:`);
+      parts.push(JSON.stringify(key), style.keySeparator);
       open(item);
     }
   }
