@@ -1,0 +1,15 @@
+// The readers of the interchange subsystem as the workbench uses them, so the
+// operations can be given others in tests.
+import type { CurlImport } from "../interchange/curl/parseCurl";
+import type { ImportResult } from "../interchange/collection/importResult";
+import type { EnvironmentFile } from "../interchange/environment/readEnvironment";
+
+export interface InterchangeReaders {
+  parseCurl(text: string): CurlImport;
+  /** Rejects with an ApiError when the import is refused. */
+  importLocally(workspaceId: string, text: string, dryRun: boolean): Promise<ImportResult>;
+  /** Throws an EnvironmentFileError for a file it cannot take. */
+  readEnvironmentFile(text: string): EnvironmentFile;
+}
+
+export type { CurlImport, EnvironmentFile, ImportResult };

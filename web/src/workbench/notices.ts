@@ -1,0 +1,19 @@
+// What the workbench tells the user in the notice area. The frame decides how
+// a notice is drawn; a notice with an id replaces an earlier one with that id.
+
+export interface NoticeAction {
+  label: string;
+  run: () => void;
+}
+
+export interface Notice {
+  kind: "success" | "error" | "info";
+  title: string;
+  description?: string;
+  id?: string;
+  action?: NoticeAction;
+}
+
+export type Notify = (notice: Notice) => void;
+
+export const SAVE_NOTICE_ID = "native-save";

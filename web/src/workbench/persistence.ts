@@ -1,0 +1,100 @@
+// The workspace as it crosses the bridge: what Load gives the workbench and
+// what the workbench hands to Save.
+import type { Workspace } from "./bridgeRecords";
+import type { Catalog, StoredTab } from "./documents";
+import type { NativeCall } from "./nativeCall";
+import type { WorkbenchState } from "./state";
+
+export interface LoadedSnapshot extends Catalog {
+  samplesSeeded: boolean;
+  previousTabs: StoredTab[];
+  previousActiveTabId: string | null;
+  previousEnvironmentId: string;
+}
+
+export interface SavedSnapshot extends Catalog {
+  samplesSeeded: boolean;
+  tabs: StoredTab[];
+  activeTabId: string | null;
+  environmentId: string;
+}
+
+function listOf<T>(value: readonly T[] | null | undefined): T[] {
+  return Array.isArray(value) ? [...value] : [];
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** Reads a Workspace record; a list the core left out counts as empty, a meta of null as never saved. */
+export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
+  const meta: Record<string, unknown> = isRecord(workspace.meta) ? workspace.meta : {};
+  return {
+    collections: listOf(workspace.collections),
+    folders: listOf(workspace.folders),
+    requests: listOf(workspace.requests),
+    environments: listOf(workspace.environments),
+    history: listOf(workspace.history),
+    samplesSeeded: meta.samplesSeeded === true,
+    previousTabs: listOf(workspace.tabs),
+    previousActiveTabId: typeof meta.activeTabId === "string" ? meta.activeTabId : null,
+    previousEnvironmentId: typeof meta.environmentId === "string" ? meta.environmentId : "",
+  };
+}
+
+export async function loadWorkspace(call: NativeCall, dropLocked: boolean): Promise<LoadedSnapshot> {
+  const workspace = await call("Load", [dropLocked]);
+  return loadedSnapshotOf(isRecord(workspace) ? workspace : ({} as Workspace));
+}
+
+export function savedSnapshotOf(state: WorkbenchState): SavedSnapshot {
+  return {
+    collections: state.collections,
+    folders: state.folders,
+    requests: state.requests,
+    environments: state.environments,
+    history: state.history,
+    samplesSeeded: state.samplesSeeded,
+    tabs: state.tabs.map((tab) => ({
+      id: tab.id,
+      ...(tab.requestId === undefined ? {} : { requestId: tab.requestId }),
+      name: tab.name,
+      dirty: tab.dirty,
+      draft: tab.draft,
+    })),
+    activeTabId: state.activeTabId,
+    environmentId: state.environmentId,
+  };
+}
+
+export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
+  return {
+    collections: snapshot.collections,
+    folders: snapshot.folders,
+    requests: snapshot.requests,
+    environments: snapshot.environments,
+    history: snapshot.history,
+    tabs: snapshot.tabs,
+    meta: {
+      samplesSeeded: snapshot.samplesSeeded === true,
+      activeTabId: snapshot.activeTabId ?? null,
+      environmentId: snapshot.environmentId ?? "",
+    },
+  };
+}
+
+/** Whether a change touches what is saved: the catalog, the sample mark, the tabs, the active tab or the environment. */
+export function persistedPartChanged(before: WorkbenchState, after: WorkbenchState): boolean {
+  return (
+    before.collections !== after.collections ||
+    before.folders !== after.folders ||
+    before.requests !== after.requests ||
+    before.environments !== after.environments ||
+    before.history !== after.history ||
+    before.samplesSeeded !== after.samplesSeeded ||
+    before.tabs !== after.tabs ||
+    before.activeTabId !== after.activeTabId ||
+    before.environmentId !== after.environmentId
+  );
+}

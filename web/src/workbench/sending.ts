@@ -1,0 +1,101 @@
+// Sending the active tab: its cancel signal, the pause before Cancel is
+// offered, and where the result lands.
+import type { HistoryEntry } from "./documents";
+import { historySnapshotOf } from "./drafts";
+import { historyId, type UuidSource } from "./ids";
+import { type SendCall, sendDraft, type SendOutcome } from "./sendDraft";
+import { activeTabOf, selectedEnvironment } from "./state";
+import type { WorkbenchStore } from "./store";
+
+export const CANCEL_READY_MS = 300;
+const FALLBACK_MESSAGE = "Something went wrong.";
+const CURL_TEXT = /^curl\s/i;
+
+export interface SenderDeps {
+  store: WorkbenchStore;
+  send: SendCall;
+  now: () => number;
+  uuid: UuidSource;
+}
+
+export interface Sender {
+  send(): Promise<void>;
+  cancel(): void;
+  /** Fires the signals of those tabs that are sending. */
+  cancelTabs(tabIds: readonly string[]): void;
+}
+
+function unexpectedFailure(error: unknown): SendOutcome {
+  const record = typeof error === "object" && error !== null ? (error as Record<string, unknown>) : {};
+  const message = typeof record.message === "string" && record.message !== "" ? record.message : FALLBACK_MESSAGE;
+  const code = typeof record.code === "string" && record.code !== "" ? record.code : "error";
+  return { kind: "failed", error: { message, code } };
+}
+
+export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
+  const signals = new Map<string, AbortController>();
+
+  async function sendActive(): Promise<void> {
+    const state = store.getState();
+    const tab = activeTabOf(state);
+    if (!tab || tab.sending || CURL_TEXT.test(tab.draft.url.trim())) return;
+    const tabId = tab.id;
+    signals.get(tabId)?.abort();
+    const controller = new AbortController();
+    signals.set(tabId, controller);
+    store.dispatch({ type: "send-start", tabId });
+    const timer = setTimeout(() => store.dispatch({ type: "cancel-ready", tabId }), CANCEL_READY_MS);
+    const snapshot = historySnapshotOf(tab.draft);
+    const { requestId } = tab;
+    const environment = selectedEnvironment(state);
+    const collection = state.collections.find((c) => c.id === tab.draft.collectionId) ?? null;
+    try {
+      let outcome: SendOutcome;
+      try {
+        outcome = await sendDraft(tab.draft, environment, collection, controller.signal, send);
+      } catch (error) {
+        outcome = unexpectedFailure(error);
+      }
+      if (outcome.kind === "response") {
+        const { response } = outcome;
+        const entry: HistoryEntry = {
+          id: historyId(uuid),
+          userId: "",
+          workspaceId: "guest",
+          ...(requestId === undefined ? {} : { requestId }),
+          status: response.status,
+          timeMs: response.timeMs,
+          sizeBytes: response.sizeBytes,
+          snapshot,
+          at: new Date(now()).toISOString(),
+        };
+        store.dispatch({ type: "send-ok", tabId, response, entry });
+        store.dispatch({ type: "mobile", pane: "response" });
+      } else if (outcome.kind === "cancelled") {
+        store.dispatch({ type: "send-idle", tabId });
+      } else {
+        store.dispatch({ type: "send-fail", tabId, error: outcome.error });
+      }
+    } finally {
+      clearTimeout(timer);
+      if (signals.get(tabId) === controller) signals.delete(tabId);
+    }
+  }
+
+  return {
+    send: sendActive,
+    cancel() {
+      const active = store.getState().activeTabId;
+      if (active !== null) signals.get(active)?.abort();
+    },
+    cancelTabs(tabIds) {
+      const sending = new Set(
+        store
+          .getState()
+          .tabs.filter((tab) => tab.sending)
+          .map((tab) => tab.id),
+      );
+      for (const id of tabIds) if (sending.has(id)) signals.get(id)?.abort();
+    },
+  };
+}

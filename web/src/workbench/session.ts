@@ -1,0 +1,64 @@
+// Entering the local workspace: seeding the samples on a first start, or
+// restoring the tabs and environment of the last run.
+import type { Action } from "./actions";
+import { draftFromRequest } from "./drafts";
+import type { LoadedSnapshot } from "./persistence";
+import { sampleWorkspace } from "./sample";
+import { LOCAL_WORKSPACE, makeTab } from "./state";
+
+export interface SessionDeps {
+  dispatch: (action: Action) => void;
+  nextTabId: () => string;
+}
+
+export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: SessionDeps): void {
+  const seededBefore = loaded.samplesSeeded;
+  const seedingNeeded = !seededBefore && loaded.requests.length === 0;
+  dispatch({ type: "guest-enter", samplesSeeded: seededBefore || seedingNeeded });
+  if (seedingNeeded) {
+    const sample = sampleWorkspace(LOCAL_WORKSPACE.id);
+    dispatch({
+      type: "hydrate",
+      catalog: {
+        collections: [sample.collection],
+        folders: [],
+        requests: sample.requests,
+        environments: [sample.environment],
+        history: [],
+      },
+    });
+    const [first] = sample.requests;
+    if (first) {
+      dispatch({
+        type: "open-tab",
+        tab: makeTab(nextTabId(), draftFromRequest(first), { requestId: first.id, name: first.name }),
+      });
+    }
+    return;
+  }
+  dispatch({
+    type: "hydrate",
+    catalog: {
+      collections: loaded.collections,
+      folders: loaded.folders,
+      requests: loaded.requests,
+      environments: loaded.environments,
+      history: loaded.history,
+    },
+  });
+  const tabs = loaded.previousTabs.map((stored) =>
+    makeTab(nextTabId(), stored.draft, {
+      ...(stored.requestId === undefined ? {} : { requestId: stored.requestId }),
+      name: stored.name,
+      dirty: stored.dirty === true,
+    }),
+  );
+  const at = loaded.previousTabs.findIndex((stored) => stored.id === loaded.previousActiveTabId);
+  const active = tabs[at] ?? tabs[0];
+  dispatch({
+    type: "restore-tabs",
+    tabs,
+    activeTabId: active?.id ?? null,
+    environmentId: loaded.previousEnvironmentId,
+  });
+}

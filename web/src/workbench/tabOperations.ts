@@ -1,0 +1,163 @@
+// Operations on tabs and drafts. None of them fails on its own: a missing
+// target does nothing.
+import { formRows, isFormLike, withFormRows } from "./body";
+import type { RequestDraft } from "./documents";
+import { draftFromRequest, draftFromSnapshot, blankDraft } from "./drafts";
+import { savedRequestId } from "./ids";
+import { firstCollectionOf, type OperationDeps } from "./operationDeps";
+import { copyName } from "./ordering";
+import type { Sender } from "./sending";
+import { activeTabOf, isBlankTab, makeTab, type Tab } from "./state";
+
+export const CURL_PARSE_FAILED = "This cURL command could not be parsed.";
+
+export interface ReplaceDraftOptions {
+  name?: string;
+  dirty?: boolean;
+  seeded?: boolean;
+}
+
+export function createTabOperations({ store, now, uuid, nextTabId, notify, readers }: OperationDeps, sender: Sender) {
+  const { dispatch, getState } = store;
+
+  function reopenTabs(tabs: readonly Tab[]): void {
+    for (const tab of tabs) dispatch({ type: "reopen-tab", tab });
+  }
+
+  function closeTabs(tabIds: readonly string[]): void {
+    const wanted = new Set(tabIds);
+    const closing = getState().tabs.filter((tab) => wanted.has(tab.id));
+    if (closing.length === 0) return;
+    sender.cancelTabs(tabIds);
+    dispatch({ type: "close-tabs", tabIds });
+    const unsaved = closing.filter((tab) => tab.dirty && !isBlankTab(tab));
+    const [only] = unsaved;
+    if (!only) return;
+    const remembered = unsaved.map((tab) => ({ ...tab, response: null, error: null }));
+    notify({
+      kind: "info",
+      title:
+        unsaved.length === 1 ? `Closed ${only.name} without saving` : `Closed ${unsaved.length} tabs without saving`,
+      action: { label: "Undo", run: () => reopenTabs(remembered) },
+    });
+  }
+
+  function patchDraft(patch: Partial<RequestDraft>): void {
+    const tab = activeTabOf(getState());
+    if (tab) dispatch({ type: "patch-draft", tabId: tab.id, patch });
+  }
+
+  function importCurl(text: string): void {
+    const state = getState();
+    const tab = activeTabOf(state);
+    if (!tab) return;
+    const parsed = readers.parseCurl(text);
+    if (!parsed.ok) {
+      notify({ kind: "error", title: CURL_PARSE_FAILED });
+      return;
+    }
+    const seeded = state.requests.find((request) => request.id === tab.requestId)?.seeded;
+    const { body } = parsed;
+    dispatch({
+      type: "patch-draft",
+      tabId: tab.id,
+      patch: {
+        method: parsed.method,
+        url: parsed.url,
+        params: parsed.params,
+        headers: parsed.headers,
+        body: isFormLike(body.mode) ? withFormRows(body.mode, formRows(body)) : body,
+        auth: parsed.auth,
+      },
+    });
+    const notes: string[] = [];
+    if (parsed.ignored.length > 0) notes.push(`Ignored: ${parsed.ignored.join(", ")}`);
+    if (parsed.warnings.length > 0) notes.push(parsed.warnings.join(". "));
+    notify({
+      kind: "success",
+      title: "Imported from cURL",
+      ...(notes.length > 0 ? { description: notes.join(". ") } : {}),
+      action: {
+        label: "Undo",
+        run: () =>
+          dispatch({
+            type: "replace-draft",
+            tabId: tab.id,
+            draft: tab.draft,
+            name: tab.name,
+            dirty: tab.dirty,
+            ...(seeded === undefined ? {} : { seeded }),
+          }),
+      },
+    });
+  }
+
+  return {
+    focusTab: (tabId: string) => dispatch({ type: "focus-tab", tabId }),
+    openRequest(requestId: string) {
+      const request = getState().requests.find((r) => r.id === requestId);
+      if (!request) return;
+      const tab = makeTab(nextTabId(), draftFromRequest(request), { requestId: request.id, name: request.name });
+      dispatch({ type: "open-tab", tab });
+      dispatch({ type: "mobile", pane: "request" });
+    },
+    openHistory(entryId: string) {
+      const state = getState();
+      const entry = state.history.find((h) => h.id === entryId);
+      if (!entry) return;
+      const request = state.requests.find((r) => r.id === entry.requestId);
+      const collectionId = state.collections.find((c) => c.workspaceId === entry.workspaceId)?.id ?? "";
+      const draft = request ? draftFromRequest(request) : draftFromSnapshot(entry.snapshot, collectionId, null);
+      const tab = makeTab(nextTabId(), draft, {
+        ...(entry.requestId === undefined ? {} : { requestId: entry.requestId }),
+        name: request?.name ?? `${entry.snapshot.method} ${entry.snapshot.url}`,
+        historyMeta: { status: entry.status, timeMs: entry.timeMs, sizeBytes: entry.sizeBytes },
+      });
+      dispatch({ type: "open-tab", tab });
+      dispatch({ type: "mobile", pane: "response" });
+    },
+    newRequest() {
+      const collectionId = firstCollectionOf(getState())?.id ?? "";
+      dispatch({ type: "open-tab", tab: makeTab(nextTabId(), blankDraft(collectionId, now()), { dirty: true }) });
+      dispatch({ type: "mode", mode: "collections" });
+      dispatch({ type: "mobile", pane: "request" });
+    },
+    closeTabs,
+    reopenTabs,
+    duplicateTab(tabId: string) {
+      const tab = getState().tabs.find((t) => t.id === tabId);
+      if (!tab) return;
+      const name = copyName(tab.name);
+      const draft = { ...structuredClone(tab.draft), name };
+      dispatch({ type: "duplicate-tab", after: tab.id, tab: makeTab(nextTabId(), draft, { name, dirty: true }) });
+    },
+    patchDraft,
+    replaceDraft(draft: RequestDraft, options: ReplaceDraftOptions = {}) {
+      const tab = activeTabOf(getState());
+      if (!tab) return;
+      dispatch({
+        type: "replace-draft",
+        tabId: tab.id,
+        draft,
+        name: options.name ?? draft.name,
+        dirty: options.dirty ?? true,
+        seeded: options.seeded ?? false,
+      });
+    },
+    save() {
+      const tab = activeTabOf(getState());
+      if (!tab) return;
+      const name = tab.draft.name.trim() || "Untitled";
+      const id = tab.requestId ?? savedRequestId(uuid);
+      dispatch({ type: "saved", tabId: tab.id, request: { ...tab.draft, name, id } });
+      notify({ kind: "success", title: "Saved" });
+    },
+    setDeprecated(deprecated: boolean) {
+      const tab = activeTabOf(getState());
+      if (tab) dispatch({ type: "request-deprecated", tabId: tab.id, requestId: tab.requestId ?? null, deprecated });
+    },
+    send: () => sender.send(),
+    cancel: () => sender.cancel(),
+    importCurl,
+  };
+}

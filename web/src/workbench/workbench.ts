@@ -1,0 +1,96 @@
+// One running workbench: the store, every operation the views call, the
+// start sequence and, once entered, the save queue.
+import { createCatalogOperations } from "./catalogOperations";
+import type { Variable } from "./documents";
+import { createTabIds, randomUuid, type UuidSource } from "./ids";
+import type { InterchangeReaders } from "./interchangeSeams";
+import type { NativeCall } from "./nativeCall";
+import type { Notify } from "./notices";
+import { type LoadedSnapshot, loadWorkspace } from "./persistence";
+import { startPersistence } from "./persistenceTrigger";
+import { writePanelOpen } from "./preferences";
+import { createSaveQueue } from "./saveQueue";
+import { createSender } from "./sending";
+import { enterGuest } from "./session";
+import { type StartResult, runStart } from "./startup";
+import type { MobilePane, Mode, WorkbenchState } from "./state";
+import { createWorkbenchStore, type WorkbenchStore } from "./store";
+import { createTabOperations } from "./tabOperations";
+
+export interface WorkbenchDeps<A = unknown> {
+  native: NativeCall;
+  notify: Notify;
+  readers: InterchangeReaders;
+  /** The account check run beside Load at start; its failure never fails the start. */
+  checkAccount: () => Promise<A | null>;
+  storage: Pick<Storage, "setItem"> | null;
+  now?: () => number;
+  uuid?: UuidSource;
+}
+
+export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: WorkbenchState) {
+  const store: WorkbenchStore = createWorkbenchStore(initial);
+  const { dispatch, getState } = store;
+  const now = deps.now ?? Date.now;
+  const uuid = deps.uuid ?? randomUuid;
+  const nextTabId = createTabIds();
+  const saveWorkspace = createSaveQueue(deps.native);
+  const sender = createSender({ store, now, uuid, send: (request, signal) => deps.native("Send", [request], signal) });
+  const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
+  const stops: Array<() => void> = [];
+
+  stops.push(
+    store.subscribe((next, previous) => {
+      if (next.panelOpen !== previous.panelOpen) writePanelOpen(deps.storage, next.panelOpen);
+    }),
+  );
+
+  let entered = false;
+  function enterGuestOnce(loaded: LoadedSnapshot): void {
+    if (entered) return;
+    entered = true;
+    enterGuest(loaded, { dispatch, nextTabId });
+    stops.push(startPersistence(store, saveWorkspace, deps.notify));
+  }
+
+  async function start(dropLocked = false): Promise<StartResult<A>> {
+    const result = await runStart(
+      { load: (drop) => loadWorkspace(deps.native, drop), checkAccount: deps.checkAccount },
+      dropLocked,
+    );
+    if (result.ok) enterGuestOnce(result.loaded);
+    return result;
+  }
+
+  const operations = {
+    setMode: (mode: Mode) => dispatch({ type: "mode", mode }),
+    setEnvironment: (environmentId: string) => dispatch({ type: "environment", environmentId }),
+    setPanel: (open: boolean) => dispatch({ type: "panel", open }),
+    setMobilePane: (pane: MobilePane) => dispatch({ type: "mobile", pane }),
+    toggleCollapsed: (id: string) => dispatch({ type: "toggle-collapsed", id }),
+    revealSecret: (key: string | null) => dispatch({ type: "reveal", key }),
+    setPalette: (open: boolean) => dispatch({ type: "palette", open }),
+    setShortcuts: (open: boolean) => dispatch({ type: "shortcuts", open }),
+    setImport: (open: boolean) => dispatch({ type: "import", open }),
+    removeHistory: (ids: readonly string[]) => dispatch({ type: "history-remove", ids }),
+    setVariables(variables: Variable[]) {
+      const { environmentId } = getState();
+      if (environmentId !== "") dispatch({ type: "env-variables", environmentId, variables });
+    },
+    ...createTabOperations(operationDeps, sender),
+    ...createCatalogOperations(operationDeps),
+    enterGuest: enterGuestOnce,
+  };
+
+  return {
+    store,
+    operations,
+    start,
+    dispose() {
+      for (const stop of stops.splice(0)) stop();
+    },
+  };
+}
+
+export type Workbench = ReturnType<typeof createWorkbench>;
+export type WorkbenchOperations = Workbench["operations"];

@@ -1,0 +1,69 @@
+// A stand-in for the bridge call, answering Load, Save and Send as a test says.
+import { NativeError } from "../../src/native/callNative";
+import type { Request, Response, Workspace } from "../../src/workbench/bridgeRecords";
+import type { NativeCall } from "../../src/workbench/nativeCall";
+
+export interface FakeNative {
+  call: NativeCall;
+  saves: Workspace[];
+  sends: Request[];
+  /** Settles the oldest unanswered Save. */
+  finishSave(failure?: NativeError): void;
+  /** Settles the oldest unanswered Send. */
+  finishSend(answer: Response | NativeError): void;
+  pendingSaves(): number;
+  workspace: Workspace | NativeError;
+  saveAnswer: "immediate" | "manual";
+  saveFailure: NativeError | null;
+}
+
+export function emptyWorkspace(): Workspace {
+  return { collections: [], folders: [], requests: [], environments: [], history: [], tabs: [], meta: null };
+}
+
+export function fakeNative(): FakeNative {
+  const saveWaiters: Array<{ resolve: (v: null) => void; reject: (e: unknown) => void }> = [];
+  const sendWaiters: Array<{ resolve: (v: Response | null) => void; reject: (e: unknown) => void }> = [];
+  const fake: FakeNative = {
+    saves: [],
+    sends: [],
+    workspace: emptyWorkspace(),
+    saveAnswer: "immediate",
+    saveFailure: null,
+    pendingSaves: () => saveWaiters.length,
+    finishSave(failure) {
+      const waiter = saveWaiters.shift();
+      if (failure) waiter?.reject(failure);
+      else waiter?.resolve(null);
+    },
+    finishSend(answer) {
+      const waiter = sendWaiters.shift();
+      if (answer instanceof NativeError) waiter?.reject(answer);
+      else waiter?.resolve(answer);
+    },
+    call: (async (method: string, args: unknown[], signal?: AbortSignal) => {
+      if (method === "Load") {
+        if (fake.workspace instanceof NativeError) throw fake.workspace;
+        return structuredClone(fake.workspace);
+      }
+      if (method === "Save") {
+        fake.saves.push(structuredClone(args[0] as Workspace));
+        if (fake.saveAnswer === "immediate") {
+          if (fake.saveFailure) throw fake.saveFailure;
+          return null;
+        }
+        return new Promise<null>((resolve, reject) => saveWaiters.push({ resolve, reject }));
+      }
+      if (method === "Send") {
+        fake.sends.push(args[0] as Request);
+        return new Promise<Response | null>((resolve, reject) => {
+          signal?.addEventListener("abort", () => reject(new NativeError("cancelled", "The request was cancelled.")));
+          sendWaiters.push({ resolve, reject });
+        });
+      }
+      if (method === "Account") return null;
+      throw new NativeError("native", `unexpected ${method}`);
+    }) as NativeCall,
+  };
+  return fake;
+}
