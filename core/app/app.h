@@ -15,6 +15,8 @@
 #include "bridge/context.h"
 #include "bridge/dispatcher.h"
 #include "json/value.h"
+#include "store/store.h"
+#include "vault/vault.h"
 
 namespace zembra {
 
@@ -29,7 +31,8 @@ struct Addresses {
 
 class App {
  public:
-  App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account);
+  App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
+      std::unique_ptr<vault::Vault> vault);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -61,7 +64,9 @@ class App {
   Addresses addresses_;
   Platform platform_;
   std::unique_ptr<account::Client> account_;
-  std::mutex mu_;  // guards the store
+  std::unique_ptr<vault::Vault> vault_;  // handed to the store when it opens
+  std::mutex mu_;                        // guards the store
+  std::unique_ptr<store::Store> store_;  // from the first successful Load until close
 };
 
 // Registers the thirteen methods of `app` with the dispatcher.

@@ -28,7 +28,10 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
   auto account = account::Client::New(addresses.account, kVersion, kPlatformWord, ring);
   if (!account) return std::move(account).error();
 
-  auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform), std::move(account).value());
+  auto keyVault = std::make_unique<vault::Vault>(ring);
+
+  auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform), std::move(account).value(),
+                                   std::move(keyVault));
   return Services{std::move(where).value(), std::move(policy).value(), std::move(app)};
 }
 
