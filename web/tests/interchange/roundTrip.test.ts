@@ -1,0 +1,127 @@
+// Export a collection as Postman and read the file back: secrets come back as
+// the reserved placeholders and are refused, everything else survives.
+import { describe, expect, test } from "vitest";
+import { importLocally } from "../../src/interchange/collection/importLocally";
+import { isSensitiveHeader } from "../../src/interchange/export/secrets";
+import { exportFile, exportSourceOf } from "../../src/interchange/export/saveExport";
+import type { Auth, CollectionFolder, SavedRequest } from "../../src/workbench/documents";
+import { richWorkspace } from "./fixtures";
+
+const { state, collection } = richWorkspace();
+const source = exportSourceOf(state, collection.id);
+if (!source) throw new Error("the fixture has no collection");
+const text = exportFile(source, "postman").text;
+const result = importLocally("guest", text, false);
+
+function folderPath(folders: readonly CollectionFolder[], id: string | null): string[] {
+  const path: string[] = [];
+  for (
+    let at = folders.find((folder) => folder.id === id);
+    at;
+    at = folders.find((folder) => folder.id === at?.parentId)
+  ) {
+    path.unshift(at.name);
+  }
+  return path;
+}
+
+function trimmedSecret(auth: Auth): Auth {
+  if (auth.type === "bearer") return { ...auth, token: auth.token?.trim() ?? null };
+  if (auth.type === "basic") return { ...auth, password: auth.password?.trim() ?? null };
+  if (auth.type === "apikey") return { ...auth, value: auth.value?.trim() ?? null };
+  return auth;
+}
+
+/** What of a request an export and import keep: everything but ids, sort keys and sensitive headers. */
+function kept(request: SavedRequest, folders: readonly CollectionFolder[]) {
+  return {
+    path: folderPath(folders, request.folderId),
+    method: request.method,
+    url: request.url,
+    params: request.params,
+    headers: request.headers.filter((row) => !isSensitiveHeader(row.key)),
+    body: request.body,
+    auth: trimmedSecret(request.auth),
+    deprecated: request.deprecated === true,
+  };
+}
+
+describe("a Postman export read back", () => {
+  test("the collection, its variables and the three folder levels", () => {
+    expect(result.collections[0]?.name).toBe("Shop");
+    expect(result.collections[0]?.variables).toEqual([
+      { key: "baseUrl", value: "https://api.shop.test", secret: false, enabled: true },
+      { key: "off", value: "unused", secret: false, enabled: false },
+      // The secret's value never leaves the workspace.
+      { key: "apiKey", value: "", secret: true, enabled: true, hasValue: false, secretEdit: "set" },
+    ]);
+    expect(result.folders.map((folder) => folderPath(result.folders, folder.id))).toEqual([
+      ["Alpha"],
+      ["Alpha", "Beta"],
+      ["Alpha", "Beta", "Gamma"],
+    ]);
+  });
+
+  test("requests whose secrets were literal are refused as reserved placeholders", () => {
+    expect(result.failures).toEqual([
+      { name: "Literal bearer", reason: "Names starting with __zem_ are reserved." },
+      { name: "Literal basic", reason: "Names starting with __zem_ are reserved." },
+      { name: "Header key", reason: "Names starting with __zem_ are reserved." },
+    ]);
+  });
+
+  test("every other request survives field by field", () => {
+    const refused = new Set(result.failures.map((failure) => failure.name));
+    const masked = state.requests
+      .filter((request) => !refused.has(request.name))
+      .map((request) => ({
+        ...request,
+        headers: request.headers.map((row) => ({ ...row, value: row.value.replace("s3cr3t-key", "{{apiKey}}") })),
+      }));
+    const byName = new Map(result.requests.map((request) => [request.name, request]));
+    expect(result.requests).toHaveLength(masked.length);
+    for (const original of masked) {
+      const imported = byName.get(original.name);
+      if (!imported) throw new Error(`${original.name} did not come back`);
+      expect(kept(imported, result.folders)).toEqual(kept(original, state.folders));
+    }
+  });
+
+  test("the order of folders and requests in the file is the order of the sort keys", () => {
+    const alpha = result.folders.find((folder) => folder.name === "Alpha");
+    const top = [
+      ...result.folders.filter((f) => f.parentId === null),
+      ...result.requests.filter((r) => r.folderId === null),
+    ];
+    expect(top.sort((a, b) => a.sortKey.localeCompare(b.sortKey)).map((item) => item.name)).toEqual(["Alpha", "List"]);
+    const inAlpha = [
+      ...result.folders.filter((f) => f.parentId === alpha?.id),
+      ...result.requests.filter((r) => r.folderId === alpha?.id),
+    ];
+    expect(inAlpha.map((item) => [item.name, item.sortKey])).toEqual([
+      ["Beta", "000000"],
+      ["Create", "000001"],
+    ]);
+  });
+
+  test("a second export of the import gives the same document", () => {
+    const again = {
+      ...state,
+      collections: result.collections,
+      folders: result.folders,
+      requests: result.requests,
+    };
+    const secondSource = exportSourceOf(again, result.collections[0]?.id ?? "");
+    if (!secondSource) throw new Error("the import made no collection");
+    const first = JSON.parse(text);
+    const refused = new Set(result.failures.map((failure) => failure.name));
+    const withoutRefused = (items: { name: string; item?: unknown[] }[]): unknown[] =>
+      items
+        .filter((item) => !refused.has(item.name))
+        .map((item) => (item.item ? { ...item, item: withoutRefused(item.item as typeof items) } : item));
+    expect(JSON.parse(exportFile(secondSource, "postman").text)).toEqual({
+      ...first,
+      item: withoutRefused(first.item),
+    });
+  });
+});
