@@ -15,8 +15,7 @@
 #include "bridge/context.h"
 #include "bridge/dispatcher.h"
 #include "json/value.h"
-#include "store/store.h"
-#include "vault/vault.h"
+#include "send/client.h"
 
 namespace zembra {
 
@@ -32,7 +31,7 @@ struct Addresses {
 class App {
  public:
   App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
-      std::unique_ptr<vault::Vault> vault);
+      std::unique_ptr<send::Client> client);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -64,9 +63,8 @@ class App {
   Addresses addresses_;
   Platform platform_;
   std::unique_ptr<account::Client> account_;
-  std::unique_ptr<vault::Vault> vault_;  // handed to the store when it opens
-  std::mutex mu_;                        // guards the store
-  std::unique_ptr<store::Store> store_;  // from the first successful Load until close
+  std::unique_ptr<send::Client> client_;  // one connection pool, shared by all sends
+  std::mutex mu_;  // guards the store
 };
 
 // Registers the thirteen methods of `app` with the dispatcher.

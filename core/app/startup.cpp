@@ -28,10 +28,11 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
   auto account = account::Client::New(addresses.account, kVersion, kPlatformWord, ring);
   if (!account) return std::move(account).error();
 
-  auto keyVault = std::make_unique<vault::Vault>(ring);
+  auto client = send::Client::New("Zembra/" + std::string(kVersion));
+  if (!client) return std::move(client).error();
 
   auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform), std::move(account).value(),
-                                   std::move(keyVault));
+                                   std::move(client).value());
   return Services{std::move(where).value(), std::move(policy).value(), std::move(app)};
 }
 

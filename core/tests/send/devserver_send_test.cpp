@@ -1,0 +1,115 @@
+// main.App.Send through the dev transport: the Response record as JSON, a
+// coded failure, and a cancelled call that ends without a result.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <future>
+#include <regex>
+
+#include "json/parse.h"
+#include "json/write.h"
+#include "support/process.h"
+#include "test_server.h"
+
+namespace zembra {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kToken = "send-test-token";
+
+class DevServerSendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dataDir_ = fs::temp_directory_path() / ("zembra-dev-send-" + std::to_string(::getpid()));
+    server_ = std::make_unique<testing::ChildProcess>(
+        std::vector<std::string>{ZEMBRA_DEVSERVER_PATH, "--port", "0", "--data-dir", dataDir_.string()},
+        std::vector<std::string>{std::string("ZEMBRA_DEV_TOKEN=") + kToken});
+    auto line = server_->readLine();
+    ASSERT_TRUE(line.has_value());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << *line;
+    port_ = std::stoi(match[1]);
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(dataDir_);
+  }
+
+  // The bridge's reply to main.App.Send of `request` under call id `id`.
+  json::Value send(const std::string& id, const json::Value& request) {
+    json::Value call{json::Object{{"id", id}, {"method", "main.App.Send"}, {"args", json::Array{request}}}};
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(20, 0);
+    auto reply = client.Post("/__bridge/call", {{"X-Zembra-Token", kToken}}, json::write(call), "application/json");
+    if (!reply) return json::Value("no reply");
+    auto body = json::parse(reply->body);
+    return body ? std::move(body).value() : json::Value(reply->body);
+  }
+
+  bool cancel(const std::string& id) {
+    httplib::Client client("127.0.0.1", port_);
+    auto reply = client.Post("/__bridge/cancel", {{"X-Zembra-Token", kToken}},
+                             json::write(json::Value(json::Object{{"id", id}})), "application/json");
+    return reply && reply->body == R"({"cancelled":true})";
+  }
+
+  static json::Value request(const std::string& url) {
+    return json::Object{{"method", "GET"}, {"url", url}, {"headers", json::Array{}}, {"body", nullptr},
+                        {"hasSecrets", false}};
+  }
+
+  fs::path dataDir_;
+  std::unique_ptr<testing::ChildProcess> server_;
+  int port_ = 0;
+};
+
+TEST_F(DevServerSendTest, SendAnswersTheResponseRecord) {
+  testing::TestServer target([](const testing::Received&, testing::Connection& c) {
+    c.write(testing::answer(201, "{\"made\":true}", {{"Content-Type", "application/json"}}));
+  });
+  json::Value reply = send("s1", request(target.url("/things")));
+  const json::Value* result = reply.find("result");
+  ASSERT_TRUE(result && result->isObject()) << json::write(reply);
+  EXPECT_EQ(result->find("status")->toInt(), 201);
+  EXPECT_EQ(result->find("body")->asString(), "{\"made\":true}");
+  EXPECT_EQ(result->find("encoding")->asString(), "utf-8");
+  EXPECT_EQ(result->find("sizeBytes")->toInt(), 13);
+  EXPECT_TRUE(result->find("durationMs")->isNumber());
+  EXPECT_EQ(result->find("redirectBlocked"), nullptr);
+  json::Value headers = json::Array{json::Object{{"name", "content-length"}, {"value", "13"}},
+                                    json::Object{{"name", "content-type"}, {"value", "application/json"}}};
+  EXPECT_EQ(*result->find("headers"), headers);
+  const json::Array& phases = result->find("phases")->asArray();
+  ASSERT_FALSE(phases.empty());
+  EXPECT_EQ(phases.back().find("name")->asString(), "Download");
+  ASSERT_EQ(target.received().size(), 1u);
+  EXPECT_EQ(target.received()[0].values("User-Agent"), std::vector<std::string>{"Zembra/0.1.0"});
+}
+
+TEST_F(DevServerSendTest, AFailedSendCarriesItsCodedRecord) {
+  int port = 0;
+  {
+    testing::TestServer closed([](const testing::Received&, testing::Connection&) {});
+    port = closed.port();
+  }
+  json::Value reply = send("s2", request("http://127.0.0.1:" + std::to_string(port) + "/"));
+  std::string message = "Could not connect to 127.0.0.1:" + std::to_string(port) + ". Check that the server is running.";
+  json::Value expected = json::Object{
+      {"error", json::Object{{"message", message}, {"detail", json::Object{{"code", "upstream"}, {"message", message}}}}}};
+  EXPECT_EQ(json::write(reply), json::write(expected));
+}
+
+TEST_F(DevServerSendTest, ACancelledSendEndsWithoutAResult) {
+  testing::TestServer silent([](const testing::Received&, testing::Connection& c) {
+    while (!c.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  auto pending = std::async(std::launch::async, [&] { return send("s3", request(silent.url("/slow"))); });
+  for (int i = 0; i < 500 && silent.received().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(silent.received().size(), 1u);
+  EXPECT_TRUE(cancel("s3"));
+  EXPECT_EQ(json::write(pending.get()), R"({"result":null})");
+}
+
+}  // namespace
+}  // namespace zembra
