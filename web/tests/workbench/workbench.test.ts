@@ -1,0 +1,497 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { NativeError } from "../../src/native/callNative";
+import type { Response, Workspace } from "../../src/workbench/bridgeRecords";
+import type { StoredTab } from "../../src/workbench/documents";
+import { blankDraft } from "../../src/workbench/drafts";
+import { loadedSnapshotOf } from "../../src/workbench/persistence";
+import { emptyWorkspace } from "./fakeNative";
+import { collection, environment, request, variable } from "./fixtures";
+import { harness, NOW } from "./harness";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+function stored(id: string, url: string, fields: Partial<StoredTab> = {}): StoredTab {
+  return { id, name: url, dirty: false, draft: { ...blankDraft("col_1", 1), url }, ...fields };
+}
+
+const answer: Response = {
+  status: 201,
+  headers: [],
+  body: "{}",
+  encoding: "utf-8",
+  durationMs: 41.6,
+  sizeBytes: 2,
+  phases: [],
+};
+
+async function entered(workspace: Workspace = emptyWorkspace()) {
+  const h = harness(workspace);
+  const result = await h.workbench.start();
+  expect(result.ok).toBe(true);
+  return h;
+}
+
+describe("entering the local workspace", () => {
+  test("a first start seeds the samples, opens List users, selects the environment and saves samplesSeeded", async () => {
+    const h = await entered();
+    const state = h.state();
+    expect(state.collections.map((c) => c.name)).toEqual(["Getting started"]);
+    expect(state.requests).toHaveLength(3);
+    expect(state.tabs.map((t) => [t.id, t.name, t.requestId])).toEqual([["tab_1", "List users", "seed_get_guest"]]);
+    expect(state.activeTabId).toBe("tab_1");
+    expect(state.environmentId).toBe("seed_env_guest");
+    expect(state).toMatchObject({ guest: true, loading: false, samplesSeeded: true });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.native.saves[0]?.meta).toEqual({
+      samplesSeeded: true,
+      activeTabId: "tab_1",
+      environmentId: "seed_env_guest",
+    });
+  });
+
+  test("a store with requests but no meta is entered unchanged and never seeded later", async () => {
+    const h = await entered({ ...emptyWorkspace(), requests: [request("r1")] });
+    expect(h.state().requests.map((r) => r.id)).toEqual(["r1"]);
+    expect(h.state().samplesSeeded).toBe(false);
+    h.ops.deleteRequest("r1");
+    expect(h.state().requests).toEqual([]);
+    expect(h.state().collections).toEqual([]);
+  });
+
+  test("a store marked seeded with no requests stays empty", async () => {
+    const h = await entered({
+      ...emptyWorkspace(),
+      meta: { samplesSeeded: true, activeTabId: null, environmentId: "" },
+    });
+    expect(h.state()).toMatchObject({ requests: [], collections: [], tabs: [], samplesSeeded: true });
+  });
+
+  test("stored tabs come back numbered from 1 with the stored active one mapped", async () => {
+    const h = await entered({
+      ...emptyWorkspace(),
+      requests: [request("r1")],
+      environments: [environment("e1"), environment("e2")],
+      tabs: [stored("tab_7", "a"), stored("tab_9", "b", { requestId: "r1", dirty: true }), stored("tab_12", "c")],
+      meta: { samplesSeeded: true, activeTabId: "tab_9", environmentId: "e2" },
+    });
+    const state = h.state();
+    expect(state.tabs.map((t) => t.id)).toEqual(["tab_1", "tab_2", "tab_3"]);
+    expect(state.tabs[1]).toMatchObject({ requestId: "r1", dirty: true, name: "b", response: null, sending: false });
+    expect(state.activeTabId).toBe("tab_2");
+    expect(state.environmentId).toBe("e2");
+  });
+
+  test.each([
+    ["an unknown active id activates the first tab", "tab_99", [stored("tab_4", "a"), stored("tab_5", "b")], "tab_1"],
+    ["no tabs leave none active", "tab_1", [], null],
+  ])("%s", async (_name, activeTabId, tabs, expected) => {
+    const h = await entered({
+      ...emptyWorkspace(),
+      requests: [request("r1")],
+      tabs,
+      meta: { samplesSeeded: true, activeTabId, environmentId: "" },
+    });
+    expect(h.state().activeTabId).toBe(expected);
+  });
+
+  test("an unknown stored environment leaves the selection made by hydrate", async () => {
+    const h = await entered({
+      ...emptyWorkspace(),
+      requests: [request("r1")],
+      environments: [environment("e1", [], { workspaceId: "other" }), environment("e2")],
+      meta: { samplesSeeded: true, activeTabId: null, environmentId: "gone" },
+    });
+    expect(h.state().environmentId).toBe("e2");
+  });
+
+  test("a locked Load shows the failure data, saves nothing, and opening without secrets enters", async () => {
+    const h = harness();
+    h.native.workspace = new NativeError("locked", "the secrets key could not be unlocked");
+    const failed = await h.workbench.start();
+    expect(failed.ok || failed.screen.choices.map((c) => c.label)).toEqual([
+      "Try again",
+      "Remove saved secrets and open",
+    ]);
+    expect(h.state().guest).toBe(false);
+    h.ops.setPanel(false);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(h.native.saves).toEqual([]);
+    h.native.workspace = emptyWorkspace();
+    expect((await h.workbench.start(true)).ok).toBe(true);
+    expect(h.state().guest).toBe(true);
+  });
+
+  test("entering twice is ignored", async () => {
+    const h = await entered();
+    h.ops.enterGuest(loadedSnapshotOf({ ...emptyWorkspace(), requests: [request("x")] }));
+    expect(h.state().requests).toHaveLength(3);
+  });
+});
+
+describe("persistence trigger", () => {
+  test("typing ten characters within 100 ms saves at most twice, the last with all ten", async () => {
+    const h = await entered();
+    await vi.advanceTimersByTimeAsync(300);
+    const before = h.native.saves.length;
+    for (let i = 1; i <= 10; i += 1) {
+      h.ops.patchDraft({ url: `{{baseUrl}}/${"u".repeat(i)}` });
+      await vi.advanceTimersByTimeAsync(10);
+    }
+    await vi.advanceTimersByTimeAsync(1000);
+    const saves = h.native.saves.slice(before);
+    expect(saves.length).toBeLessThanOrEqual(2);
+    expect(saves.at(-1)?.tabs[0]?.draft.url).toBe(`{{baseUrl}}/${"u".repeat(10)}`);
+    expect(h.state().lastSave).toBe("ok");
+  });
+
+  test("a failing save shows one notice however many changes were queued, and the next success sets ok", async () => {
+    const h = await entered();
+    await vi.advanceTimersByTimeAsync(300);
+    h.native.saveAnswer = "manual";
+    for (let i = 0; i < 5; i += 1) h.ops.patchDraft({ url: `x${i}` });
+    h.native.finishSave(new NativeError("storage", "The disk is full."));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.state().lastSave).toBe("error");
+    const errors = h.notices.filter((n) => n.kind === "error");
+    expect(errors).toEqual([
+      { kind: "error", id: "native-save", title: "Your changes were not saved. The disk is full." },
+    ]);
+    h.native.saveAnswer = "immediate";
+    h.ops.patchDraft({ url: "fixed" });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.state().lastSave).toBe("ok");
+    expect(h.native.saves.at(-1)?.tabs[0]?.draft.url).toBe("fixed");
+  });
+
+  test("view-only changes are not saved; the panel preference is written", async () => {
+    const h = await entered();
+    await vi.advanceTimersByTimeAsync(300);
+    const before = h.native.saves.length;
+    h.ops.setPalette(true);
+    h.ops.toggleCollapsed("seed_col_guest");
+    h.ops.setPanel(false);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.native.saves.length).toBe(before);
+    expect(h.stored.get("zembra-panel")).toBe("0");
+  });
+});
+
+describe("sending", () => {
+  test("Cancel is offered after 300 ms; a response lands on the tab and at the head of the history", async () => {
+    const h = await entered();
+    h.ops.patchDraft({ headers: [{ key: "X", value: "{{baseUrl}}", enabled: true }] });
+    const sending = h.ops.send();
+    expect(h.state().tabs[0]).toMatchObject({ sending: true, cancelReady: false });
+    expect(h.native.sends[0]).toMatchObject({
+      url: "https://jsonplaceholder.typicode.com/users",
+      headers: [{ name: "X", value: "https://jsonplaceholder.typicode.com" }],
+    });
+    await vi.advanceTimersByTimeAsync(299);
+    expect(h.state().tabs[0]?.cancelReady).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.state().tabs[0]?.cancelReady).toBe(true);
+    h.native.finishSend(answer);
+    await sending;
+    const state = h.state();
+    expect(state.tabs[0]).toMatchObject({ sending: false, cancelReady: false, response: { status: 201, timeMs: 42 } });
+    expect(state.mobilePane).toBe("response");
+    expect(state.history[0]).toMatchObject({
+      userId: "",
+      workspaceId: "guest",
+      requestId: "seed_get_guest",
+      status: 201,
+      timeMs: 42,
+      sizeBytes: 2,
+      at: new Date(NOW).toISOString(),
+      snapshot: { url: "{{baseUrl}}/users", headers: [{ key: "X", value: "{{baseUrl}}", enabled: true }] },
+    });
+    expect(state.history[0]?.id).toMatch(/^his_[0-9a-f-]{36}$/);
+  });
+
+  test("a bearer request keeps no auth in its history entry", async () => {
+    const h = await entered();
+    h.ops.patchDraft({ auth: { type: "bearer", token: "s3cret", hasValue: false, secretEdit: "set" } });
+    const sending = h.ops.send();
+    expect(h.native.sends[0]?.headers).toEqual([{ name: "Authorization", value: "Bearer s3cret" }]);
+    expect(h.native.sends[0]?.hasSecrets).toBe(true);
+    h.native.finishSend(answer);
+    await sending;
+    expect(h.state().history[0]?.snapshot.auth).toEqual({ type: "none" });
+  });
+
+  test("cancel leaves the previous response and writes no entry; a sending tab is not sent twice", async () => {
+    const h = await entered();
+    const first = h.ops.send();
+    h.native.finishSend(answer);
+    await first;
+    const second = h.ops.send();
+    void h.ops.send();
+    expect(h.native.sends).toHaveLength(2);
+    h.ops.cancel();
+    await second;
+    expect(h.state().tabs[0]).toMatchObject({ sending: false, cancelReady: false, response: { status: 201 } });
+    expect(h.state().history).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(h.state().tabs[0]?.cancelReady).toBe(false);
+  });
+
+  test.each([
+    [
+      "a core failure",
+      new NativeError("timeout", "The server took too long to answer."),
+      { code: "timeout", message: "The server took too long to answer." },
+    ],
+    [
+      "a failure without a code",
+      new NativeError("native", "the workspace is not loaded"),
+      { code: "upstream", message: "the workspace is not loaded" },
+    ],
+  ])("%s reaches the tab and writes no entry", async (_name, failure, error) => {
+    const h = await entered();
+    const sending = h.ops.send();
+    h.native.finishSend(failure);
+    await sending;
+    expect(h.state().tabs[0]).toMatchObject({ sending: false, response: null, error });
+    expect(h.state().history).toEqual([]);
+  });
+
+  test.each([
+    ["a cURL command in the URL field", "  CURL\thttp://x"],
+    ["an unknown variable fails before the core", "{{nope}}"],
+  ])("%s", async (name, url) => {
+    const h = await entered();
+    h.ops.patchDraft({ url });
+    await h.ops.send();
+    expect(h.native.sends).toEqual([]);
+    if (name.startsWith("an unknown")) {
+      expect(h.state().tabs[0]?.error).toEqual({ code: "upstream", message: "Unknown variable '{{nope}}'." });
+    } else {
+      expect(h.state().tabs[0]?.sending).toBe(false);
+    }
+  });
+
+  test("closing a sending tab cancels its send", async () => {
+    const h = await entered();
+    const sending = h.ops.send();
+    h.ops.closeTabs(["tab_1"]);
+    await sending;
+    expect(h.state().tabs).toEqual([]);
+    expect(h.state().history).toEqual([]);
+  });
+});
+
+describe("tab operations", () => {
+  test("closing unsaved tabs shows one notice whose Undo reopens exactly them", async () => {
+    const h = await entered();
+    h.ops.patchDraft({ url: "changed" });
+    h.ops.newRequest();
+    h.ops.newRequest();
+    h.ops.patchDraft({ url: "typed" });
+    h.ops.closeTabs(["tab_2"]);
+    expect(h.notices).toEqual([]);
+    h.ops.closeTabs(["tab_1", "tab_3"]);
+    const notice = h.notices.at(-1);
+    expect(notice?.title).toBe("Closed 2 tabs without saving");
+    notice?.action?.run();
+    expect(h.state().tabs.map((t) => t.id)).toEqual(["tab_1", "tab_3"]);
+    expect(h.state().tabs[0]?.draft.url).toBe("changed");
+    h.ops.closeTabs(["tab_3"]);
+    expect(h.notices.at(-1)?.title).toBe("Closed Untitled without saving");
+  });
+
+  test("saving a new draft twice gives one request", async () => {
+    const h = await entered();
+    h.ops.newRequest();
+    h.ops.patchDraft({ name: "  " });
+    h.ops.save();
+    h.ops.patchDraft({ url: "v2" });
+    h.ops.save();
+    const mine = h.state().requests.filter((r) => !r.id.startsWith("seed_"));
+    expect(mine).toHaveLength(1);
+    expect(mine[0]).toMatchObject({ name: "Untitled", url: "v2" });
+    expect(mine[0]?.id).toMatch(/^req_[0-9a-f]{8}$/);
+    expect(h.notices.filter((n) => n.title === "Saved")).toHaveLength(2);
+  });
+
+  test("editing the sample request clears its mark; undoing a cURL import restores it", async () => {
+    const parsed = {
+      ok: true as const,
+      method: "POST",
+      url: "http://127.0.0.1/x",
+      params: [],
+      headers: [],
+      body: { mode: "urlencoded" as const, content: "a=1&b=x+y" },
+      auth: { type: "none" as const },
+      ignored: ["-k", "--proxy"],
+      warnings: ["file reads are not imported"],
+    };
+    const h = harness(emptyWorkspace(), { parseCurl: () => parsed });
+    await h.workbench.start();
+    h.ops.importCurl("curl -k ...");
+    const tab = h.state().tabs[0];
+    expect(tab?.draft).toMatchObject({ method: "POST", url: "http://127.0.0.1/x" });
+    expect(tab?.draft.body.rows).toEqual([
+      { key: "a", value: "1", enabled: true },
+      { key: "b", value: "x y", enabled: true },
+    ]);
+    expect(h.state().requests[0]?.seeded).toBe(false);
+    const notice = h.notices.at(-1);
+    expect(notice).toMatchObject({
+      title: "Imported from cURL",
+      description: "Ignored: -k, --proxy. file reads are not imported",
+    });
+    notice?.action?.run();
+    expect(h.state().tabs[0]).toMatchObject({ dirty: false, name: "List users", draft: { url: "{{baseUrl}}/users" } });
+    expect(h.state().requests[0]?.seeded).toBe(true);
+  });
+
+  test("an unreadable cURL command shows the parse notice and changes nothing", async () => {
+    const h = await entered();
+    const before = h.state();
+    h.ops.importCurl("curl");
+    expect(h.state()).toBe(before);
+    expect(h.notices.at(-1)).toEqual({ kind: "error", title: "This cURL command could not be parsed." });
+  });
+
+  test("duplicateTab inserts an unsaved dirty copy named as a copy", async () => {
+    const h = await entered();
+    h.ops.newRequest();
+    h.ops.duplicateTab("tab_1");
+    const [first, copy] = h.state().tabs;
+    expect(copy).toMatchObject({
+      id: "tab_3",
+      name: "List users copy",
+      dirty: true,
+      draft: { name: "List users copy" },
+    });
+    expect(copy && "requestId" in copy).toBe(false);
+    expect(copy?.draft.params).not.toBe(first?.draft.params);
+    expect(h.state().activeTabId).toBe("tab_3");
+  });
+
+  test("openHistory opens the present request, or the snapshot once the request is gone", async () => {
+    const h = await entered();
+    const sending = h.ops.send();
+    h.native.finishSend(answer);
+    await sending;
+    const entryId = h.state().history[0]?.id ?? "";
+    h.ops.closeTabs(["tab_1"]);
+    h.ops.openHistory(entryId);
+    expect(h.state().tabs[0]).toMatchObject({
+      name: "List users",
+      historyMeta: { status: 201, timeMs: 42, sizeBytes: 2 },
+    });
+    expect(h.state().mobilePane).toBe("response");
+    h.ops.deleteRequest("seed_get_guest");
+    h.ops.openHistory(entryId);
+    expect(h.state().tabs.at(-1)).toMatchObject({
+      name: "GET {{baseUrl}}/users",
+      draft: { collectionId: "seed_col_guest", folderId: null, sortKey: "z" },
+    });
+    h.ops.openHistory("missing");
+    expect(h.state().tabs).toHaveLength(1);
+  });
+
+  test("openRequest from Settings goes to Collections, from History stays", async () => {
+    const h = await entered();
+    h.ops.setMode("settings");
+    h.ops.openRequest("seed_post_guest");
+    expect(h.state().mode).toBe("collections");
+    h.ops.setMode("history");
+    h.ops.openRequest("seed_headers_guest");
+    expect(h.state().mode).toBe("history");
+    h.ops.openRequest("seed_post_guest");
+    expect(h.state().tabs).toHaveLength(3);
+    expect(h.state().activeTabId).toBe("tab_2");
+  });
+});
+
+describe("catalog operations", () => {
+  test("blank names and missing targets do nothing", async () => {
+    const h = await entered();
+    const before = h.state();
+    h.ops.createCollection("   ");
+    h.ops.renameCollection("nope", "x");
+    h.ops.renameCollection("seed_col_guest", " ");
+    h.ops.createFolder("nope", null, "F");
+    h.ops.createFolder("seed_col_guest", "no-parent", "F");
+    h.ops.createEnvironment("");
+    h.ops.deleteEnvironment("nope");
+    h.ops.duplicateRequest("nope");
+    h.ops.setWorkspace("other");
+    h.ops.saveEnvironment();
+    expect(h.state()).toBe(before);
+  });
+
+  test("create, rename and delete", async () => {
+    const h = await entered();
+    h.ops.createCollection("  Shop ");
+    const created = h.state().collections.at(-1);
+    expect(created).toMatchObject({ name: "Shop", workspaceId: "guest", variables: [] });
+    expect(created?.id).toMatch(/^tmp_col_[0-9a-f]{8}$/);
+    expect(created && "sortKey" in created).toBe(false);
+    h.ops.createFolder(created?.id ?? "", null, "Orders");
+    expect(h.state().folders[0]).toMatchObject({ name: "Orders", parentId: null, sortKey: `n${NOW}` });
+    h.ops.renameCollection("seed_col_guest", "Mine");
+    expect(h.state().collections.find((c) => c.id === "seed_col_guest")).toMatchObject({ name: "Mine", seeded: false });
+    h.ops.createEnvironment("Staging");
+    const staging = h.state().environments.at(-1);
+    expect(h.state().environmentId).toBe(staging?.id);
+    h.ops.renameEnvironment("seed_env_guest", "Prod");
+    h.ops.setVariables([variable("k", "v")]);
+    expect(h.state().environments.find((e) => e.id === staging?.id)?.variables).toEqual([variable("k", "v")]);
+    h.ops.deleteEnvironment(staging?.id ?? "");
+    expect(h.state().environmentId).toBe("seed_env_guest");
+  });
+
+  test("duplicates are dispatched collection first, then folders, then requests", async () => {
+    const h = await entered();
+    h.ops.duplicateCollection("seed_col_guest");
+    const state = h.state();
+    const copy = state.collections.at(-1);
+    expect(copy).toMatchObject({ name: "Getting started copy", sortKey: "a0" });
+    expect(state.requests.filter((r) => r.collectionId === copy?.id).map((r) => r.name)).toEqual([
+      "List users",
+      "Create a post",
+      "Get a post",
+    ]);
+    h.ops.duplicateRequest("seed_get_guest");
+    expect(h.state().requests.at(-1)).toMatchObject({ name: "List users copy", sortKey: "a0" });
+  });
+
+  test("importCatalog applies a real import and returns its result; importEnvironment selects the new one", async () => {
+    const importLocally = vi.fn(async (workspaceId: string) => ({
+      format: "postman" as const,
+      imported: 2,
+      total: 2,
+      failures: [],
+      counts: { requests: 1, folders: 0, variables: 0, secrets: [], collections: ["API"] },
+      dryRun: false,
+      collections: [collection("col_new", { workspaceId, name: "API" }), collection("seed_col_guest", { name: "dup" })],
+      folders: [],
+      requests: [request("req_new", { collectionId: "col_new" })],
+      environments: [],
+    }));
+    const readEnvironmentFile = () => ({ name: "Imported", variables: [variable("a", "1")] });
+    const h = harness(emptyWorkspace(), { importLocally, readEnvironmentFile });
+    await h.workbench.start();
+    h.ops.setMode("history");
+    const result = await h.ops.importCatalog("{}");
+    expect(importLocally).toHaveBeenCalledWith("guest", "{}", false);
+    expect(result.imported).toBe(2);
+    expect(h.state().mode).toBe("collections");
+    expect(h.state().collections.map((c) => c.name)).toEqual(["Getting started", "API"]);
+    h.ops.importEnvironment("{}");
+    const imported = h.state().environments.at(-1);
+    expect(imported).toMatchObject({ name: "Imported", variables: [variable("a", "1")] });
+    expect(imported?.id).toMatch(/^tmp_env_/);
+    expect(h.state().environmentId).toBe(imported?.id);
+  });
+
+  test("imports before the workspace is entered are refused", async () => {
+    const h = harness();
+    await expect(h.ops.importCatalog("{}")).rejects.toThrow("Choose a workspace before importing.");
+    expect(() => h.ops.importEnvironment("{}")).toThrow("Choose a workspace before importing.");
+  });
+});
