@@ -1,7 +1,15 @@
-// The canonical writer: compact, object members sorted by their UTF-8 bytes,
-// numbers as their literal text. Only what JSON requires is escaped: the
-// quote, the backslash and control characters below U+0020 (as \b \f \n \r \t
-// or \u00XX). "<", ">", "&" and every other character are written as they are.
+// The canonical writer: compact (no white space between tokens), object
+// members sorted by their UTF-8 bytes, numbers as their literal text, no
+// trailing line break.
+//
+// How characters are written: only what JSON requires is escaped, the quote
+// as \", the backslash as \\, and the control characters U+0000 to U+001F as
+// \b \f \n \r \t or, for the others, \u00XX with lower-case hex digits. Every
+// other character is written as its UTF-8 bytes, unescaped: "<", ">", "&",
+// "/", DEL (U+007F), U+2028 and U+2029 included. Escapes in the input are
+// decoded first, so "\u00e9" and "é" write alike. Strings reach the writer
+// only from the parser, which refuses invalid UTF-8 and lone surrogate
+// escapes, so the output is always valid UTF-8 and nothing is altered.
 #pragma once
 
 #include <string>

@@ -25,6 +25,9 @@ TEST(Json, CanonicalWriting) {
       {R"("tab\tnew\nline\u0001\u001f")", R"("tab\tnew\nline\u0001\u001f")"},
       {R"("\u00e9\ud83d\ude00")", "\"\xc3\xa9\xf0\x9f\x98\x80\""},
       {R"("\/")", R"("/")"},
+      {"\"\x7f \xe2\x80\xa8 \xe2\x80\xa9\"", "\"\x7f \xe2\x80\xa8 \xe2\x80\xa9\""},  // DEL, U+2028, U+2029 as they are
+      {R"("\u007f\u2028")", "\"\x7f\xe2\x80\xa8\""},
+      {R"("\u0000")", R"("\u0000")"},
       {R"({"a":1,"a":2})", R"({"a":2})"},
       {"true", "true"},
       {"null", "null"},
@@ -37,18 +40,63 @@ TEST(Json, CanonicalWriting) {
 // Malformed input is an error, never silently repaired.
 TEST(Json, RejectsMalformedInput) {
   const char* cases[] = {
-      "",             // nothing
-      "{",            // unterminated
-      "[1,]",         // trailing comma
-      "{\"a\" 1}",    // missing colon
-      "01",           // leading zero
-      "1.",           // fraction without digits
-      "\"\xff\"",     // invalid UTF-8
-      "[1] [2]",      // trailing content
-      "nul",          // broken atom
-      "\"a\x01\"",    // raw control character
+      "",                  // nothing
+      "{",                 // unterminated
+      "[1,]",              // trailing comma
+      "{\"a\" 1}",         // missing colon
+      "01",                // leading zero
+      "1.",                // fraction without digits
+      "\"\xff\"",          // invalid UTF-8
+      "[1] [2]",           // trailing content
+      "nul",               // broken atom
+      "\"a\x01\"",         // raw control character
+      "\"\xed\xa0\x80\"",  // an encoded surrogate is not UTF-8
+      "\"\xc0\xaf\"",      // overlong encoding
+      "{\"a\":1,}",        // trailing comma in an object
+      "\"\\x\"",           // unknown escape
+      "NaN",               // not a JSON number
+      R"("\ud800")",       // a lone surrogate escape names no character
+      R"("\udc00x")",
   };
   for (const char* c : cases) EXPECT_FALSE(parse(c).ok()) << c;
+}
+
+// Nesting is bounded, so a hostile text cannot exhaust the stack.
+TEST(Json, NestingLimit) {
+  auto nested = [](size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  EXPECT_TRUE(parse(nested(kMaxDepth, '[', ']')).ok());
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"one level too deep", nested(kMaxDepth + 1, '[', ']')},
+      {"ten thousand lists", nested(10000, '[', ']')},
+      {"unterminated", std::string(100000, '[')},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse(c.text).ok()) << c.what;
+  std::string objects;
+  for (int i = 0; i < 10000; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(10000, '}');
+  auto deepObjects = parse(objects);
+  ASSERT_FALSE(deepObjects.ok());
+  EXPECT_NE(deepObjects.error().message.find("nested more than 512 levels"), std::string::npos)
+      << deepObjects.error().message;
+}
+
+// A large object keeps its members in order and its last value for a repeated name.
+TEST(Json, LargeObjects) {
+  std::string text = "{";
+  for (int i = 0; i < 100000; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k5\":\"last\",\"k99999\":true}";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.ok());
+  const Object& members = parsed->asObject();
+  ASSERT_EQ(members.size(), 100000u);
+  EXPECT_EQ(members[0].first, "k0");
+  EXPECT_EQ(members[5].second, Value("last"));
+  EXPECT_EQ(members[99999].second, Value(true));
 }
 
 TEST(Json, NumberHelpers) {
