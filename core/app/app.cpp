@@ -49,12 +49,13 @@ Status writeFile(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 App::App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
-         std::unique_ptr<send::Client> client)
+         std::unique_ptr<send::Client> client, std::unique_ptr<vault::Vault> vault)
     : locations_(std::move(locations)),
       addresses_(std::move(addresses)),
       platform_(std::move(platform)),
       account_(std::move(account)),
-      client_(std::move(client)) {}
+      client_(std::move(client)),
+      vault_(std::move(vault)) {}
 
 Result<std::optional<json::Value>> App::Send(bridge::Context& context, const json::Value& request) {
   auto parsed = send::requestFromJson(request);
@@ -67,14 +68,29 @@ Result<std::optional<json::Value>> App::Send(bridge::Context& context, const jso
   return std::optional<json::Value>(send::toJson(std::move(response).value()));
 }
 
-Result<json::Value> App::Load(bool) {
+Result<json::Value> App::Load(bool dropLocked) {
   std::lock_guard lock(mu_);
-  return codedError("storage", "the workspace store is not available yet");
+  if (!store_) {
+    auto opened = store::Store::Open(locations_.dataDir, *vault_);
+    if (!opened) return codedError("storage", opened.error().message);
+    store_ = std::move(opened).value();
+  }
+  auto workspace = store_->Load(dropLocked ? store::DropLocked::Yes : store::DropLocked::No);
+  if (!workspace) {
+    const Error& error = workspace.error();
+    return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
+  }
+  auto record = store::workspaceToJson(*workspace);
+  if (!record) return codedError("storage", record.error().message);
+  return record;
 }
 
-Status App::Save(const json::Value&) {
+Status App::Save(const json::Value& record) {
+  auto workspace = store::workspaceFromJson(record);
   std::lock_guard lock(mu_);
-  return notLoaded();
+  if (!store_) return notLoaded();
+  if (!workspace) return std::move(workspace).error();
+  return store_->Save(*workspace);
 }
 
 Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& contentBase64) {
@@ -114,6 +130,11 @@ Status App::openLoginPage(std::string_view tab) {
 Status App::OpenSignUp() { return openLoginPage("signup"); }
 Status App::OpenForgotPassword() { return openLoginPage("forgot"); }
 
-void App::close() { std::lock_guard lock(mu_); }
+void App::close() {
+  std::lock_guard lock(mu_);
+  if (!store_) return;
+  (void)store_->Close();  // nothing is left to tell at shutdown
+  store_.reset();
+}
 
 }  // namespace zembra

@@ -16,6 +16,8 @@
 #include "bridge/dispatcher.h"
 #include "json/value.h"
 #include "send/client.h"
+#include "store/store.h"
+#include "vault/vault.h"
 
 namespace zembra {
 
@@ -31,7 +33,7 @@ struct Addresses {
 class App {
  public:
   App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
-      std::unique_ptr<send::Client> client);
+      std::unique_ptr<send::Client> client, std::unique_ptr<vault::Vault> vault);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -64,7 +66,9 @@ class App {
   Platform platform_;
   std::unique_ptr<account::Client> account_;
   std::unique_ptr<send::Client> client_;  // one connection pool, shared by all sends
-  std::mutex mu_;  // guards the store
+  std::unique_ptr<vault::Vault> vault_;  // handed to the store when it opens
+  std::mutex mu_;                        // guards the store
+  std::unique_ptr<store::Store> store_;  // from the first successful Load until close
 };
 
 // Registers the thirteen methods of `app` with the dispatcher.

@@ -31,8 +31,10 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
   auto client = send::Client::New("Zembra/" + std::string(kVersion));
   if (!client) return std::move(client).error();
 
+  auto keyVault = std::make_unique<vault::Vault>(ring);
+
   auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform), std::move(account).value(),
-                                   std::move(client).value());
+                                   std::move(client).value(), std::move(keyVault));
   return Services{std::move(where).value(), std::move(policy).value(), std::move(app)};
 }
 
