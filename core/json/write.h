@@ -7,9 +7,10 @@
 // \b \f \n \r \t or, for the others, \u00XX with lower-case hex digits. Every
 // other character is written as its UTF-8 bytes, unescaped: "<", ">", "&",
 // "/", DEL (U+007F), U+2028 and U+2029 included. Escapes in the input are
-// decoded first, so "\u00e9" and "é" write alike. Strings reach the writer
-// only from the parser, which refuses invalid UTF-8 and lone surrogate
-// escapes, so the output is always valid UTF-8 and nothing is altered.
+// decoded first, so "\u00e9" and "é" write alike. The writer neither checks
+// nor alters the bytes of a string: text from the parser is valid UTF-8 (it
+// refuses invalid UTF-8 and lone surrogate escapes), so what the store
+// writes back is too.
 #pragma once
 
 #include <string>
