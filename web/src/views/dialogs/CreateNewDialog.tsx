@@ -57,7 +57,10 @@ export function CreateNewDialog({ open, highlighted, onHighlight, onChoose, onOp
                 onPointerEnter={() => onHighlight(entry.choice)}
                 onFocus={() => onHighlight(entry.choice)}
                 onKeyDown={(event) => onKeyDown(event, index)}
-                onClick={() => onChoose(entry.choice)}
+                onClick={() => {
+                  onHighlight(entry.choice);
+                  onChoose(entry.choice);
+                }}
               >
                 <Icon className={`h-6 w-6 ${tint}`} aria-hidden />
                 {entry.label}

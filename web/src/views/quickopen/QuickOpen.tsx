@@ -77,8 +77,7 @@ function QuickOpenMenu({
             {groups.requests.map((item) =>
               item.kind === "request" ? (
                 <CommandItem key={item.value} value={item.value} onSelect={() => choose(item)}>
-                  <MethodBadge method={item.request.method} />
-                  <span className="truncate">{item.request.name}</span>
+                  <MethodBadge method={item.request.method} /> <span className="truncate">{item.request.name}</span>
                 </CommandItem>
               ) : null,
             )}

@@ -99,7 +99,7 @@ const TreeRowView = memo(function TreeRowView({ row, active, wide, onToggle, onO
           </>
         ) : (
           <>
-            <MethodBadge method={row.method ?? "GET"} />
+            <MethodBadge method={row.method ?? "GET"} />{" "}
             {row.deprecated ? (
               <Tooltip content="Deprecated">
                 <span className="truncate text-slate-400 line-through">

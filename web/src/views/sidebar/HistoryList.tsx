@@ -119,7 +119,7 @@ const HistoryRowView = memo(function HistoryRowView({ entry, removable, wide, on
           className="flex h-full min-w-0 flex-1 items-center gap-1.5 pl-3 text-left outline-none focus-visible:ring-2 focus-visible:ring-blue-500 focus-visible:ring-inset"
           onClick={() => onOpen(entry.id)}
         >
-          <MethodBadge method={method} />
+          <MethodBadge method={method} />{" "}
           <span className="min-w-0 truncate">
             {main}
             {host ? <span className="ml-1.5 text-slate-400 dark:text-slate-500">{host}</span> : null}

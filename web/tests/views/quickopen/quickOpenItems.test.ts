@@ -1,0 +1,59 @@
+import { describe, expect, test } from "vitest";
+import { rankQuickOpen, requestItems, SHOWN_REQUESTS } from "../../../src/views/quickopen/quickOpenItems";
+import { collection, request } from "../../workbench/fixtures";
+
+const collections = [collection("col_1"), collection("col_x", { workspaceId: "elsewhere" })];
+const requests = [
+  request("r1", { name: "List users", method: "GET" }),
+  request("r2", { name: "Create user", method: "POST" }),
+  request("r3", { name: "Post comment", method: "PUT" }),
+  request("r4", { name: "Upload photos or stories", method: "GET" }),
+  request("r5", { name: "Photos", method: "GET" }),
+  request("r6", { name: "Not here", method: "POST", collectionId: "col_x" }),
+];
+const items = requestItems("guest", collections, requests);
+
+function names(query: string): string[] {
+  return rankQuickOpen(items, query).requests.map((item) => (item.kind === "request" ? item.request.name : ""));
+}
+
+describe("quick open items", () => {
+  test("requests of other workspaces are not offered, the rest keep state order", () => {
+    expect(names("")).toEqual(["List users", "Create user", "Post comment", "Upload photos or stories", "Photos"]);
+  });
+
+  test("typing post finds POST requests by method and names with the letters", () => {
+    const found = names("post");
+    expect(found).toContain("Create user");
+    expect(found).toContain("Post comment");
+    expect(found).not.toContain("List users");
+  });
+
+  test("a request's name ranks above names that only contain its letters scattered", () => {
+    expect(names("photos")[0]).toBe("Photos");
+  });
+
+  test.each([
+    ["", 2],
+    ["new", 1],
+    ["zzzz", 0],
+  ])("actions for %j: %i", (query, count) => {
+    expect(rankQuickOpen(items, query).actions).toHaveLength(count);
+  });
+
+  test("a workspace without requests still offers both actions", () => {
+    const groups = rankQuickOpen(requestItems("guest", [], []), "");
+    expect(groups.requests).toEqual([]);
+    expect(groups.actions.map((item) => item.text)).toEqual(["New request", "Import (Postman, OpenAPI, cURL)"]);
+  });
+
+  test("only the best matches of a large workspace are drawn", () => {
+    const many = requestItems(
+      "guest",
+      collections,
+      Array.from({ length: 5000 }, (_, i) => request(`q${i}`, { name: `Request ${i}` })),
+    );
+    expect(rankQuickOpen(many, "request").requests).toHaveLength(SHOWN_REQUESTS);
+    expect(rankQuickOpen(many, "request 4999").requests[0]).toMatchObject({ value: "request:q4999" });
+  });
+});
