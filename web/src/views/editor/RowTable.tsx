@@ -104,12 +104,12 @@ export function RowTable({ rows, onChange, label }: RowTableProps) {
           </tr>
         </thead>
         <tbody>
-          {rows.map((row, index) => (
-            // Lines are keyed by position so the empty last line keeps its focus when it becomes a row.
+          {[...rows, EMPTY_ROW].map((row, index) => (
+            // Lines are keyed by position, in one list with the empty last line, so that the
+            // last line keeps its field (and the focus) when typing turns it into a row.
             // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
-            <Line key={index} index={index} row={row} trailing={false} onEdit={onEdit} />
+            <Line key={index} index={index} row={row} trailing={index === rows.length} onEdit={onEdit} />
           ))}
-          <Line key={rows.length} index={rows.length} row={EMPTY_ROW} trailing onEdit={onEdit} />
         </tbody>
       </table>
     </div>

@@ -5,7 +5,7 @@ import { isCurlCommand, startsWithCurl } from "../../interchange/curl/parseCurl"
 import { utf8ByteLength } from "../../interchange/text";
 import { splitTemplate, type VariableSource, variableAt } from "../../workbench/variables";
 import { cn } from "../ui/cn";
-import { positionAtX, textX } from "./urlMeasure";
+import { type MeasureText, positionAtX, textX } from "./urlMeasure";
 
 export const URL_FIELD_ID = "request-url";
 export const CURL_PASTE_LIMIT = 102400;
@@ -16,13 +16,15 @@ export interface UrlFieldProps {
   collection: VariableSource;
   onChange: (url: string) => void;
   onImportCurl: (command: string) => void;
+  /** Measures text in the field's font; by default a canvas set to the field's computed font. */
+  measure?: MeasureText;
 }
 
 type HoverTip = { text: string; tone: "plain" | "warning"; left: number } | null;
 
 const SHARED = "px-2.5 font-mono text-[13px] leading-[30px] whitespace-pre";
 
-function measureWith(input: HTMLInputElement): (text: string) => number {
+function canvasMeasure(input: HTMLInputElement): MeasureText {
   const canvas = document.createElement("canvas");
   const context = canvas.getContext("2d");
   if (!context) return (text) => text.length * 8;
@@ -61,10 +63,10 @@ const Mirror = memo(function Mirror({
   );
 });
 
-export function UrlField({ value, environment, collection, onChange, onImportCurl }: UrlFieldProps) {
+export function UrlField({ value, environment, collection, onChange, onImportCurl, measure: given }: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const mirror = useRef<HTMLDivElement>(null);
-  const measure = useRef<((text: string) => number) | null>(null);
+  const measure = useRef<MeasureText | null>(given ?? null);
   const [tip, setTip] = useState<HoverTip>(null);
 
   const syncScroll = useCallback(() => {
@@ -73,7 +75,7 @@ export function UrlField({ value, environment, collection, onChange, onImportCur
 
   const onMouseMove = (event: MouseEvent<HTMLInputElement>) => {
     const field = event.currentTarget;
-    measure.current ??= measureWith(field);
+    measure.current ??= canvasMeasure(field);
     const box = field.getBoundingClientRect();
     const style = getComputedStyle(field);
     const x = textX({

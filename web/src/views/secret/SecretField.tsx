@@ -28,8 +28,8 @@ export interface SecretFieldProps {
   label: string;
   value: string | null | undefined;
   hasValue: boolean;
-  secretEdit: SecretEdit | undefined;
-  secretOriginal: string | null | undefined;
+  secretEdit?: SecretEdit;
+  secretOriginal?: string | null;
   placeholder: string;
   onChange: (change: SecretChange) => void;
   /** Show the label above the field (the auth editor); tables label the field only for screen readers. */

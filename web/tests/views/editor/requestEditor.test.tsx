@@ -1,0 +1,124 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
+import { RequestEditor, type RequestEditorActions } from "../../../src/views/editor/RequestEditor";
+import { blankDraft } from "../../../src/workbench/drafts";
+import type { RequestDraft } from "../../../src/workbench/documents";
+import { makeTab, type Tab } from "../../../src/workbench/state";
+import { installDomShims } from "../support/dom";
+
+beforeAll(installDomShims);
+afterEach(cleanup);
+
+function actions(): RequestEditorActions {
+  return {
+    patchDraft: vi.fn(),
+    importCurl: vi.fn(),
+    save: vi.fn(),
+    send: vi.fn(),
+    cancel: vi.fn(),
+    sendAndDownload: vi.fn(),
+    duplicateRequest: vi.fn(),
+    setDeprecated: vi.fn(),
+  };
+}
+
+function tabWith(draft: Partial<RequestDraft>, overrides: Partial<Tab> = {}): Tab {
+  return makeTab("tab_1", { ...blankDraft("col_1", 1), ...draft }, overrides);
+}
+
+function renderEditor(tab: Tab | null, given = actions()) {
+  render(
+    <RequestEditor
+      tab={tab}
+      environment={null}
+      collection={null}
+      actions={given}
+      buildSnippet={(target) => `snippet for ${target}`}
+    />,
+  );
+  return given;
+}
+
+const tabName = (name: string) => screen.getByRole("tab", { name: new RegExp(`^${name}`) }).textContent;
+
+describe("the request editor", () => {
+  test("no active tab leaves the pane empty", () => {
+    renderEditor(null);
+    expect(screen.queryByRole("textbox", { name: "URL" })).toBeNull();
+  });
+
+  test("tab counts: enabled rows with a key, 1 for a body with content, none on Auth", () => {
+    renderEditor(
+      tabWith({
+        params: [],
+        headers: [
+          { key: "X-A", value: "1", enabled: true },
+          { key: "X-B", value: "2", enabled: false },
+        ],
+        body: { mode: "json", content: "{}" },
+        auth: { type: "bearer", token: "t", hasValue: false, secretEdit: "set", secretOriginal: null },
+      }),
+    );
+    expect(tabName("Params")).toBe("Params ");
+    expect(tabName("Headers")).toBe("Headers 1");
+    expect(tabName("Body")).toBe("Body 1");
+    expect(tabName("Auth")).toBe("Auth");
+  });
+
+  test("a typed cURL command shows the hint and turns the send group off", () => {
+    renderEditor(tabWith({ url: "curl https://h.test/" }));
+    expect(screen.getByText("Looks like a cURL command. Press Enter to import.")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Send" }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole("button", { name: "Send options" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  test.each([
+    ["idle: Send sends", {}, "Send", "send"],
+    ["sending, before the pause: Send does nothing", { sending: true }, "Send", null],
+    ["sending, after the pause: Cancel cancels", { sending: true, cancelReady: true }, "Cancel", "cancel"],
+  ] as const)("%s", (_, state, label, called) => {
+    const given = renderEditor(tabWith({ url: "http://h.test/" }, state));
+    fireEvent.click(screen.getByRole("button", { name: label }));
+    expect(given.send).toHaveBeenCalledTimes(called === "send" ? 1 : 0);
+    expect(given.cancel).toHaveBeenCalledTimes(called === "cancel" ? 1 : 0);
+  });
+
+  test("the send options menu is off while sending", () => {
+    renderEditor(tabWith({ url: "http://h.test/" }, { sending: true }));
+    expect((screen.getByRole("button", { name: "Send options" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  test.each([
+    ["a tab never saved", undefined, false, ["Code", "Mark as deprecated"]],
+    ["a provisional id", "tmp_1", false, ["Code", "Mark as deprecated"]],
+    ["a saved, deprecated request", "req_1", true, ["Code", "Duplicate request", "Unmark as deprecated"]],
+  ])("the More menu for %s", (_, requestId, deprecated, items) => {
+    const given = renderEditor(tabWith({ url: "", deprecated }, requestId ? { requestId } : {}));
+    fireEvent.keyDown(screen.getByRole("button", { name: "More" }), { key: "Enter" });
+    expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual(items);
+    fireEvent.click(screen.getByRole("menuitem", { name: items.at(-1) }));
+    expect(given.setDeprecated).toHaveBeenCalledWith(!deprecated);
+  });
+
+  test("Code opens the snippet dialog on the cURL tab", () => {
+    renderEditor(tabWith({ url: "http://h.test/" }));
+    fireEvent.keyDown(screen.getByRole("button", { name: "More" }), { key: "Enter" });
+    fireEvent.click(screen.getByRole("menuitem", { name: "Code" }));
+    expect(screen.getByRole("dialog", { name: "Code" })).toBeTruthy();
+    expect(screen.getByText("Secret values are shown as placeholders.")).toBeTruthy();
+    expect(screen.getAllByRole("tab", { name: /cURL|fetch|axios|Python/ }).map((t) => t.textContent)).toEqual([
+      "cURL",
+      "fetch",
+      "axios",
+      "Python",
+    ]);
+    expect(screen.getByTestId("snippet").textContent).toBe("snippet for curl");
+  });
+
+  test("typing in the URL field patches the url", () => {
+    const given = renderEditor(tabWith({ url: "" }));
+    fireEvent.change(screen.getByRole("textbox", { name: "URL" }), { target: { value: "h" } });
+    expect(given.patchDraft).toHaveBeenCalledWith({ url: "h" });
+  });
+});

@@ -1,0 +1,224 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
+import { createFormatClient, type WorkerPort } from "../../../src/views/viewer/formatClient";
+import { answerFormatRequest, type FormatReply } from "../../../src/views/viewer/formatRequest";
+import { ResponsePane } from "../../../src/views/viewer/ResponsePane";
+import { ResponseSummary } from "../../../src/views/viewer/ResponseSummary";
+import { blankDraft } from "../../../src/workbench/drafts";
+import { makeTab, type Tab, type TabResponse } from "../../../src/workbench/state";
+import { installDomShims } from "../support/dom";
+
+beforeAll(installDomShims);
+afterEach(cleanup);
+
+// The worker's own protocol, answered on the next turn of this thread.
+function inThreadClient() {
+  const port: WorkerPort = {
+    onmessage: null,
+    onerror: null,
+    postMessage(request) {
+      queueMicrotask(() => port.onmessage?.({ data: answerFormatRequest(request) } as MessageEvent<FormatReply>));
+    },
+  };
+  return createFormatClient(() => port);
+}
+
+function response(overrides: Partial<TabResponse> = {}): TabResponse {
+  const body = overrides.body ?? '{"a":1,"list":["ab","AB"]}';
+  return {
+    status: 200,
+    headers: [{ key: "content-type", value: "application/json", enabled: true }],
+    body,
+    encoding: "utf-8",
+    timeMs: 12,
+    phases: [
+      { name: "DNS", ms: 1 },
+      { name: "Download", ms: 2 },
+    ],
+    sizeBytes: body.length,
+    location: "",
+    ...overrides,
+  };
+}
+
+function tab(overrides: Partial<Tab> = {}): Tab {
+  return makeTab("tab_1", blankDraft("col_1", 1), overrides);
+}
+
+async function renderPane(shown: Tab | null, onRetry = vi.fn()) {
+  render(<ResponsePane tab={shown} client={inThreadClient()} onRetry={onRetry} onDownload={vi.fn()} />);
+  await act(async () => undefined);
+  return onRetry;
+}
+
+const bodyLines = () =>
+  [...screen.getByTestId("line-view").querySelectorAll("[data-row]")].map(
+    (row) => row.firstElementChild?.lastElementChild?.textContent,
+  );
+
+describe("what the pane shows", () => {
+  test.each([
+    ["no active tab", null, "Response"],
+    ["a tab that never sent", tab(), "Send a request to see the response."],
+    ["a send in flight", tab({ sending: true }), "Sending"],
+    [
+      "a tab from history",
+      tab({ historyMeta: { status: 201, timeMs: 5, sizeBytes: 10 } }),
+      "History keeps the status, time and size. The body is not stored.",
+    ],
+  ])("%s", async (_, shown, text) => {
+    await renderPane(shown);
+    expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  test("an error shows its message and Retry sends again unless sending", async () => {
+    const onRetry = await renderPane(
+      tab({ error: { message: "Could not connect to 127.0.0.1:9.", code: "upstream" } }),
+    );
+    expect(screen.getByText("Could not connect to 127.0.0.1:9.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    expect(onRetry).toHaveBeenCalledTimes(1);
+  });
+
+  test("a small JSON body opens pretty-printed; Raw shows it as received", async () => {
+    await renderPane(tab({ response: response() }));
+    expect(screen.getByTestId("response-status").textContent).toBe("200");
+    expect(screen.getByTestId("response-time").textContent).toBe("12 ms");
+    expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [', '    "ab",', '    "AB"', "  ]", "}"]);
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Raw" }));
+    expect(bodyLines()).toEqual(['{"a":1,"list":["ab","AB"]}']);
+  });
+
+  test("a body over 256 KiB opens in Raw; Pretty waits for Format", async () => {
+    const big = JSON.stringify({ items: Array.from({ length: 9000 }, (_, i) => ({ id: i, name: `item ${i}` })) });
+    await renderPane(tab({ response: response({ body: big }) }));
+    expect(screen.getByRole("tab", { name: "Raw" }).getAttribute("aria-selected")).toBe("true");
+    expect(bodyLines()).toEqual([big.slice(0, 4000)]);
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Pretty" }));
+    expect(screen.getByTestId("body-loading")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Format" })).toBeNull();
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Raw" }));
+    fireEvent.click(screen.getByRole("button", { name: "Format" }));
+    await act(async () => undefined);
+    expect(screen.getByRole("tab", { name: "Pretty" }).getAttribute("aria-selected")).toBe("true");
+    expect(bodyLines().slice(0, 3)).toEqual(["{", '  "items": [', "    {"]);
+  });
+
+  test("a blocked redirect warns with the location, and the 3xx status reads as info", async () => {
+    await renderPane(
+      tab({
+        response: response({
+          status: 302,
+          redirectBlocked: "cross-origin-with-secrets",
+          location: "https://other.test/",
+        }),
+      }),
+    );
+    const warning = screen.getByRole("alert");
+    expect(within(warning).getByText("Redirect not followed")).toBeTruthy();
+    expect(warning.textContent).toContain("Location: https://other.test/");
+    expect(screen.getByTestId("response-status").className).toContain("sky");
+  });
+
+  test.each<[string, Partial<TabResponse>, string]>([
+    [
+      "an image",
+      {
+        headers: [{ key: "content-type", value: "image/png", enabled: true }],
+        encoding: "base64",
+        body: "iVBORw0KGgo=",
+      },
+      "img",
+    ],
+    ["binary data", { headers: [], encoding: "base64", body: "/wA=" }, "binary"],
+    [
+      "html",
+      {
+        headers: [{ key: "content-type", value: "text/html", enabled: true }],
+        body: "<script>alert(1)</script><b>x</b>",
+      },
+      "iframe",
+    ],
+  ])("the preview of %s", async (_, overrides, kind) => {
+    await renderPane(tab({ response: response(overrides) }));
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Preview" }));
+    if (kind === "img") {
+      expect(screen.getByRole("img", { name: "Response preview" }).getAttribute("src")).toBe(
+        "data:image/png;base64,iVBORw0KGgo=",
+      );
+    } else if (kind === "binary") {
+      expect(
+        screen.getByText("This response is binary, so there is nothing to preview. Use Download to save it."),
+      ).toBeTruthy();
+    } else {
+      const frame = screen.getByTitle("Response preview") as HTMLIFrameElement;
+      expect(frame.getAttribute("sandbox")).toBe("");
+      expect(frame.getAttribute("referrerpolicy")).toBe("no-referrer");
+      expect(frame.getAttribute("srcdoc")).toBe(
+        `<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src data:; style-src 'unsafe-inline'"><script>alert(1)</script><b>x</b>`,
+      );
+    }
+  });
+});
+
+describe("search in the body", () => {
+  test("counts hits ignoring case, wraps both ways and highlights the current one", async () => {
+    await renderPane(tab({ response: response() }));
+    fireEvent.click(screen.getByRole("button", { name: "Search the body" }));
+    const field = screen.getByPlaceholderText("Search");
+    expect(document.activeElement).toBe(field);
+    const counter = () => screen.getByTestId("search-counter").textContent;
+    expect(counter()).toBe("");
+    fireEvent.change(field, { target: { value: "ab" } });
+    expect(counter()).toBe("1 of 2");
+    expect(screen.getAllByText(/^ab$/i).map((mark) => mark.getAttribute("data-current"))).toEqual(["true", null]);
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(counter()).toBe("2 of 2");
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(counter()).toBe("1 of 2");
+    fireEvent.keyDown(field, { key: "Enter", shiftKey: true });
+    expect(counter()).toBe("2 of 2");
+    fireEvent.click(screen.getByRole("button", { name: "Next match" }));
+    expect(counter()).toBe("1 of 2");
+    fireEvent.change(field, { target: { value: "zz" } });
+    expect(counter()).toBe("No matches");
+    fireEvent.keyDown(field, { key: "Escape" });
+    expect(screen.queryByPlaceholderText("Search")).toBeNull();
+    expect(document.querySelectorAll("mark")).toHaveLength(0);
+  });
+
+  test("search is off outside Pretty and Raw", async () => {
+    await renderPane(tab({ response: response() }));
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Headers" }));
+    expect((screen.getByRole("button", { name: "Search the body" }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText("content-type")).toBeTruthy();
+  });
+});
+
+describe("the status bar summary", () => {
+  test.each([
+    ["sending", tab({ sending: true }), "Sending…"],
+    ["failed", tab({ error: { message: "x", code: "upstream" } }), "Request failed"],
+    ["nothing yet", tab(), "No response yet"],
+    ["blocked", tab({ response: response({ status: 0 }) }), "Blocked"],
+    ["a response", tab({ response: response({ sizeBytes: 1536 }) }), "200·12 ms·1.5 KB"],
+  ])("%s", (_, shown, text) => {
+    render(<ResponseSummary tab={shown} />);
+    expect(screen.getByTestId("response-summary").textContent).toBe(text);
+  });
+
+  test("the time opens the Timing panel with the total and each phase", () => {
+    render(<ResponseSummary tab={tab({ response: response() })} />);
+    fireEvent.click(screen.getByRole("button", { name: "Timing details, 12 ms" }));
+    const panel = screen.getByRole("dialog");
+    expect(within(panel).getByText("Timing")).toBeTruthy();
+    expect([...panel.querySelectorAll("dt")].map((term) => term.textContent)).toEqual(["Total", "DNS", "Download"]);
+  });
+
+  test("a history entry lists only the total", () => {
+    render(<ResponseSummary tab={tab({ historyMeta: { status: 200, timeMs: 9, sizeBytes: 3 } })} />);
+    fireEvent.click(screen.getByRole("button", { name: "Timing details, 9 ms" }));
+    expect([...screen.getByRole("dialog").querySelectorAll("dt")].map((term) => term.textContent)).toEqual(["Total"]);
+  });
+});
