@@ -16,7 +16,7 @@ export function upsert<T extends Identified>(list: readonly T[], document: T, re
 }
 
 /** Appends the documents whose id is non-empty and not yet present; a present id keeps the present document. */
-export function appendNew<T extends Identified>(list: readonly T[], documents: readonly T[]): T[] {
+export function appendNew<T extends Identified>(list: T[], documents: readonly T[]): T[] {
   const present = new Set(list.map((item) => item.id));
   const added: T[] = [];
   for (const document of documents) {
@@ -24,7 +24,8 @@ export function appendNew<T extends Identified>(list: readonly T[], documents: r
     present.add(document.id);
     added.push(document);
   }
-  return added.length === 0 ? [...list] : [...list, ...added];
+  // An unchanged list stays the same record, so nothing is saved for it.
+  return added.length === 0 ? list : [...list, ...added];
 }
 
 export function firstEnvironmentOf(state: Pick<WorkbenchState, "environments" | "workspaceId">): string {
