@@ -133,9 +133,12 @@ function slots(root: unknown): { holder: Record<string, unknown> | unknown[]; ke
   const stack: unknown[] = [root];
   while (stack.length > 0) {
     const value = stack.pop();
-    if (Array.isArray(value))
-      value.forEach((item, index) => (found.push({ holder: value, key: index }), stack.push(item)));
-    else if (value && typeof value === "object") {
+    if (Array.isArray(value)) {
+      value.forEach((item, index) => {
+        found.push({ holder: value, key: index });
+        stack.push(item);
+      });
+    } else if (value && typeof value === "object") {
       for (const [key, item] of Object.entries(value)) {
         found.push({ holder: value as Record<string, unknown>, key });
         stack.push(item);
