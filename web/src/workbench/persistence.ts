@@ -84,6 +84,11 @@ export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
   };
 }
 
+/** The status line's words for the latest save. */
+export function saveStatusText(lastSave: WorkbenchState["lastSave"]): string {
+  return lastSave === "error" ? "Not saved" : "Saved on this computer";
+}
+
 /** Whether a change touches what is saved: the catalog, the sample mark, the tabs, the active tab or the environment. */
 export function persistedPartChanged(before: WorkbenchState, after: WorkbenchState): boolean {
   return (

@@ -146,6 +146,11 @@ export function toggleSecretMark(row: Variable, secret: boolean): SecretMarkResu
   };
 }
 
+/** Removing the secret mark from the revealed row also ends its reveal. */
+export function revealedAfterMark(revealed: string | null, key: string, secret: boolean): string | null {
+  return !secret && revealed === key ? null : revealed;
+}
+
 export function secretCheckboxLabel(row: Variable): string {
   return row.key === "" ? "Secret" : `Secret ${row.key}`;
 }

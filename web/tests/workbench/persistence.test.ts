@@ -6,6 +6,7 @@ import {
   loadWorkspace,
   type SavedSnapshot,
   savedSnapshotOf,
+  saveStatusText,
   workspaceRecordOf,
 } from "../../src/workbench/persistence";
 import { PANEL_KEY, readPanelOpen, writePanelOpen } from "../../src/workbench/preferences";
@@ -117,6 +118,14 @@ describe("exchange records", () => {
     expect(loaded.requests).toEqual([]);
     expect(loaded.previousTabs).toEqual([]);
   });
+});
+
+test.each([
+  [null, "Saved on this computer"],
+  ["ok", "Saved on this computer"],
+  ["error", "Not saved"],
+] as const)("status line for %s", (lastSave, text) => {
+  expect(saveStatusText(lastSave)).toBe(text);
 });
 
 describe("start sequence", () => {

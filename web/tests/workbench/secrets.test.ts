@@ -3,7 +3,9 @@ import type { Variable } from "../../src/workbench/documents";
 import {
   clearSecret,
   isVariableReference,
+  revealedAfterMark,
   revealToggle,
+  secretCheckboxLabel,
   type SecretFieldInput,
   secretEditFromInput,
   secretFieldView,
@@ -198,5 +200,16 @@ describe("secret rows of the variable table", () => {
   test("an empty row ticked secret is from then on edited through the secret field", () => {
     const result = toggleSecretMark(variable("t", ""), true);
     expect(result.ok && variableValueCell(result.row, key, null, true).kind).toBe("secret-field");
+  });
+
+  test("unticking the revealed row ends its reveal; other rows and ticking leave it", () => {
+    expect(revealedAfterMark(key, key, false)).toBeNull();
+    expect(revealedAfterMark(key, "env_1:1", false)).toBe(key);
+    expect(revealedAfterMark(key, key, true)).toBe(key);
+  });
+
+  test("checkbox labels", () => {
+    expect(secretCheckboxLabel(variable("token", ""))).toBe("Secret token");
+    expect(secretCheckboxLabel(variable("", ""))).toBe("Secret");
   });
 });
