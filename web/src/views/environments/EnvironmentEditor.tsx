@@ -2,6 +2,7 @@
 // applied to the state on every keystroke.
 import { useState } from "react";
 import type { Environment, Variable } from "../../workbench/documents";
+import { useStore } from "../../workbench/StoreProvider";
 import { ConfirmDialog } from "../dialogs/ConfirmDialog";
 import { NameDialog } from "../dialogs/NameDialog";
 import { Button } from "../ui/button";
@@ -17,7 +18,7 @@ export interface EnvironmentEditorProps {
   onSave: () => void;
 }
 
-export function EnvironmentEditor({
+export function EnvironmentEditorView({
   environment,
   revealedSecret,
   onVariables,
@@ -80,5 +81,23 @@ export function EnvironmentEditor({
         }}
       />
     </section>
+  );
+}
+
+/** The editor of the current environment, on the workbench store. */
+export function EnvironmentEditor() {
+  const store = useStore();
+  const environment =
+    store.environment && store.environment.workspaceId === store.state.workspaceId ? store.environment : null;
+  return (
+    <EnvironmentEditorView
+      environment={environment}
+      revealedSecret={store.state.revealedSecret}
+      onVariables={store.setVariables}
+      onReveal={store.revealSecret}
+      onRename={store.renameEnvironment}
+      onDelete={store.deleteEnvironment}
+      onSave={store.saveEnvironment}
+    />
   );
 }

@@ -1,12 +1,14 @@
 // Chooses the current environment: a field in title bars and the quick look,
 // a compact bar in the status bar that opens upwards.
+import { useMemo } from "react";
 import type { Environment } from "../../workbench/documents";
+import { useStore } from "../../workbench/StoreProvider";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select";
 import { EnvironmentBadge } from "./EnvironmentBadge";
 
 export type SelectorStyle = "field" | "bar";
 
-export interface EnvironmentSelectorProps {
+export interface EnvironmentSelectProps {
   /** The current workspace's environments, in state order. */
   environments: readonly Environment[];
   environmentId: string;
@@ -16,14 +18,14 @@ export interface EnvironmentSelectorProps {
   className?: string;
 }
 
-export function EnvironmentSelector({
+export function EnvironmentSelect({
   environments,
   environmentId,
   onChoose,
   look = "field",
   label,
   className = "",
-}: EnvironmentSelectorProps) {
+}: EnvironmentSelectProps) {
   const current = environments.some((environment) => environment.id === environmentId) ? environmentId : "";
   const bar = look === "bar";
   return (
@@ -45,5 +47,38 @@ export function EnvironmentSelector({
         ))}
       </SelectContent>
     </Select>
+  );
+}
+
+/** The current workspace's environments, in state order. */
+export function useWorkspaceEnvironments(): Environment[] {
+  const { state } = useStore();
+  return useMemo(
+    () => state.environments.filter((environment) => environment.workspaceId === state.workspaceId),
+    [state.environments, state.workspaceId],
+  );
+}
+
+/** The selector on the workbench store. */
+export function EnvironmentSelector({
+  look,
+  label,
+  className,
+}: {
+  look?: SelectorStyle;
+  label?: string;
+  className?: string;
+}) {
+  const store = useStore();
+  const environments = useWorkspaceEnvironments();
+  return (
+    <EnvironmentSelect
+      environments={environments}
+      environmentId={store.state.environmentId}
+      onChoose={store.setEnvironment}
+      look={look}
+      label={label}
+      className={className}
+    />
   );
 }

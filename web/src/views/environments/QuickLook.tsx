@@ -3,11 +3,12 @@ import { Eye } from "lucide-react";
 import { useState } from "react";
 import type { Environment } from "../../workbench/documents";
 import { VALUE_MASK } from "../../workbench/secrets";
+import { useStore } from "../../workbench/StoreProvider";
 import { Button } from "../ui/button";
 import { Popover, PopoverContent, PopoverTrigger } from "../ui/popover";
 import { Tooltip } from "../ui/tooltip";
 import { EnvironmentBadge } from "./EnvironmentBadge";
-import { EnvironmentSelector } from "./EnvironmentSelector";
+import { EnvironmentSelect, useWorkspaceEnvironments } from "./EnvironmentSelector";
 
 export interface QuickLookProps {
   environments: readonly Environment[];
@@ -16,7 +17,7 @@ export interface QuickLookProps {
   onEdit: () => void;
 }
 
-export function QuickLook({ environments, environmentId, onChoose, onEdit }: QuickLookProps) {
+export function QuickLookView({ environments, environmentId, onChoose, onEdit }: QuickLookProps) {
   const [open, setOpen] = useState(false);
   const environment = environments.find((candidate) => candidate.id === environmentId) ?? null;
   return (
@@ -34,7 +35,7 @@ export function QuickLook({ environments, environmentId, onChoose, onEdit }: Qui
             <EnvironmentBadge name={environment.name} />
             <span className="font-medium">Variables</span>
             <span className="ml-auto">
-              <EnvironmentSelector
+              <EnvironmentSelect
                 environments={environments}
                 environmentId={environmentId}
                 onChoose={onChoose}
@@ -75,5 +76,19 @@ export function QuickLook({ environments, environmentId, onChoose, onEdit }: Qui
         </PopoverContent>
       ) : null}
     </Popover>
+  );
+}
+
+/** The quick look on the workbench store; "Edit variables" switches to environments mode. */
+export function QuickLook() {
+  const store = useStore();
+  const environments = useWorkspaceEnvironments();
+  return (
+    <QuickLookView
+      environments={environments}
+      environmentId={store.state.environmentId}
+      onChoose={store.setEnvironment}
+      onEdit={() => store.setMode("environments")}
+    />
   );
 }

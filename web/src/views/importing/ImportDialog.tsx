@@ -3,6 +3,8 @@
 import { FileUp } from "lucide-react";
 import { type DragEvent, useId, useRef, useState } from "react";
 import type { ImportResult } from "../../interchange/collection/importResult";
+import { importLocally } from "../../interchange/collection/loadImporter";
+import { useStore } from "../../workbench/StoreProvider";
 import { formatSize } from "../format";
 import { Button } from "../ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
@@ -18,7 +20,7 @@ export interface ImportDialogProps extends ImportActions {
   workspaceId: string;
 }
 
-export function ImportDialog({ open, onOpenChange, workspaceId, preview, apply }: ImportDialogProps) {
+export function ImportDialogView({ open, onOpenChange, workspaceId, preview, apply }: ImportDialogProps) {
   const state = useImportPreview(workspaceId, { preview, apply });
   const close = (next: boolean) => {
     if (!next) state.reset();
@@ -179,5 +181,20 @@ function ImportDone({ result, onDone }: { result: ImportResult; onDone: () => vo
         </Button>
       </DialogFooter>
     </div>
+  );
+}
+
+/** The import dialog on the workbench store: `importOpen` shows it; previews are dry runs. */
+export function ImportDialog() {
+  const store = useStore();
+  const { workspaceId, importOpen } = store.state;
+  return (
+    <ImportDialogView
+      open={importOpen}
+      onOpenChange={store.setImport}
+      workspaceId={workspaceId}
+      preview={(text) => importLocally(workspaceId, text, true)}
+      apply={store.importCatalog}
+    />
   );
 }

@@ -2,6 +2,7 @@
 // soon as a choice is made.
 import { useMemo, useState } from "react";
 import type { Collection, SavedRequest } from "../../workbench/documents";
+import { useStore } from "../../workbench/StoreProvider";
 import { MethodBadge } from "../sidebar/MethodBadge";
 import {
   Command,
@@ -25,7 +26,7 @@ export interface QuickOpenProps {
   onOpenRequest: (id: string) => void;
 }
 
-export function QuickOpen(props: QuickOpenProps) {
+export function QuickOpenView(props: QuickOpenProps) {
   return (
     <CommandDialog
       open={props.open}
@@ -85,5 +86,23 @@ function QuickOpenMenu({
         ) : null}
       </CommandList>
     </Command>
+  );
+}
+
+/** Quick open on the workbench store: `paletteOpen` shows it, any choice or dismissal hides it. */
+export function QuickOpen() {
+  const store = useStore();
+  const { state } = store;
+  return (
+    <QuickOpenView
+      open={state.paletteOpen}
+      onOpenChange={store.setPalette}
+      workspaceId={state.workspaceId}
+      collections={state.collections}
+      requests={state.requests}
+      onNewRequest={store.newRequest}
+      onImport={() => store.setImport(true)}
+      onOpenRequest={store.openRequest}
+    />
   );
 }

@@ -3,10 +3,15 @@
 // the workbench operations; only which dialog is open is kept here.
 import { Import, Plus, Trash2 } from "lucide-react";
 import { type ReactNode, useMemo, useState } from "react";
+import type { ExportFormat } from "../../interchange/export/saveExport";
+import { exportCollection, saveFileThrough } from "../../interchange/export/saveExport";
+import { callNative } from "../../native";
 import { GUEST_WORKSPACE_ID } from "../../workbench/documents";
+import { useStore } from "../../workbench/StoreProvider";
 import { activeTabOf, type WorkbenchState } from "../../workbench/state";
 import type { CreateChoice } from "../dialogs/createChoices";
 import { Button } from "../ui/button";
+import { toast } from "../ui/toast";
 import { CollectionsTree } from "./CollectionsTree";
 import { EnvironmentsList } from "./EnvironmentsList";
 import { HistoryList } from "./HistoryList";
@@ -19,8 +24,6 @@ import type { SidebarOperations } from "./sidebarOperations";
 import { indexTree, type TreeRow, treeRows } from "./treeRows";
 import { rowHeightFor, useWideLayout } from "./useWideLayout";
 
-export type ExportFormat = "postman" | "openapi";
-
 export interface SidebarProps {
   state: WorkbenchState;
   operations: SidebarOperations;
@@ -31,7 +34,7 @@ export interface SidebarProps {
   settings?: ReactNode;
 }
 
-export function Sidebar({ state, operations, onExport, account, settings }: SidebarProps) {
+export function SidebarView({ state, operations, onExport, account, settings }: SidebarProps) {
   const wide = useWideLayout();
   const [dialog, setDialog] = useState<SidebarDialog | null>(null);
   const [createChoice, setCreateChoice] = useState<CreateChoice>("request");
@@ -199,5 +202,19 @@ export function Sidebar({ state, operations, onExport, account, settings }: Side
         operations={operations}
       />
     </div>
+  );
+}
+
+/** The sidebar on the workbench store. */
+export function Sidebar({ account, settings }: { account?: ReactNode; settings?: ReactNode }) {
+  const store = useStore();
+  const onExport = (collectionId: string, format: ExportFormat) => {
+    void exportCollection(store.state, collectionId, format, {
+      saveFile: saveFileThrough(callNative),
+      showError: (message) => toast.error(message),
+    });
+  };
+  return (
+    <SidebarView state={store.state} operations={store} onExport={onExport} account={account} settings={settings} />
   );
 }

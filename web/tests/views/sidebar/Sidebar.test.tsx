@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
-import { Sidebar } from "../../../src/views/sidebar/Sidebar";
+import { SidebarView } from "../../../src/views/sidebar/Sidebar";
 import type { SidebarOperations } from "../../../src/views/sidebar/sidebarOperations";
 import type { HistoryEntry } from "../../../src/workbench/documents";
 import { initialState, type Mode, type WorkbenchState } from "../../../src/workbench/state";
@@ -61,12 +61,12 @@ function workspace(mode: Mode, fields: Partial<WorkbenchState> = {}): WorkbenchS
 function show(state: WorkbenchState) {
   const calls: Call[] = [];
   const view = render(
-    <Sidebar state={state} operations={recorder(calls)} onExport={(...args) => calls.push(["export", ...args])} />,
+    <SidebarView state={state} operations={recorder(calls)} onExport={(...args) => calls.push(["export", ...args])} />,
   );
   return {
     calls,
     rerender: (next: WorkbenchState) =>
-      view.rerender(<Sidebar state={next} operations={recorder(calls)} onExport={() => undefined} />),
+      view.rerender(<SidebarView state={next} operations={recorder(calls)} onExport={() => undefined} />),
   };
 }
 
