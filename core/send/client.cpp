@@ -63,6 +63,14 @@ Result<Response> Client::Send(bridge::Context& context, const Request& request) 
 
     ExchangeSettings settings{options_.extraCaFile, proxyFor(current.url, options_.environment), left,
                               request.hasSecrets, followed};
+    // Such names are answered here, as resolvers are asked to, without a query
+    // leaving the machine.
+    if (settings.proxy.proxy.empty() && isInvalidName(current.url.host)) {
+      Failure unresolved;
+      unresolved.code = CURLE_COULDNT_RESOLVE_HOST;
+      unresolved.lookedUp = current.url.host;
+      return explain(unresolved, request.url);
+    }
     auto exchange = Exchange::create(current, std::move(settings), cancel);
     if (!exchange) return explainCause(std::move(exchange).error(), request.url);
     engine_->perform((*exchange)->transfer());

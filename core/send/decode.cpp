@@ -116,7 +116,7 @@ class InflateLayer : public Layer {
       if (rc == Z_NEED_DICT) return cannotDecompress();
       if (rc == Z_DATA_ERROR || rc == Z_STREAM_ERROR || rc == Z_MEM_ERROR) {
         // A first gzip header that does not read is not gzip data at all.
-        if (wrapping_ == Wrapping::Gzip && member_ == 0 && header_.done == 0) return cannotDecompress();
+        if (wrapping_ == Wrapping::Gzip && member_ == 0 && header_.done != 1) return cannotDecompress();
         std::string reason = stream_.msg ? stream_.msg : "invalid data";
         return plainError(std::string(wrapping_ == Wrapping::Gzip ? "gzip: " : zlib_ ? "zlib: " : "flate: ") + reason);
       }

@@ -137,6 +137,14 @@ bool isIpLiteral(std::string_view host) {
   return inet_pton(AF_INET, bare.c_str(), buffer) == 1 || inet_pton(AF_INET6, bare.c_str(), buffer) == 1;
 }
 
+bool isInvalidName(std::string_view host) {
+  std::string lower(host);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lower.ends_with('.')) lower.pop_back();
+  return lower == "invalid" || lower.ends_with(".invalid");
+}
+
 bool isLoopbackHost(std::string_view host) {
   std::string lower(host);
   std::transform(lower.begin(), lower.end(), lower.begin(),

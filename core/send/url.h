@@ -37,5 +37,7 @@ bool sameOrigin(const Url& a, const Url& b);
 bool isIpLiteral(std::string_view host);
 // "localhost", a name under .localhost, or an address in 127.0.0.0/8 or ::1.
 bool isLoopbackHost(std::string_view host);
+// A name under the reserved top-level domain "invalid", which never resolves.
+bool isInvalidName(std::string_view host);
 
 }  // namespace zembra::send

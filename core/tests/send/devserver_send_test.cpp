@@ -55,8 +55,8 @@ class DevServerSendTest : public ::testing::Test {
   }
 
   static json::Value request(const std::string& url) {
-    return json::Object{{"method", "GET"}, {"url", url}, {"headers", json::Array{}}, {"body", nullptr},
-                        {"hasSecrets", false}};
+    return json::Object{
+        {"method", "GET"}, {"url", url}, {"headers", json::Array{}}, {"body", nullptr}, {"hasSecrets", false}};
   }
 
   fs::path dataDir_;
@@ -94,9 +94,11 @@ TEST_F(DevServerSendTest, AFailedSendCarriesItsCodedRecord) {
     port = closed.port();
   }
   json::Value reply = send("s2", request("http://127.0.0.1:" + std::to_string(port) + "/"));
-  std::string message = "Could not connect to 127.0.0.1:" + std::to_string(port) + ". Check that the server is running.";
-  json::Value expected = json::Object{
-      {"error", json::Object{{"message", message}, {"detail", json::Object{{"code", "upstream"}, {"message", message}}}}}};
+  std::string message =
+      "Could not connect to 127.0.0.1:" + std::to_string(port) + ". Check that the server is running.";
+  json::Value expected =
+      json::Object{{"error", json::Object{{"message", message},
+                                          {"detail", json::Object{{"code", "upstream"}, {"message", message}}}}}};
   EXPECT_EQ(json::write(reply), json::write(expected));
 }
 
