@@ -47,22 +47,22 @@ describe("the name dialog", () => {
   });
 });
 
-describe("create new", () => {
-  function Harness({ chosen }: { chosen: CreateChoice[] }) {
-    const [highlighted, setHighlighted] = useState<CreateChoice>("request");
-    return (
-      <CreateNewDialog
-        open
-        highlighted={highlighted}
-        onHighlight={setHighlighted}
-        onChoose={(choice) => chosen.push(choice)}
-        onOpenChange={() => undefined}
-      />
-    );
-  }
+function CreateHarness({ chosen }: { chosen: CreateChoice[] }) {
+  const [highlighted, setHighlighted] = useState<CreateChoice>("request");
+  return (
+    <CreateNewDialog
+      open
+      highlighted={highlighted}
+      onHighlight={setHighlighted}
+      onChoose={(choice) => chosen.push(choice)}
+      onOpenChange={() => undefined}
+    />
+  );
+}
 
+describe("create new", () => {
   test("arrows move between the four choices, wrapping, and the footer follows", () => {
-    render(<Harness chosen={[]} />);
+    render(<CreateHarness chosen={[]} />);
     const request = screen.getByRole("button", { name: "Request" });
     expect(document.activeElement).toBe(request);
     expect(screen.getByText("Send an HTTP request, such as GET or POST, and read the response.")).toBeTruthy();
@@ -79,7 +79,7 @@ describe("create new", () => {
 
   test("pointing at a choice highlights it and a click chooses it", () => {
     const chosen: CreateChoice[] = [];
-    render(<Harness chosen={chosen} />);
+    render(<CreateHarness chosen={chosen} />);
     const folder = screen.getByRole("button", { name: "Folder" });
     fireEvent.pointerEnter(folder);
     expect(screen.getByText("Group requests inside a collection.")).toBeTruthy();
