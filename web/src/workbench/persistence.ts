@@ -37,7 +37,8 @@ export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
     environments: listOf(workspace.environments),
     history: listOf(workspace.history),
     samplesSeeded: meta.samplesSeeded === true,
-    previousTabs: listOf(workspace.tabs),
+    // A stored tab is only session state: one without a draft is left behind rather than opened broken.
+    previousTabs: listOf(workspace.tabs).filter((tab) => isRecord(tab) && isRecord(tab.draft)),
     previousActiveTabId: typeof meta.activeTabId === "string" ? meta.activeTabId : null,
     previousEnvironmentId: typeof meta.environmentId === "string" ? meta.environmentId : "",
   };

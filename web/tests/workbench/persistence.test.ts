@@ -109,6 +109,12 @@ describe("exchange records", () => {
     ]);
   });
 
+  test("stored tabs without a draft are left behind", () => {
+    const good = { id: "tab_1", name: "a", dirty: false, draft: tabFor("x").draft };
+    const tabs = [good, { id: "tab_2", name: "b", dirty: false }, null, "tab_3"] as unknown as Workspace["tabs"];
+    expect(loadedSnapshotOf({ ...emptyWorkspace(), tabs }).previousTabs).toEqual([good]);
+  });
+
   test("missing lists from the core read as empty, and Load is asked with the flag", async () => {
     const native = fakeNative();
     native.workspace = { meta: null } as unknown as Workspace;
