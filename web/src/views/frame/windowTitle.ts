@@ -1,0 +1,3 @@
+export function windowTitle(activeTabName: string | null): string {
+  return activeTabName === null ? "Zembra" : `${activeTabName} · Zembra`;
+}
