@@ -24,7 +24,7 @@ function isLowSurrogate(code: number): boolean {
 }
 
 /** Lone surrogates become U+FFFD, as a UTF-8 encoder writes them. */
-export function wellFormed(text: string): string {
+function wellFormed(text: string): string {
   return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, REPLACEMENT);
 }
 
@@ -37,15 +37,6 @@ export function encodeUriComponent(text: string): string {
     return encodeURIComponent(text);
   } catch {
     return encodeURIComponent(wellFormed(text));
-  }
-}
-
-/** Percent-decoding that keeps the text as written when it does not decode. */
-export function decodePercent(text: string): string {
-  try {
-    return decodeURIComponent(text);
-  } catch {
-    return text;
   }
 }
 

@@ -8,7 +8,7 @@ import { authSecret } from "./postmanAuth";
 import { requestBreach } from "./postmanRequest";
 import { validateName } from "./postmanValues";
 
-export const CURL_COLLECTION_NAME = "Imported cURL";
+const CURL_COLLECTION_NAME = "Imported cURL";
 
 function hostOf(url: string): string {
   try {
@@ -19,7 +19,7 @@ function hostOf(url: string): string {
 }
 
 /** A form-like body carries its rows, read back from the command's encoded text. */
-export function withRowsFromContent(body: RequestBody): RequestBody {
+function withRowsFromContent(body: RequestBody): RequestBody {
   return isFormLike(body.mode) ? withFormRows(body.mode, formRows(body)) : body;
 }
 
