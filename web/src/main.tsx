@@ -1,13 +1,13 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles.css";
-import { Placeholder } from "./views/Placeholder";
+import { AppHost } from "./views/AppHost";
 
 const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <Placeholder />
+      <AppHost />
     </StrictMode>,
   );
 }

@@ -13,7 +13,8 @@ import { MethodSelect } from "./MethodSelect";
 import { MoreMenu } from "./MoreMenu";
 import { RowTable } from "./RowTable";
 import { SendGroup } from "./SendGroup";
-import { type SnippetBuilder, SnippetDialog, type SnippetTarget } from "./SnippetDialog";
+import type { SnippetTarget } from "../../interchange/snippets/builders";
+import { SnippetDialog } from "./SnippetDialog";
 import { UrlField } from "./UrlField";
 
 export const CURL_HINT = "Looks like a cURL command. Press Enter to import.";
@@ -34,7 +35,6 @@ export interface RequestEditorProps {
   environment: Environment | null;
   collection: Collection | null;
   actions: RequestEditorActions;
-  buildSnippet: SnippetBuilder;
 }
 
 interface EditorProps extends RequestEditorProps {
@@ -68,7 +68,6 @@ const Editor = memo(function Editor({
   environment,
   collection,
   actions,
-  buildSnippet,
   codeTarget,
   onCodeTarget,
 }: EditorProps) {
@@ -157,7 +156,6 @@ const Editor = memo(function Editor({
         onTargetChange={onCodeTarget}
         request={draft}
         variables={variables}
-        build={buildSnippet}
       />
     </section>
   );

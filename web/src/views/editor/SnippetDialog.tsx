@@ -1,23 +1,12 @@
 // The Code dialog: the request as a cURL, fetch, axios or Python snippet, with secrets as placeholders.
 import { useEffect, useMemo, useRef, useState } from "react";
+import { buildSnippet, SNIPPET_TARGETS, type SnippetTarget } from "../../interchange/snippets/builders";
 import type { RequestDraft, Variable } from "../../workbench/documents";
 import { Button } from "../ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../ui/dialog";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
 
-export type SnippetTarget = "curl" | "fetch" | "axios" | "python";
-
-export const SNIPPET_TARGETS: ReadonlyArray<{ id: SnippetTarget; label: string }> = [
-  { id: "curl", label: "cURL" },
-  { id: "fetch", label: "fetch" },
-  { id: "axios", label: "axios" },
-  { id: "python", label: "Python" },
-];
-
 export type SnippetRequest = Pick<RequestDraft, "method" | "url" | "params" | "headers" | "body" | "auth">;
-
-/** Builds one target's snippet text from the request and its variables. */
-export type SnippetBuilder = (target: SnippetTarget, request: SnippetRequest, variables: readonly Variable[]) => string;
 
 export interface SnippetDialogProps {
   open: boolean;
@@ -26,7 +15,6 @@ export interface SnippetDialogProps {
   onTargetChange: (target: SnippetTarget) => void;
   request: SnippetRequest;
   variables: readonly Variable[];
-  build: SnippetBuilder;
   writeClipboard?: (text: string) => Promise<void>;
 }
 
@@ -40,7 +28,6 @@ export function SnippetDialog({
   onTargetChange,
   request,
   variables,
-  build,
   writeClipboard = defaultClipboard,
 }: SnippetDialogProps) {
   const [copied, setCopied] = useState(false);
@@ -52,8 +39,8 @@ export function SnippetDialog({
     [],
   );
   const snippet = useMemo(
-    () => (open ? build(target, request, variables) : ""),
-    [open, build, target, request, variables],
+    () => (open ? buildSnippet(target, { draft: request, variables }) : ""),
+    [open, target, request, variables],
   );
 
   const copy = () => {

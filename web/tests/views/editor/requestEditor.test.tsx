@@ -34,7 +34,6 @@ function renderEditor(tab: Tab | null, given = actions()) {
       environment={null}
       collection={null}
       actions={given}
-      buildSnippet={(target) => `snippet for ${target}`}
     />,
   );
   return given;
@@ -113,7 +112,9 @@ describe("the request editor", () => {
       "axios",
       "Python",
     ]);
-    expect(screen.getByTestId("snippet").textContent).toBe("snippet for curl");
+    expect(screen.getByTestId("snippet").textContent).toBe("curl -X GET 'http://h.test/'");
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Python" }));
+    expect(screen.getByTestId("snippet").textContent).toContain("import requests");
   });
 
   test("typing in the URL field patches the url", () => {

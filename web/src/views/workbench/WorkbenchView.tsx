@@ -1,0 +1,48 @@
+// The request editor and the response viewer of the active tab, side by side,
+// connected to the workbench store.
+import { useMemo } from "react";
+import { useStore } from "../../workbench/StoreProvider";
+import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
+import { formatClient } from "../viewer/formatClient";
+import { ResponsePane } from "../viewer/ResponsePane";
+import { ResponseSummary } from "../viewer/ResponseSummary";
+import { downloadResponseBody } from "./saveBody";
+import { useSendAndDownload } from "./useSendAndDownload";
+
+export function useEditorActions(): RequestEditorActions {
+  const store = useStore();
+  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated } = store;
+  const sending = useSendAndDownload(store.state.tabs, store.activeTab, send, downloadResponseBody);
+  return useMemo(
+    () => ({
+      patchDraft,
+      importCurl,
+      save,
+      send: sending.send,
+      cancel,
+      sendAndDownload: sending.sendAndDownload,
+      duplicateRequest,
+      setDeprecated,
+    }),
+    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated],
+  );
+}
+
+export function ConnectedRequestEditor() {
+  const store = useStore();
+  const actions = useEditorActions();
+  const tab = store.activeTab;
+  const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
+  return <RequestEditor tab={tab} environment={store.environment} collection={collection} actions={actions} />;
+}
+
+export function ConnectedResponsePane() {
+  const store = useStore();
+  return (
+    <ResponsePane tab={store.activeTab} client={formatClient()} onRetry={store.send} onDownload={downloadResponseBody} />
+  );
+}
+
+export function ConnectedResponseSummary() {
+  return <ResponseSummary tab={useStore().activeTab} />;
+}
