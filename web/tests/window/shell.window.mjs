@@ -27,6 +27,16 @@ function post(session, message) {
   );
 }
 
+/** The workbench is on screen and the bridge answers WebApp with the configured address. */
+async function waitForApp(session, build) {
+  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  assert.deepEqual(
+    await post(session, { id: "ready", method: "main.App.WebApp", args: [] }),
+    { result: configuredWebUrl(build) },
+    "WebApp over the bridge",
+  );
+}
+
 function startSecondCopy(build, dataDir) {
   const child = spawn(join(build, "zembra"), [], {
     env: { ...process.env, ZEMBRA_DATA_DIR: dataDir },
@@ -44,12 +54,11 @@ function startSecondCopy(build, dataDir) {
   });
 }
 
-test("the page shows the web application's address from the core, and a screenshot is taken", async ({
+test("the page shows the workbench, the core answers over the bridge, and a screenshot is taken", async ({
   session,
   build,
 }) => {
-  const webUrl = configuredWebUrl(build);
-  await session.waitForText("[data-testid=web-app]", (text) => text === webUrl);
+  await waitForApp(session, build);
   assert.deepEqual(await session.title(), "Zembra", "page title");
 
   const shot = await session.screenshot();
@@ -62,7 +71,7 @@ test("the page shows the web application's address from the core, and a screensh
 });
 
 test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×600", async ({ session }) => {
-  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
   assert.deepEqual(appWindows(), [{ title: "Zembra", width: 1360, height: 860 }], "the app's windows");
   const rect = await session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1360, 860], "window size");
@@ -74,7 +83,7 @@ test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×6
 test("every zembra:// response carries the content policy, 404 included, and the inline script runs", async ({
   session,
 }) => {
-  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
   const answers = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const script = document.querySelector("script[type=module]").getAttribute("src");
@@ -105,7 +114,7 @@ test("every zembra:// response carries the content policy, 404 included, and the
 });
 
 test("the bridge answers every message, failures included", async ({ session, build }) => {
-  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
   const cases = [
     [{ id: "a", method: "main.App.WebApp", args: [] }, { result: configuredWebUrl(build) }],
     [{ id: "b", method: "main.App.WebApp" }, { result: configuredWebUrl(build) }],
@@ -142,7 +151,7 @@ test("a call waiting on the save panel holds up no other call, and quitting with
   app,
   build,
 }) => {
-  await session.waitForText("[data-testid=web-app]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
   const outcome = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const handler = window.webkit.messageHandlers.zembra;
@@ -170,7 +179,7 @@ test("a second start with the same data folder exits 0 and the first keeps runni
   dataDir,
 }) => {
   const webUrl = configuredWebUrl(build);
-  await session.waitForText("[data-testid=web-app]", (text) => text === webUrl);
+  await waitForApp(session, build);
   const second = await startSecondCopy(build, dataDir);
   assert.deepEqual(second, { code: 0, signal: null }, "the second copy's exit");
   assert(isRunning(app.pid), "the first copy is still running");
