@@ -74,6 +74,10 @@ describe("failures", () => {
   });
 });
 
+test.each([["CURL.EXE https://h/"], ["Curl https://h/"]])("the program name in any case: %j", (text) => {
+  expect(parsed(text).url).toBe("https://h/");
+});
+
 describe("URL and query", () => {
   test("the query is split and kept as written, the fragment dropped", () => {
     const result = parsed("curl https://h/x?a=1&b&&c=%20#frag");

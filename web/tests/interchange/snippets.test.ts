@@ -229,6 +229,12 @@ describe("URL, headers and bodies", () => {
     expect(prepareSnippet(snippetRequest({ body: body as SnippetRequest["draft"]["body"] })).body).toBeNull();
   });
 
+  test("Python passes text beyond ASCII as UTF-8 bytes", () => {
+    const request = (content: string) => snippetRequest({ method: "POST", body: { mode: "raw", content } });
+    expect(pythonSnippet(request("plain"))).toContain('    data="plain"\n');
+    expect(pythonSnippet(request("café"))).toContain('    data="café".encode()\n');
+  });
+
   test("references in bodies are filled; secrets become placeholders", () => {
     const variables = [plain("name", "Ann"), plain("key", "k", { secret: true })];
     const json = snippetRequest(

@@ -104,7 +104,7 @@ const cases: [string, RequestDraft][] = [
     draft({
       method: "PUT",
       headers: [row("Content-Type", "text/plain")],
-      body: { mode: "raw", content: "line one\nit's {{name}}" },
+      body: { mode: "raw", content: "line one\nit's {{name}} – café €" },
       auth: { type: "apikey", key: "X-Token", value: "{{apiKey}}", in: "header", ...set },
     }),
   ],

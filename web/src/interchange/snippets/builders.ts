@@ -66,6 +66,12 @@ export function axiosSnippet(request: SnippetRequest): string {
   return `await axios({\n${members(lines)}\n});`;
 }
 
+/** requests sends a text body as Latin-1; text beyond ASCII is passed as its UTF-8 bytes instead, as the engine sends it. */
+function pythonData(content: string): string {
+  const literal = scriptString(content);
+  return /^[\x00-\x7f]*$/.test(content) ? literal : `${literal}.encode()`;
+}
+
 export function pythonSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const args = [scriptString(prepared.method), scriptString(prepared.url)];
@@ -76,7 +82,7 @@ export function pythonSnippet(request: SnippetRequest): string {
   const body = prepared.body;
   if (body) {
     const parsed = body.mode === "json" ? body.parsed : null;
-    args.push(parsed ? `json=${pythonLiteral(parsed.value)}` : `data=${scriptString(body.content)}`);
+    args.push(parsed ? `json=${pythonLiteral(parsed.value)}` : `data=${pythonData(body.content)}`);
   }
   return `import requests\n\nrequests.request(\n${args.map((arg) => `    ${arg}`).join(",\n")}\n)`;
 }
