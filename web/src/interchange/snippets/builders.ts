@@ -69,7 +69,7 @@ export function axiosSnippet(request: SnippetRequest): string {
 /** requests sends a text body as Latin-1; text beyond ASCII is passed as its UTF-8 bytes instead, as the engine sends it. */
 function pythonData(content: string): string {
   const literal = scriptString(content);
-  return /^[\x00-\x7f]*$/.test(content) ? literal : `${literal}.encode()`;
+  return /[^\p{ASCII}]/u.test(content) ? `${literal}.encode()` : literal;
 }
 
 export function pythonSnippet(request: SnippetRequest): string {
