@@ -1,0 +1,292 @@
+// How the importer reads one Postman request: URL, method, headers, body, authorisation and limits.
+import { describe, expect, test } from "vitest";
+import { collection, get, onlyRequest, run } from "./importHelpers";
+
+describe("URLs", () => {
+  test.each([
+    ["https://h/x", "https://h/x", []],
+    [
+      "  https://h/x?a=1&b&&c=x+y%20z&d=%zz#frag  ",
+      "https://h/x",
+      [
+        ["a", "1"],
+        ["b", ""],
+        ["c", "x y z"],
+        ["d", "%zz"],
+      ],
+    ],
+    [{ raw: "https://h/x?a=1", query: [{ key: "b", value: "2" }] }, "https://h/x", [["b", "2"]]],
+    [{ raw: "https://h/x?a=1", query: [] }, "https://h/x", [["a", "1"]]],
+    [{ protocol: "https", host: ["h", "x"], port: "8080", path: ["v1", "users"] }, "https://h.x:8080/v1/users", []],
+    [{ host: "h.x", path: "/a/b", query: [{ key: "q", value: "1", disabled: true }] }, "h.x/a/b", [["q", "1"]]],
+    [{ raw: "", host: ["h"] }, "h", []],
+    [42, "", []],
+  ])("%j", (url, expected, query) => {
+    const request = onlyRequest(run(collection([{ name: "r", request: { url } }])));
+    expect(request.url).toBe(expected);
+    expect(request.params.map((row) => [row.key, row.value])).toEqual(query);
+  });
+
+  test("rows keep disabled marks and descriptions, cut to 1000", () => {
+    const query = [{ key: "q", value: "1", disabled: true, description: { content: "d".repeat(1500) } }];
+    const [row] = onlyRequest(run(collection([{ name: "r", request: { url: { raw: "h", query } } }]))).params;
+    expect(row).toEqual({ key: "q", value: "1", enabled: false, description: "d".repeat(1000) });
+  });
+
+  test("a request given as a string is its URL", () => {
+    expect(onlyRequest(run(collection([{ name: "r", request: "https://h/?a=b" }])))).toMatchObject({
+      method: "GET",
+      url: "https://h/",
+      params: [{ key: "a", value: "b", enabled: true }],
+    });
+  });
+});
+
+describe("methods and headers", () => {
+  test.each([
+    ["get", "GET"],
+    [" patch ", "PATCH"],
+    ["", "GET"],
+    [null, "GET"],
+    ["PROPFIND", "PROPFIND"],
+  ])("method %j imports as %j", (method, expected) => {
+    expect(onlyRequest(run(collection([{ name: "r", request: { method, url: "h" } }]))).method).toBe(expected);
+  });
+
+  test.each([["M-SEARCH"], ["ABCDEFGHIJKLMNOPQ"], ["1GET"], [7]])("method %j fails", (method) => {
+    expect(run(collection([{ name: "r", request: { method, url: "h" } }])).failures).toEqual([
+      { name: "r", reason: "Use an HTTP method such as GET or POST." },
+    ]);
+  });
+
+  test("headers from objects and strings", () => {
+    const header = [
+      { key: "A", value: "1" },
+      " B : 2 ",
+      ":nokey",
+      "nocolon",
+      5,
+      { key: "C", value: 3, disabled: true },
+    ];
+    const request = onlyRequest(run(collection([{ name: "r", request: { url: "h", header } }])));
+    expect(request.headers).toEqual([
+      { key: "A", value: "1", enabled: true },
+      { key: "B", value: "2", enabled: true },
+      { key: "C", value: "3", enabled: false },
+    ]);
+  });
+});
+
+describe("request limits", () => {
+  const rows = (count: number, key = "k", value = "v") => Array.from({ length: count }, () => ({ key, value }));
+  const requestWith = (request: Record<string, unknown>) =>
+    collection([{ name: "r", request: { url: "h", ...request } }]);
+
+  test.each([
+    [{ url: "h".repeat(8193) }, "The URL is too long."],
+    [{ body: { mode: "raw", raw: "b".repeat(1_048_577) } }, "The body is too large."],
+    [{ url: { raw: "h", query: rows(51) } }, "This request has more than 50 query parameters."],
+    [{ header: rows(51) }, "This request has more than 50 headers."],
+    [{ url: { raw: "h", query: rows(1, "k".repeat(257)) } }, "A query parameter is too long."],
+    [{ url: { raw: "h", query: rows(1, "k", "v".repeat(8193)) } }, "A query parameter is too long."],
+    [{ header: rows(1, "k".repeat(257)) }, "A header is too long."],
+    [{ header: rows(1, "k", "{{__zem_token}}") }, "Names starting with __zem_ are reserved."],
+    [{ url: { raw: "h", query: rows(1, "{{ __zem_x }}") } }, "Names starting with __zem_ are reserved."],
+    [{ url: "https://h/{{__ZEM_value}}" }, "Names starting with __zem_ are reserved."],
+    [{ body: { mode: "raw", raw: "{{__zem_password}}" } }, "Names starting with __zem_ are reserved."],
+    [{ auth: { type: "bearer", bearer: { token: "{{__zem_token}}" } } }, "Names starting with __zem_ are reserved."],
+    [{ auth: { type: "bearer", bearer: { token: "t".repeat(8193) } } }, "The auth secret is too long."],
+    // The first breach in the checking order wins.
+    [{ method: "bad method", url: "h".repeat(9000) }, "Use an HTTP method such as GET or POST."],
+    [{ url: { raw: "h", query: rows(51) }, header: rows(51) }, "This request has more than 50 query parameters."],
+  ])("%#: %s", (request, reason) => {
+    const result = run(requestWith(request));
+    expect(result.requests).toEqual([]);
+    expect(result.failures).toEqual([{ name: "r", reason }]);
+  });
+
+  test("values at the limits pass", () => {
+    const request = {
+      url: "h".repeat(8192),
+      header: rows(50, "k".repeat(256), "v".repeat(8192)),
+      body: { mode: "raw", raw: "b".repeat(1_048_576) },
+      auth: { type: "bearer", bearer: { token: "t".repeat(8192) } },
+    };
+    expect(run(requestWith(request)).requests).toHaveLength(1);
+  });
+});
+
+describe("bodies", () => {
+  const withBody = (body: unknown) => collection([{ name: "r", request: { url: "h", body } }]);
+
+  test.each([
+    [undefined, { mode: "none", content: "" }],
+    [{}, { mode: "none", content: "" }],
+    [
+      { mode: "raw", raw: "{}", options: { raw: { language: "JSON" } } },
+      { mode: "json", content: "{}" },
+    ],
+    [
+      { mode: "raw", raw: "x", options: { raw: { language: "text" } } },
+      { mode: "raw", content: "x" },
+    ],
+    [
+      { mode: "raw", raw: 5 },
+      { mode: "raw", content: "" },
+    ],
+    [
+      { mode: "urlencoded", urlencoded: [{ key: "a", value: "x y" }, { key: "b", value: "2", disabled: true }, 3] },
+      {
+        mode: "urlencoded",
+        content: "a=x+y",
+        rows: [
+          { key: "a", value: "x y", enabled: true },
+          { key: "b", value: "2", enabled: false },
+        ],
+      },
+    ],
+  ])("%j", (body, expected) => {
+    expect(onlyRequest(run(withBody(body))).body).toEqual(expected);
+  });
+
+  test("form data: file fields are left out with a failure, text fields kept", () => {
+    const result = run(
+      withBody({
+        mode: "formdata",
+        formdata: [
+          { key: "f", type: "FILE", src: "/x" },
+          { key: "t", value: "1" },
+        ],
+      }),
+    );
+    expect(onlyRequest(result).body).toEqual({
+      mode: "form",
+      content: "t=1",
+      rows: [{ key: "t", value: "1", enabled: true, type: "text" }],
+    });
+    expect(result.failures).toEqual([{ name: "r", reason: "file fields are not imported" }]);
+  });
+
+  test.each([["file"], ["graphql"]])("mode %s is not imported", (mode) => {
+    const result = run(withBody({ mode }));
+    expect(onlyRequest(result).body).toEqual({ mode: "none", content: "" });
+    expect(result.failures).toEqual([{ name: "r", reason: "This body mode is not imported." }]);
+  });
+});
+
+describe("authorisation", () => {
+  const set = { hasValue: true, secretEdit: "set" };
+
+  test.each([
+    [
+      { type: "bearer", bearer: [{ key: "token", value: "t" }] },
+      { type: "bearer", token: "t", ...set },
+    ],
+    [
+      { type: "BEARER", bearer: { token: 5 } },
+      { type: "bearer", token: "5", ...set },
+    ],
+    [
+      { type: "basic", basic: { username: "u", password: "p" } },
+      { type: "basic", username: "u", password: "p", ...set },
+    ],
+    [
+      {
+        type: "apikey",
+        apikey: [
+          { key: "key", value: "k" },
+          { key: "value", value: "v" },
+          { key: "in", value: "query" },
+        ],
+      },
+      { type: "apikey", key: "k", value: "v", in: "query", ...set },
+    ],
+    [
+      { type: "apikey", apikey: { key: "k", value: "v", in: "cookie" } },
+      { type: "apikey", key: "k", value: "v", in: "header", ...set },
+    ],
+    [
+      {
+        type: "oauth2",
+        oauth2: [
+          { key: "accessToken", value: "a" },
+          { key: "token", value: "b" },
+        ],
+      },
+      { type: "bearer", token: "a", ...set },
+    ],
+    [
+      { type: "oauth1", oauth1: { token: "b" } },
+      { type: "bearer", token: "b", ...set },
+    ],
+    [{ type: "bearer" }, { type: "bearer", token: "", ...set }],
+    [{ type: "noauth" }, { type: "none" }],
+    [{ type: "none" }, { type: "none" }],
+    [{}, { type: "none" }],
+    ["bearer", { type: "none" }],
+  ])("%j", (auth, expected) => {
+    expect(onlyRequest(run(collection([get("r", { auth })]))).auth).toEqual(expected);
+  });
+
+  test("an unsupported type gives a failure and no authorisation", () => {
+    const result = run(collection([get("r", { auth: { type: "digest" } })]));
+    expect(onlyRequest(result).auth).toEqual({ type: "none" });
+    expect(result.failures).toEqual([{ name: "r", reason: "This auth type is not imported." }]);
+  });
+
+  test("inheritance from the collection and folders, stopped by noauth", () => {
+    const basic = { type: "basic", basic: { username: "u", password: "p" } };
+    const result = run(
+      collection(
+        [
+          get("top"),
+          {
+            name: "f",
+            auth: basic,
+            item: [get("inherits"), get("stops", { auth: { type: "noauth" } }), { name: "g", item: [get("deep")] }],
+          },
+          { name: "h", auth: { type: "noauth" }, item: [get("none")] },
+        ],
+        { auth: { type: "bearer", bearer: { token: "c" } } },
+      ),
+    );
+    expect(Object.fromEntries(result.requests.map((request) => [request.name, request.auth.type]))).toEqual({
+      top: "bearer",
+      inherits: "basic",
+      stops: "none",
+      deep: "basic",
+      none: "none",
+    });
+    expect(result.counts.secrets).toEqual(["top", "inherits", "deep"]);
+  });
+
+  test("rows carried by the authorisation are dropped", () => {
+    const bearer = run(
+      collection([
+        get("r", {
+          auth: { type: "bearer", bearer: { token: "t" } },
+          header: [
+            { key: "AUTHORIZATION", value: "x" },
+            { key: "X", value: "y" },
+          ],
+        }),
+      ]),
+    );
+    expect(onlyRequest(bearer).headers.map((row) => row.key)).toEqual(["X"]);
+    const apikey = run(
+      collection([
+        {
+          name: "r",
+          request: {
+            url: { raw: "h?API_KEY=1&other=2" },
+            header: [{ key: "api_key", value: "h" }],
+            auth: { type: "apikey", apikey: { key: "api_key", value: "v", in: "query" } },
+          },
+        },
+      ]),
+    );
+    const request = onlyRequest(apikey);
+    expect(request.params.map((row) => row.key)).toEqual(["other"]);
+    expect(request.headers.map((row) => row.key)).toEqual(["api_key"]);
+  });
+});
