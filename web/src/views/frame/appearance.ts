@@ -24,10 +24,16 @@ export interface AppearanceService {
   dispose(): void;
 }
 
+export interface SchemeQuery {
+  readonly matches: boolean;
+  addEventListener(type: "change", listener: () => void): void;
+  removeEventListener(type: "change", listener: () => void): void;
+}
+
 export interface AppearanceDeps {
   storage: Pick<Storage, "getItem" | "setItem"> | null;
   /** The system preference query, or none where the page cannot ask. */
-  darkQuery: Pick<MediaQueryList, "matches" | "addEventListener" | "removeEventListener"> | null;
+  darkQuery: SchemeQuery | null;
   root: HTMLElement;
 }
 
