@@ -5,6 +5,7 @@ import { StoreProvider, useStore } from "../workbench/StoreProvider";
 import { Button } from "./ui/button";
 import { cn } from "./ui/cn";
 import { Spinner } from "./ui/spinner";
+import { SidebarStage } from "./sidebar/SidebarStage";
 import { Toaster } from "./ui/toast";
 import { ConnectedRequestEditor, ConnectedResponsePane, ConnectedResponseSummary } from "./workbench/WorkbenchView";
 
@@ -58,20 +59,22 @@ function TabRow() {
 
 function Workbench() {
   return (
-    <main data-testid="workbench" className="flex h-screen flex-col">
-      <TabRow />
-      <div className="grid min-h-0 flex-1 grid-cols-2 divide-x divide-slate-200 dark:divide-slate-800">
-        <div className="min-h-0 min-w-0">
-          <ConnectedRequestEditor />
+    <SidebarStage>
+      <main data-testid="workbench" className="flex h-full flex-col">
+        <TabRow />
+        <div className="grid min-h-0 flex-1 grid-cols-2 divide-x divide-slate-200 dark:divide-slate-800">
+          <div className="min-h-0 min-w-0">
+            <ConnectedRequestEditor />
+          </div>
+          <div className="flex min-h-0 min-w-0 flex-col">
+            <ConnectedResponsePane />
+          </div>
         </div>
-        <div className="flex min-h-0 min-w-0 flex-col">
-          <ConnectedResponsePane />
-        </div>
-      </div>
-      <footer className="flex h-7 items-center justify-end border-t border-slate-200 px-3 text-xs text-slate-500 dark:border-slate-800 dark:text-slate-400">
-        <ConnectedResponseSummary />
-      </footer>
-    </main>
+        <footer className="flex h-7 items-center justify-end border-t border-slate-200 px-3 text-xs text-slate-500 dark:border-slate-800 dark:text-slate-400">
+          <ConnectedResponseSummary />
+        </footer>
+      </main>
+    </SidebarStage>
   );
 }
 

@@ -14,6 +14,7 @@ import {
   CommandList,
 } from "../ui/command";
 import { type QuickOpenItem, rankQuickOpen, requestItems } from "./quickOpenItems";
+import { useQuickOpenShortcut } from "./useQuickOpenShortcut";
 
 export interface QuickOpenProps {
   open: boolean;
@@ -93,6 +94,7 @@ function QuickOpenMenu({
 export function QuickOpen() {
   const store = useStore();
   const { state } = store;
+  useQuickOpenShortcut(state.paletteOpen, store.setPalette);
   return (
     <QuickOpenView
       open={state.paletteOpen}

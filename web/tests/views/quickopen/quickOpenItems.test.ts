@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { rankQuickOpen, requestItems, SHOWN_REQUESTS } from "../../../src/views/quickopen/quickOpenItems";
+import { isQuickOpenKey } from "../../../src/views/quickopen/useQuickOpenShortcut";
 import { collection, request } from "../../workbench/fixtures";
 
 const collections = [collection("col_1"), collection("col_x", { workspaceId: "elsewhere" })];
@@ -56,4 +57,14 @@ describe("quick open items", () => {
     expect(rankQuickOpen(many, "request").requests).toHaveLength(SHOWN_REQUESTS);
     expect(rankQuickOpen(many, "request 4999").requests[0]).toMatchObject({ value: "request:q4999" });
   });
+});
+
+test.each([
+  [{ key: "k", ctrlKey: true }, true],
+  [{ key: "K", metaKey: true }, true],
+  [{ key: "k" }, false],
+  [{ key: "k", ctrlKey: true, shiftKey: true }, false],
+  [{ key: "j", ctrlKey: true }, false],
+])("%j toggles quick open: %s", (event, toggles) => {
+  expect(isQuickOpenKey({ metaKey: false, ctrlKey: false, altKey: false, shiftKey: false, ...event })).toBe(toggles);
 });
