@@ -1,0 +1,112 @@
+// Shared by the editor and viewer journeys: a local test server on 127.0.0.1
+// and the steps a user takes in the workbench.
+import { createServer } from "node:http";
+
+const bodies = new Map();
+
+/** A JSON document of about `bytes` bytes: a list of small records. */
+export function jsonOfSize(bytes) {
+  const cached = bodies.get(bytes);
+  if (cached) return cached;
+  const items = [];
+  let size = 12;
+  for (let i = 0; size < bytes; i += 1) {
+    const item = `{"id":${i},"name":"item ${i}","tags":["a","b"],"active":${i % 2 === 0}}`;
+    items.push(item);
+    size += item.length + 1;
+  }
+  const text = `{"items":[${items.join(",")}]}`;
+  bodies.set(bytes, text);
+  return text;
+}
+
+/** Starts the test server; resolves with its base address and a stop function. */
+export async function startTestServer() {
+  const server = createServer((request, response) => {
+    const url = new URL(request.url ?? "/", "http://127.0.0.1");
+    const chunks = [];
+    request.on("data", (chunk) => chunks.push(chunk));
+    request.on("end", () => {
+      const body = Buffer.concat(chunks).toString("utf8");
+      if (url.pathname === "/echo") {
+        response.writeHead(200, { "Content-Type": "application/json; charset=utf-8" });
+        response.end(JSON.stringify({ method: request.method, url: request.url, headers: request.headers, body }));
+      } else if (url.pathname === "/slow") {
+        const timer = setTimeout(() => response.end("late"), 10_000);
+        response.on("close", () => clearTimeout(timer));
+      } else if (url.pathname === "/json") {
+        const text = jsonOfSize(Number(url.searchParams.get("bytes") ?? "1024"));
+        response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text) });
+        response.end(text);
+      } else {
+        response.writeHead(404, { "Content-Type": "text/plain" });
+        response.end("no such thing here");
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return {
+    base: `http://127.0.0.1:${port}`,
+    stop: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      }),
+  };
+}
+
+/** A port on 127.0.0.1 that nothing listens on. */
+export async function closedPort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+/** Opens the page and a new request tab. */
+export async function openWorkbench(page, server) {
+  await page.goto(server.pageUrl);
+  await page.getByTestId("workbench").waitFor({ timeout: 10_000 });
+  await page.getByRole("button", { name: "New request" }).click();
+  await page.getByRole("textbox", { name: "URL" }).waitFor();
+}
+
+export function urlField(page) {
+  return page.getByRole("textbox", { name: "URL" });
+}
+
+export function sendButton(page) {
+  return page.getByRole("button", { name: /^(Send|Cancel)$/ }).first();
+}
+
+export async function chooseOption(page, selectName, optionName) {
+  await page.getByRole("combobox", { name: selectName }).click();
+  await page.getByRole("option", { name: optionName, exact: true }).click();
+}
+
+/** Sends the URL and waits for the status badge. */
+export async function sendTo(page, url) {
+  await urlField(page).fill(url);
+  await sendButton(page).click();
+  await page.getByTestId("response-status").waitFor({ timeout: 30_000 });
+}
+
+export async function pasteInto(locator, text) {
+  await locator.evaluate((element, pasted) => {
+    element.focus();
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    element.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+/** The texts of the drawn lines of the body view, in order. */
+export function drawnLines(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("[data-testid=line-view] [data-row]")]
+      .sort((a, b) => Number(a.getAttribute("data-row")) - Number(b.getAttribute("data-row")))
+      .map((row) => row.firstElementChild?.lastElementChild?.textContent ?? ""),
+  );
+}
