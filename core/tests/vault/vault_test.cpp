@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/base64.h"
 #include "vault/vault.h"
@@ -191,6 +192,19 @@ TEST_F(VaultTest, TheCipherOutlivesTheKeyItem) {
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(vault.Open(*again, "tabs/t1").value(), "more");
   EXPECT_FALSE(fs::exists(keyFile()));  // not recreated either
+}
+
+// Concurrent first uses make one key, so every secret sealed then opens later.
+TEST_F(VaultTest, ConcurrentFirstSealsShareOneKey) {
+  Vault vault(ring_);
+  std::vector<std::string> sealed(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < sealed.size(); ++i)
+    threads.emplace_back([&, i] { sealed[i] = vault.Seal("s" + std::to_string(i), "requests/a").value(); });
+  for (auto& thread : threads) thread.join();
+  Vault later(ring_);
+  for (size_t i = 0; i < sealed.size(); ++i)
+    EXPECT_EQ(later.Open(sealed[i], "requests/a").value(), "s" + std::to_string(i));
 }
 
 // A ring that cannot store the new key: the save fails, nothing is kept.
