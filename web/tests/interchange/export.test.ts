@@ -398,6 +398,12 @@ describe("validation by the published schemas and the official package", () => {
     const top = parsed.items.all();
     expect(top.map((item) => item.name)).toEqual(["Alpha", "List"]);
     expect(top[1]?.request?.url.toString()).toBe("https://h.test/items?page=1");
+    const beta = top[0]?.items?.all().find((item) => item.name === "Beta");
+    const gamma = beta?.items?.all().find((item) => item.name === "Gamma");
+    expect(gamma?.items?.all().map((item) => [item.name, item.request?.method, item.request?.auth?.type])).toEqual([
+      ["Form", "POST", "apikey"],
+      ["Encoded", "PATCH", "noauth"],
+    ]);
     // The package reads types it does not know as "any"; the secret's value stays out either way.
     expect(
       parsed.variables.all().map((variable) => [variable.key, variable.value, variable.disabled ?? false]),

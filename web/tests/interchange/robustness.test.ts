@@ -307,7 +307,9 @@ describe("the cURL reader", () => {
     for (let i = 0; i < 5000; i += 1) {
       const pieces = Array.from({ length: 1 + random.int(25) }, () => random.pick(CURL_PIECES));
       if (random.next() < 0.7) pieces.unshift("curl ");
-      const result = parseCurl(pieces.join(random.next() < 0.5 ? " " : ""));
+      const text = pieces.join(random.next() < 0.5 ? " " : "");
+      if (i % 10 === 0) checkImport(text);
+      const result = parseCurl(text);
       if (!result.ok) {
         expect(["This cURL command could not be parsed.", "This cURL command has no URL."]).toContain(result.message);
         continue;
