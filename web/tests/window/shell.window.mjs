@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { configuredWebUrl, isRunning, test, waitFor } from "./harness.mjs";
@@ -120,7 +121,6 @@ test("the bridge answers every message, failures included", async ({ session, bu
     [{ id: "b", method: "main.App.WebApp" }, { result: configuredWebUrl(build) }],
     [{ id: "c", method: "main.App.Nope", args: [] }, { error: { message: "unknown method main.App.Nope" } }],
     [{ id: "d", method: "App.WebApp", args: [] }, { error: { message: "unknown method App.WebApp" } }],
-    [{ id: "e", method: "main.App.Save", args: [{}] }, { error: { message: "the workspace is not loaded" } }],
     [
       { id: 7, method: "main.App.WebApp", args: [] },
       { error: { message: "a call needs a text id and a text method" } },
@@ -132,11 +132,15 @@ test("the bridge answers every message, failures included", async ({ session, bu
   for (const [message, expected] of cases) {
     assert.deepEqual(await post(session, message), expected, `reply to ${JSON.stringify(message)}`);
   }
-  const wrongArgs = await post(session, { id: "f", method: "main.App.SaveFile", args: [1] });
-  assert(
-    typeof wrongArgs?.error?.message === "string" && !("result" in wrongArgs),
-    `wrong arguments: ${JSON.stringify(wrongArgs)}`,
-  );
+  // Wrong argument counts and types fail the call in words, without a result.
+  for (const [id, method, args] of [
+    ["e", "main.App.Save", []],
+    ["f", "main.App.SaveFile", [1]],
+    ["f2", "main.App.Load", ["yes"]],
+  ]) {
+    const reply = await post(session, { id, method, args });
+    assert.ok(typeof reply?.error?.message === "string" && !("result" in reply), `${method}: ${JSON.stringify(reply)}`);
+  }
   const badBase64 = await post(session, { id: "g", method: "main.App.SaveFile", args: ["a.txt", "not base64!"] });
   assert(typeof badBase64?.error?.message === "string", `bad base64: ${JSON.stringify(badBase64)}`);
   assert.deepEqual(
@@ -144,6 +148,52 @@ test("the bridge answers every message, failures included", async ({ session, bu
     ["Zembra"],
     "no save panel for bad base64",
   );
+});
+
+/** A loopback server that takes connections and never answers; counts them. */
+async function silentServer() {
+  const counts = { opened: 0 };
+  const sockets = new Set();
+  const server = createServer((socket) => {
+    counts.opened += 1;
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+    socket.on("error", () => undefined);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    counts,
+    close() {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+test("a long call holds up no other, and cancelling it ends it at once", async ({ session, build }) => {
+  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  const server = await silentServer();
+  try {
+    await session.execute(
+      `window.slowReply = window.webkit.messageHandlers.zembra.postMessage({ id: "slow", method: "main.App.Send",
+         args: [{ method: "GET", url: arguments[0], headers: [], body: null, hasSecrets: false }] });`,
+      [server.url],
+    );
+    await waitFor(() => server.counts.opened === 1, 5_000, "the send to reach the server");
+    assert.deepEqual(await post(session, { id: "quick", method: "main.App.WebApp", args: [] }), {
+      result: configuredWebUrl(build),
+    });
+    const ended = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const handler = window.webkit.messageHandlers.zembra;
+       handler.postMessage({ cancel: "slow" }).then((cancel) => window.slowReply.then((send) => done({ cancel, send })));`,
+    );
+    // A cancelled Send answers nothing.
+    assert.deepEqual(ended, { cancel: { result: true }, send: { result: null } });
+  } finally {
+    await server.close();
+  }
 });
 
 test("a call waiting on the save panel holds up no other call, and quitting with the panel open ends cleanly", async ({
