@@ -1,0 +1,92 @@
+// Helpers for the sidebar journeys: the loaded page, a loopback server to send
+// to, and a workspace written straight through the bridge.
+import { createServer } from "node:http";
+
+export async function openApp(page, server) {
+  await page.goto(server.pageUrl);
+  await page.getByRole("navigation", { name: "Modes" }).waitFor({ timeout: 15_000 });
+}
+
+/** An HTTP server on 127.0.0.1 that answers every request with a small JSON body. */
+export async function startTarget() {
+  const target = createServer((request, response) => {
+    const status = request.url?.startsWith("/missing") ? 404 : 200;
+    response.writeHead(status, { "content-type": "application/json" });
+    response.end(JSON.stringify({ path: request.url }));
+  });
+  await new Promise((resolve) => target.listen(0, "127.0.0.1", resolve));
+  const { port } = target.address();
+  return { base: `http://127.0.0.1:${port}`, close: () => new Promise((resolve) => target.close(resolve)) };
+}
+
+async function bridge(server, method, args) {
+  const response = await fetch(`${server.url}__bridge/call`, {
+    method: "POST",
+    headers: { "content-type": "application/json", "X-Zembra-Token": server.token },
+    body: JSON.stringify({ id: `seed-${method}`, method: `main.App.${method}`, args }),
+  });
+  const answer = await response.json();
+  if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
+  return answer.result;
+}
+
+/** Replaces the stored workspace before the page loads it. */
+export async function seedWorkspace(server, workspace) {
+  await bridge(server, "Load", [false]);
+  await bridge(server, "Save", [
+    {
+      collections: [],
+      folders: [],
+      requests: [],
+      environments: [],
+      history: [],
+      tabs: [],
+      meta: { samplesSeeded: true, activeTabId: null, environmentId: "" },
+      ...workspace,
+    },
+  ]);
+}
+
+export function savedRequest(id, fields) {
+  return {
+    id,
+    name: id,
+    method: "GET",
+    url: "https://example.test/",
+    params: [],
+    headers: [],
+    body: { mode: "none", content: "" },
+    auth: { type: "none" },
+    collectionId: "col_big",
+    folderId: null,
+    sortKey: "a",
+    formatVersion: 1,
+    ...fields,
+  };
+}
+
+export function historyEntry(id, at, fields) {
+  return {
+    id,
+    userId: "",
+    workspaceId: "guest",
+    status: 200,
+    timeMs: 12,
+    sizeBytes: 100,
+    snapshot: {
+      method: "GET",
+      url: "https://example.test/",
+      params: [],
+      headers: [],
+      body: { mode: "none", content: "" },
+      auth: { type: "none" },
+    },
+    at,
+    ...fields,
+  };
+}
+
+/** Waits until the save queue has written the latest change. */
+export async function settle(page) {
+  await page.waitForTimeout(900);
+}
