@@ -10,10 +10,10 @@ constexpr std::string_view kNotFound = "404 page not found\n";
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& policy = *static_cast<const std::string*>(data);
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED_PATH, nullptr);
-  std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  std::string path = uri ? g_uri_get_path(uri) : "";
-  if (uri) g_uri_unref(uri);
+  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
+      g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED_PATH, nullptr), g_uri_unref);
+  std::string host = uri && g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
+  std::string path = uri ? g_uri_get_path(uri.get()) : "";
 
   AssetResponse answer = assetResponse(host, path, policy);
   // The bytes are embedded in the executable, so the stream borrows them.

@@ -14,25 +14,14 @@ struct GObjectUnref {
 struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }
 };
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<char, GFree>;
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 // Takes over a reference the caller already owns (a "transfer full" return).
 template <typename T>
 GObjectPtr<T> adopt(T* object) {
-  return GObjectPtr<T>(object);
-}
-
-// Takes a reference of our own, sinking a floating one (widgets, new views).
-template <typename T>
-GObjectPtr<T> retain(T* object) {
-  if (object) g_object_ref_sink(object);
   return GObjectPtr<T>(object);
 }
 

@@ -10,7 +10,7 @@ namespace zembra::shell {
 struct SavePanels::Request {
   SavePanels* panels;
   std::string fileName;
-  GtkFileChooserNative* dialog = nullptr;  // owned while shown, GTK thread only
+  GObjectPtr<GtkFileChooserNative> dialog;  // while shown; GTK thread only
   std::mutex mu;
   std::condition_variable answered;
   bool done = false;
@@ -67,7 +67,7 @@ int SavePanels::show(void* data) {
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_create_folders(chooser, TRUE);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  request->dialog = dialog;
+  request->dialog = adopt(dialog);
   g_signal_connect_data(
       dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
         auto& request = *static_cast<std::shared_ptr<Request>*>(data);
@@ -93,10 +93,8 @@ void SavePanels::finish(const std::shared_ptr<Request>& request, std::optional<s
   }
   // Dropping the dialog disconnects its handler, which may hold the last other
   // reference to the request; `request` (the caller's) keeps it alive here.
-  if (GtkFileChooserNative* dialog = std::exchange(request->dialog, nullptr)) {
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
-    g_object_unref(dialog);
-  }
+  if (GObjectPtr<GtkFileChooserNative> dialog = std::move(request->dialog))
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog.get()));
   {
     std::lock_guard lock(request->mu);
     request->path = std::move(path);
