@@ -1,5 +1,7 @@
 #include "send/engine.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -39,9 +41,10 @@ Engine::~Engine() {
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
-    thread_.join();
+    thread_.join();  // the thread cleans up the multi handle itself
+  } else if (multi_) {
+    curl_multi_cleanup(multi_);
   }
-  if (multi_) curl_multi_cleanup(multi_);
   if (share_) curl_share_cleanup(share_);
 }
 
@@ -79,6 +82,14 @@ void Engine::finish(Transfer& transfer, CURLcode result, bool cancelled) {
 }
 
 void Engine::loop() {
+  // TLS writes to a peer that has gone raise SIGPIPE, which libcurl leaves to
+  // us when it is told not to touch signals: on this thread it stays blocked
+  // and the write fails with EPIPE instead of ending the process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
   std::vector<Transfer*> active;
   auto remove = [&](Transfer* transfer, CURLcode result, bool cancelled) {
     curl_multi_remove_handle(multi_, transfer->easy.get());
@@ -121,9 +132,14 @@ void Engine::loop() {
   }
   // Shutting down: whatever is still running or waiting ends as cancelled.
   while (!active.empty()) remove(active.back(), CURLE_ABORTED_BY_CALLBACK, true);
-  std::lock_guard lock(mu_);
-  for (Transfer* transfer : incoming_) finish(*transfer, CURLE_ABORTED_BY_CALLBACK, true);
-  incoming_.clear();
+  {
+    std::lock_guard lock(mu_);
+    for (Transfer* transfer : incoming_) finish(*transfer, CURLE_ABORTED_BY_CALLBACK, true);
+    incoming_.clear();
+  }
+  // Closing the pooled connections may write to them, so it happens here too.
+  curl_multi_cleanup(multi_);
+  multi_ = nullptr;
 }
 
 }  // namespace zembra::send

@@ -35,6 +35,7 @@ bool isNotTls(const Failure& f) {
 
 bool isClosedEarly(const Failure& f) {
   if (f.cause.is(kUnexpectedEof) || f.osErrno == ECONNRESET) return true;
+  if (std::string_view(f.detail).ends_with("EOF")) return true;
   switch (f.code) {
     case CURLE_GOT_NOTHING:   // the server closed without a byte of answer
     case CURLE_PARTIAL_FILE:  // the body ended before its announced length
@@ -45,7 +46,7 @@ bool isClosedEarly(const Failure& f) {
     case CURLE_RECV_ERROR:
       return contains(f.detail, "unexpected eof") || contains(f.detail, "Connection reset");
     default:
-      return std::string_view(f.detail).ends_with("EOF");
+      return false;
   }
 }
 

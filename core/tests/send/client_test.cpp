@@ -156,7 +156,7 @@ TEST_F(ClientTest, Bodies) {
     request.body = c.body;
     auto response = testing::sendOnce(*client_, request);
     ASSERT_TRUE(response.ok()) << c.what << ": " << response.error().message;
-    const Received& got = server.received().back();
+    const Received got = server.received().back();
     EXPECT_EQ(got.method, c.method) << c.what;
     EXPECT_EQ(got.body, c.body.value_or("")) << c.what;
     EXPECT_EQ(got.values("Content-Length"), c.length) << c.what;
@@ -172,7 +172,7 @@ TEST_F(ClientTest, ABodyOf40MegabytesIsSentWhole) {
   request.body = std::string(40 * 1024 * 1024, 'x');
   auto response = testing::sendOnce(*client_, request);
   ASSERT_TRUE(response.ok()) << response.error().message;
-  const Received& got = server.received().back();
+  const Received got = server.received().back();
   EXPECT_EQ(got.body.size(), request.body->size());
   EXPECT_TRUE(got.values("Expect").empty());  // no 100-continue round trip
 }

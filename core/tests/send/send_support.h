@@ -20,6 +20,12 @@ struct TestClientOptions {
   std::chrono::milliseconds deadline = std::chrono::minutes(5);
 };
 
+inline TestClientOptions trusting(std::string caFile) {
+  TestClientOptions options;
+  options.caFile = std::move(caFile);
+  return options;
+}
+
 inline std::unique_ptr<send::Client> testClient(TestClientOptions options = {}) {
   send::ClientOptions settings;
   settings.userAgent = kTestAgent;

@@ -5,7 +5,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -108,6 +111,15 @@ TestPki TestPki::create(const std::string& dir) {
   writeCert(pki.otherHostCert, other.get());
   writeCert(pki.selfSignedCert, self.get());
   return pki;
+}
+
+const TestPki& sharedPki() {
+  static const TestPki made = [] {
+    auto dir = std::filesystem::temp_directory_path() / ("zembra-send-pki-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return TestPki::create(dir.string());
+  }();
+  return made;
 }
 
 }  // namespace zembra::testing

@@ -19,4 +19,7 @@ struct TestPki {
   static TestPki create(const std::string& dir);
 };
 
+// One set for the whole test process, in its temporary folder.
+const TestPki& sharedPki();
+
 }  // namespace zembra::testing

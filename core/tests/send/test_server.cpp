@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -213,6 +214,13 @@ void TestServer::serve(int fd, int index) {
     case OnAccept::Silent: {
       std::string ignored;
       while (connection.read(ignored)) ignored.clear();
+      return;
+    }
+    case OnAccept::PlainRefusal: {
+      std::string ignored;
+      if (connection.read(ignored))
+        connection.write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      connection.close();
       return;
     }
     case OnAccept::Serve:

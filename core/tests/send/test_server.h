@@ -43,13 +43,27 @@ class Connection {
 // request unless the handler closed or reset it.
 using Handler = std::function<void(const Received& request, Connection& connection)>;
 
-// What happens to a new connection before any request is read.
-enum class OnAccept { Serve, Close, Reset, Silent };
+// What happens to a new connection before any request is read. PlainRefusal
+// answers the first bytes, whatever they are, with a plain HTTP 400 and
+// closes, as an HTTP server does when a TLS handshake reaches it.
+enum class OnAccept { Serve, Close, Reset, Silent, PlainRefusal };
 
 struct ServerOptions {
   OnAccept onAccept = OnAccept::Serve;
   std::string certFile, keyFile;  // both set: TLS (ALPN http/1.1)
 };
+
+inline ServerOptions accepting(OnAccept onAccept) {
+  ServerOptions options;
+  options.onAccept = onAccept;
+  return options;
+}
+inline ServerOptions tlsWith(std::string certFile, std::string keyFile) {
+  ServerOptions options;
+  options.certFile = std::move(certFile);
+  options.keyFile = std::move(keyFile);
+  return options;
+}
 
 class TestServer {
  public:
