@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test test-core test-asan test-web test-e2e test-window bench check format install package clean
+.PHONY: deps build run test test-core test-asan test-web test-e2e test-window test-package bench check format install package clean
 
 deps:
 	@scripts/deps.sh
@@ -39,6 +39,9 @@ test-e2e:
 
 test-window:
 	ZEMBRA_BUILD=$(abspath $(BUILD)) node web/tests/window/run.mjs
+
+test-package:
+	BUILD=$(BUILD) scripts/test-package.sh
 
 bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMBRA_BENCH=ON $(CMAKE_FLAGS)

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   chromium xvfb xauth x11-utils dbus dbus-x11 gnome-keyring
   ca-certificates curl python3 python3-requests openssl
+  desktop-file-utils appstream
 )
 
 missing=()

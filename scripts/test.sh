@@ -15,3 +15,5 @@ step "browser end-to-end (Chromium against zembra-devserver)"
 make --no-print-directory test-e2e
 step "real window end-to-end (WebKitWebDriver)"
 scripts/with-session.sh make --no-print-directory test-window
+step "package and install (.deb, cmake --install)"
+make --no-print-directory test-package
