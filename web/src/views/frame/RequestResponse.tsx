@@ -1,0 +1,54 @@
+// The active tab's request editor and response pane: side by side in a split
+// on wide windows, one at a time on narrow ones.
+import { useRef, useState } from "react";
+import type { GroupImperativeHandle } from "react-resizable-panels";
+import { useStore } from "../../workbench/StoreProvider";
+import { ResizableGroup, ResizableHandle, ResizablePanel } from "../ui/resizable";
+import { ConnectedRequestEditor, ConnectedResponsePane } from "../workbench/WorkbenchView";
+import { clampSplit, DEFAULT_SPLIT, readSplit, SPLIT_KEY, writeText } from "./preferences";
+import { useFrameServices } from "./services";
+
+const percent = (share: number) => `${share * 100}%`;
+
+export function RequestResponse({ wide }: { wide: boolean }) {
+  const { storage } = useFrameServices();
+  const { state } = useStore();
+  const [initialSplit] = useState(() => readSplit(storage));
+  const group = useRef<GroupImperativeHandle | null>(null);
+
+  if (!wide) {
+    return (
+      <div className="flex min-h-0 flex-1 flex-col">
+        {state.mobilePane === "response" ? <ConnectedResponsePane /> : <ConnectedRequestEditor />}
+      </div>
+    );
+  }
+  return (
+    <ResizableGroup
+      groupRef={group}
+      orientation="horizontal"
+      className="min-h-0 flex-1"
+      onLayoutChanged={(layout, meta) => {
+        const share = layout.request;
+        if (meta.isUserInteraction && share !== undefined) writeText(storage, SPLIT_KEY, String(clampSplit(share / 100)));
+      }}
+    >
+      <ResizablePanel id="request" defaultSize={percent(initialSplit)} minSize="28%" maxSize="72%">
+        <ConnectedRequestEditor />
+      </ResizablePanel>
+      <ResizableHandle
+        aria-label="Resize request and response"
+        disableDoubleClick
+        onDoubleClick={() => {
+          group.current?.setLayout({ request: DEFAULT_SPLIT * 100, response: (1 - DEFAULT_SPLIT) * 100 });
+          writeText(storage, SPLIT_KEY, String(DEFAULT_SPLIT));
+        }}
+      />
+      <ResizablePanel id="response" minSize="28%">
+        <div className="flex h-full min-h-0 flex-col">
+          <ConnectedResponsePane />
+        </div>
+      </ResizablePanel>
+    </ResizableGroup>
+  );
+}

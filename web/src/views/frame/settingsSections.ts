@@ -1,0 +1,11 @@
+export type SettingsSection = "appearance" | "shortcuts" | "account";
+
+export const SETTINGS_SECTIONS: ReadonlyArray<{ id: SettingsSection; label: string }> = [
+  { id: "appearance", label: "Appearance" },
+  { id: "shortcuts", label: "Keyboard shortcuts" },
+  { id: "account", label: "Account" },
+];
+
+export function sectionLabel(section: SettingsSection): string {
+  return SETTINGS_SECTIONS.find((entry) => entry.id === section)?.label ?? "";
+}

@@ -1,0 +1,20 @@
+import type { ComponentProps } from "react";
+import { Group, Panel, Separator } from "react-resizable-panels";
+import { cn } from "./cn";
+
+export const ResizableGroup = ({ className, ...props }: ComponentProps<typeof Group>) => (
+  <Group data-slot="resizable-group" className={cn("flex h-full w-full", className)} {...props} />
+);
+
+export const ResizablePanel = (props: ComponentProps<typeof Panel>) => <Panel data-slot="resizable-panel" {...props} />;
+
+export const ResizableHandle = ({ className, ...props }: ComponentProps<typeof Separator>) => (
+  <Separator
+    data-slot="resizable-handle"
+    className={cn(
+      "relative w-px shrink-0 bg-slate-200 outline-none after:absolute after:inset-y-0 after:-left-1 after:w-2 hover:bg-blue-400 focus-visible:bg-blue-500 data-[separator=active]:bg-blue-500 dark:bg-slate-800",
+      className,
+    )}
+    {...props}
+  />
+);
