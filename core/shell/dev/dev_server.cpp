@@ -32,7 +32,9 @@ json::Value errorBody(const std::string& message) {
 
 void reply(httplib::Response& response, int status, const json::Value& body) {
   response.status = status;
-  response.set_content(json::write(body), "application/json");
+  // With the charset named, the HTTP library leaves the reply uncompressed: compressing a
+  // 50 MB response body at its default level holds the page up for half a minute on loopback.
+  response.set_content(json::write(body), "application/json; charset=utf-8");
 }
 
 }  // namespace
