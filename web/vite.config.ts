@@ -14,6 +14,14 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: "es2022",
     chunkSizeWarningLimit: 1500,
+    rollupOptions: {
+      // The component libraries mark their modules "use client" for server
+      // rendering, which a page bundle has no use for.
+      onwarn(warning, warn) {
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
+    },
   },
   worker: { format: "es" },
   test: {
