@@ -13,7 +13,9 @@ async function nameDialog(page, title, name, confirm = "Create") {
 }
 
 async function rowAction(page, name, item) {
-  await tree(page).getByRole("button", { name: `Actions for ${name}`, exact: true }).click();
+  await tree(page)
+    .getByRole("button", { name: `Actions for ${name}`, exact: true })
+    .click();
   await page.getByRole("menuitem", { name: item, exact: true }).click();
 }
 
@@ -44,7 +46,10 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   // Rename and duplicate the folder; duplicate the request.
   await rowAction(page, "Orders", "Rename");
   const rename = page.getByRole("dialog", { name: "Rename folder" });
-  expect((await rename.getByRole("textbox", { name: "Name" }).inputValue()) === "Orders", "rename starts from the name");
+  expect(
+    (await rename.getByRole("textbox", { name: "Name" }).inputValue()) === "Orders",
+    "rename starts from the name",
+  );
   await nameDialog(page, "Rename folder", "Purchases", "Rename");
   await rowAction(page, "Purchases", "Duplicate");
   await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).waitFor();
@@ -58,7 +63,10 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await confirm.getByRole("button", { name: "Cancel" }).click();
   await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).waitFor();
   await rowAction(page, "Purchases copy", "Delete");
-  await page.getByRole("alertdialog", { name: "Delete Purchases copy?" }).getByRole("button", { name: "Delete" }).click();
+  await page
+    .getByRole("alertdialog", { name: "Delete Purchases copy?" })
+    .getByRole("button", { name: "Delete" })
+    .click();
   await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).waitFor({ state: "detached" });
 
   // Collapsing the collection hides its rows.
@@ -71,7 +79,10 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await openApp(page, server);
   for (const name of ["Shop", "Purchases"]) await tree(page).getByRole("button", { name, exact: true }).waitFor();
   await tree(page).getByRole("button", { name: "Actions for Untitled copy", exact: true }).waitFor();
-  expect((await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).count()) === 0, "deleted folder is back");
+  expect(
+    (await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).count()) === 0,
+    "deleted folder is back",
+  );
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
 });
 
@@ -84,7 +95,10 @@ test("sidebar: history lists sends by day, searches by words and opens an entry"
       await page.getByRole("button", { name: "New request" }).first().click();
       await url.fill(`${target.base}${path}`);
       await page.getByRole("button", { name: "Send", exact: true }).click();
-      await page.getByText(path === "/found" ? "200" : "404", { exact: true }).first().waitFor();
+      await page
+        .getByText(path === "/found" ? "200" : "404", { exact: true })
+        .first()
+        .waitFor();
     }
     await page.getByRole("button", { name: "History", exact: true }).click();
     const list = page.getByTestId("history-list");
@@ -139,7 +153,10 @@ test("sidebar: environments switch from the title bar and the status bar", async
   expect((await titleBar.innerText()).includes("Staging"), "the title bar follows the status bar");
 
   // The environments list highlights and switches too.
-  await page.getByRole("region", { name: "Environments" }).getByRole("button", { name: /Getting started/ }).click();
+  await page
+    .getByRole("region", { name: "Environments" })
+    .getByRole("button", { name: /Getting started/ })
+    .click();
   await page.getByRole("heading", { name: "Getting started" }).waitFor();
 
   // Rename and delete from the editor, with confirmation.
@@ -189,7 +206,9 @@ test("sidebar: a secret variable is masked, revealed, and hidden again by switch
   );
   await page.getByRole("button", { name: "Collections", exact: true }).click();
   await page.getByRole("button", { name: "Environments", exact: true }).click();
-  const again = page.locator('[data-slot="variable-row"]').filter({ has: page.getByRole("checkbox", { name: "Enable apiToken" }) });
+  const again = page
+    .locator('[data-slot="variable-row"]')
+    .filter({ has: page.getByRole("checkbox", { name: "Enable apiToken" }) });
   await again.getByRole("button", { name: "Reveal secret" }).waitFor();
 });
 
@@ -203,7 +222,10 @@ test("sidebar: quick open finds a request by part of its name and opens it", asy
   await input.fill("xyzzy-nothing");
   await page.getByText("No matches.").waitFor();
   await input.fill("a post");
-  await page.getByRole("option", { name: /Create a post/ }).first().waitFor();
+  await page
+    .getByRole("option", { name: /Create a post/ })
+    .first()
+    .waitFor();
   await input.fill("get a po");
   await page.keyboard.press("Enter");
   await input.waitFor({ state: "detached" });

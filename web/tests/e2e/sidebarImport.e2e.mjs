@@ -66,11 +66,15 @@ test("sidebar import: a chosen Postman file is previewed and imported", async ({
     await dialog.getByTestId("import-file").setInputFiles(path);
   });
   await dialog.getByText("shop.postman_collection.json").waitFor();
-  expect(await dialog.getByRole("textbox", { name: "Paste" }).isDisabled(), "the paste area waits while a file is taken");
+  expect(
+    await dialog.getByRole("textbox", { name: "Paste" }).isDisabled(),
+    "the paste area waits while a file is taken",
+  );
   await expectPreview(dialog);
   await importAndFinish(page, dialog);
   const tree = page.getByTestId("collections-tree");
-  for (const name of ["Orders", "GET List orders", "GET Health"]) await tree.getByRole("button", { name, exact: true }).waitFor();
+  for (const name of ["Orders", "GET List orders", "GET Health"])
+    await tree.getByRole("button", { name, exact: true }).waitFor();
   await settle(page);
   await page.reload();
   await openApp(page, server);
@@ -101,7 +105,10 @@ test("sidebar import: a dropped file, then pasted text with a debounced preview"
   await dialog.getByText("1 request in Imported cURL").waitFor();
   await paste.fill("this is neither");
   await dialog.getByText("This is not a Postman collection or a cURL command.").waitFor();
-  expect(await dialog.getByRole("button", { name: "Import", exact: true }).isDisabled(), "a refusal leaves nothing to import");
+  expect(
+    await dialog.getByRole("button", { name: "Import", exact: true }).isDisabled(),
+    "a refusal leaves nothing to import",
+  );
   await paste.fill(JSON.stringify(collection));
   await expectPreview(dialog);
   await importAndFinish(page, dialog);
@@ -136,10 +143,14 @@ test("sidebar import: a Postman environment file becomes the current environment
   await dialog.getByRole("button", { name: "Import", exact: true }).click();
   await dialog.waitFor({ state: "detached" });
   await page.getByRole("heading", { name: "Production EU" }).waitFor();
-  const badge = page.getByRole("combobox", { name: "Environment", exact: true }).locator('[data-slot="environment-badge"]');
+  const badge = page
+    .getByRole("combobox", { name: "Environment", exact: true })
+    .locator('[data-slot="environment-badge"]');
   expect((await badge.innerText()) === "PE", "the badge reads PE");
   const colour = await badge.evaluate((element) => getComputedStyle(element).backgroundColor);
   expect(colour === "rgb(185, 28, 28)", `the badge is red: ${colour}`);
-  const token = page.locator('[data-slot="variable-row"]').filter({ has: page.getByRole("checkbox", { name: "Enable token" }) });
+  const token = page
+    .locator('[data-slot="variable-row"]')
+    .filter({ has: page.getByRole("checkbox", { name: "Enable token" }) });
   expect(!(await token.innerText()).includes("t-999"), "the secret value is not shown");
 });

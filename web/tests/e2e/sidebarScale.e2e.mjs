@@ -10,7 +10,13 @@ function bigWorkspace() {
   const folders = [];
   for (let top = 0; top < 60; top += 1) {
     const id = `fld_${top}`;
-    folders.push({ id, collectionId: "col_big", parentId: null, name: `Area ${top}`, sortKey: String(top).padStart(4, "0") });
+    folders.push({
+      id,
+      collectionId: "col_big",
+      parentId: null,
+      name: `Area ${top}`,
+      sortKey: String(top).padStart(4, "0"),
+    });
     for (let inner = 0; inner < 4; inner += 1) {
       folders.push({
         id: `${id}_${inner}`,
@@ -35,7 +41,11 @@ function bigWorkspace() {
   const history = Array.from({ length: 500 }, (_, i) =>
     historyEntry(`his_${i}`, new Date(now - i * 3_600_000 * 2).toISOString(), {
       status: [200, 201, 404, 500, 302][i % 5],
-      snapshot: { ...historyEntry("x", "").snapshot, method: methods[i % methods.length], url: `https://api.test/v1/items/${i}?page=${i % 7}` },
+      snapshot: {
+        ...historyEntry("x", "").snapshot,
+        method: methods[i % methods.length],
+        url: `https://api.test/v1/items/${i}?page=${i % 7}`,
+      },
     }),
   );
   return {
@@ -72,7 +82,10 @@ async function typeTimed(page, text) {
     await page.keyboard.type(key);
     times.push(
       await page.evaluate(
-        () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.__pressed), 0))),
+        () =>
+          new Promise((resolve) =>
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.__pressed), 0)),
+          ),
       ),
     );
   }
@@ -135,7 +148,10 @@ test("sidebar scale: a large workspace stays virtualised and responsive", async 
     keys = await typeTimed(page, "operation 4321");
   });
   figures.quickOpenKeyMedian = median(keys);
-  await page.getByRole("option", { name: /Operation 4321$/ }).first().waitFor();
+  await page
+    .getByRole("option", { name: /Operation 4321$/ })
+    .first()
+    .waitFor();
   await page.keyboard.press("Enter");
   await page.getByRole("navigation", { name: "Open tabs" }).getByRole("button", { name: "Operation 4321" }).waitFor();
 

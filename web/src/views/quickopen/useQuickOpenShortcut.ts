@@ -1,7 +1,9 @@
 // Command-K or Control-K opens quick open and, pressed again, closes it.
 import { useEffect, useRef } from "react";
 
-export function isQuickOpenKey(event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">): boolean {
+export function isQuickOpenKey(
+  event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">,
+): boolean {
   return (event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "k";
 }
 
