@@ -119,6 +119,8 @@ std::vector<std::string> Received::values(std::string_view name) const {
 
 TestServer::TestServer(Handler handler, ServerOptions options)
     : handler_(std::move(handler)), options_(std::move(options)) {
+  // TLS writes to a peer that hung up would otherwise end the test process.
+  ::signal(SIGPIPE, SIG_IGN);
   if (!options_.certFile.empty()) {
     tls_ = SSL_CTX_new(TLS_server_method());
     if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, options_.certFile.c_str()) != 1 ||

@@ -1,0 +1,362 @@
+// The request engine against a local keep-alive server, each figure next to
+// its baseline: a bare libcurl loop, Node's fetch, gzip -dc, and the time a
+// cancel takes to end a send.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "bridge/context.h"
+#include "send/client.h"
+#include "send/codings.h"
+#include "send/test_server.h"
+
+extern char** environ;
+
+namespace zembra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSequential = 2000;
+constexpr int kConcurrency = 64;
+constexpr int kPerWorker = 32;
+
+const std::string& kiloBody() {
+  static const std::string body(1024, 'k');
+  return body;
+}
+
+testing::TestServer& kiloServer() {
+  static testing::TestServer server([](const testing::Received&, testing::Connection& c) {
+    c.write(testing::answer(200, kiloBody(), {{"Content-Type", "text/plain"}}));
+  });
+  return server;
+}
+
+std::unique_ptr<send::Client> newClient() {
+  auto client = send::Client::New("Zembra/bench");
+  if (!client) std::abort();
+  return std::move(client).value();
+}
+
+size_t collect(char* data, size_t size, size_t count, void* into) {
+  static_cast<std::string*>(into)->append(data, size * count);
+  return size * count;
+}
+
+// 1. Sequential sends of a 1 KiB body over one kept-alive connection.
+void ClientSendSequential(benchmark::State& state) {
+  auto client = newClient();
+  send::Request request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false};
+  for (auto _ : state) {
+    for (int i = 0; i < kSequential; ++i) {
+      bridge::Context context;
+      auto response = client->Send(context, request);
+      if (!response || response->sizeBytes != 1024) state.SkipWithError("send failed");
+    }
+  }
+  state.counters["per_send_us"] =
+      benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BareCurlEasyLoop(benchmark::State& state) {
+  CURL* easy = curl_easy_init();
+  std::string url = kiloServer().url("/kilo");
+  std::string body;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  for (auto _ : state) {
+    for (int i = 0; i < kSequential; ++i) {
+      body.clear();
+      if (curl_easy_perform(easy) != CURLE_OK || body.size() != 1024) state.SkipWithError("perform failed");
+    }
+  }
+  curl_easy_cleanup(easy);
+  state.counters["per_send_us"] =
+      benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Runs a program, returns its standard output.
+std::string run(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> args;
+  std::vector<std::string> copy = argv;
+  for (auto& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while (spawned == 0 && (n = ::read(out[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  ::close(out[0]);
+  if (spawned == 0) ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+// Node's own timing of the same loop (after a warm-up send), as manual time.
+void NodeFetchSequential(benchmark::State& state) {
+  const char* script = R"(
+    const url = process.argv[1], n = Number(process.argv[2]);
+    (async () => {
+      await (await fetch(url)).text();
+      const start = process.hrtime.bigint();
+      for (let i = 0; i < n; i++) { const r = await fetch(url); await r.text(); }
+      console.log(Number(process.hrtime.bigint() - start) / 1e9);
+    })();)";
+  for (auto _ : state) {
+    std::string seconds = run({"node", "-e", script, kiloServer().url("/kilo"), std::to_string(kSequential)});
+    if (seconds.empty()) {
+      state.SkipWithError("node did not run");
+      break;
+    }
+    state.SetIterationTime(std::stod(seconds));
+  }
+  state.counters["per_send_us"] =
+      benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// 2. Many sends at once: 64 senders, 32 sends each.
+void ClientSendConcurrent(benchmark::State& state) {
+  auto client = newClient();
+  send::Request request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false};
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kConcurrency; ++w)
+      workers.emplace_back([&] {
+        for (int i = 0; i < kPerWorker; ++i) {
+          bridge::Context context;
+          if (!client->Send(context, request)) ++failures;
+        }
+      });
+    for (auto& worker : workers) worker.join();
+    if (failures) state.SkipWithError("sends failed");
+  }
+  state.counters["sends_per_s"] =
+      benchmark::Counter(kConcurrency * kPerWorker, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BareCurlMultiLoop(benchmark::State& state) {
+  CURLM* multi = curl_multi_init();
+  std::string url = kiloServer().url("/kilo");
+  std::vector<CURL*> handles(kConcurrency);
+  std::vector<std::string> bodies(kConcurrency);
+  for (int i = 0; i < kConcurrency; ++i) {
+    handles[i] = curl_easy_init();
+    curl_easy_setopt(handles[i], CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handles[i], CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(handles[i], CURLOPT_WRITEDATA, &bodies[i]);
+    curl_easy_setopt(handles[i], CURLOPT_PRIVATE, &bodies[i]);
+  }
+  for (auto _ : state) {
+    int started = 0, done = 0;
+    for (CURL* easy : handles) {
+      curl_multi_add_handle(multi, easy);
+      ++started;
+    }
+    while (done < kConcurrency * kPerWorker) {
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        curl_multi_remove_handle(multi, easy);
+        ++done;
+        if (started < kConcurrency * kPerWorker) {
+          curl_multi_add_handle(multi, easy);
+          ++started;
+        }
+      }
+      if (done < kConcurrency * kPerWorker) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+  }
+  for (CURL* easy : handles) curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+  state.counters["sends_per_s"] =
+      benchmark::Counter(kConcurrency * kPerWorker, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// 3. A 50 MB JSON body sent gzip-compressed.
+struct BigJson {
+  std::string gzipped;
+  std::filesystem::path file;
+  size_t decodedSize = 0;
+};
+
+const BigJson& bigJson() {
+  static const BigJson made = [] {
+    BigJson big;
+    std::string json = "[";
+    for (int i = 0; json.size() < 50'000'000; ++i)
+      json += "{\"id\":" + std::to_string(i) + ",\"name\":\"item " + std::to_string(i * 7919 % 100003) +
+              "\",\"tags\":[\"a\",\"b\"],\"score\":" + std::to_string((i * 31) % 1000) + ".5},";
+    json.back() = ']';
+    big.decodedSize = json.size();
+    big.gzipped = testing::gzip(json);
+    big.file = std::filesystem::temp_directory_path() / ("zembra-bench-" + std::to_string(::getpid()) + ".json.gz");
+    std::ofstream(big.file, std::ios::binary) << big.gzipped;
+    return big;
+  }();
+  return made;
+}
+
+testing::TestServer& bigServer() {
+  static testing::TestServer server([](const testing::Received&, testing::Connection& c) {
+    c.write(
+        testing::answer(200, bigJson().gzipped, {{"Content-Encoding", "gzip"}, {"Content-Type", "application/json"}}));
+  });
+  return server;
+}
+
+void ClientSendGzipped50MB(benchmark::State& state) {
+  auto client = newClient();
+  send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false};
+  for (auto _ : state) {
+    bridge::Context context;
+    auto response = client->Send(context, request);
+    if (!response || static_cast<size_t>(response->sizeBytes) != bigJson().decodedSize)
+      state.SkipWithError("send failed");
+  }
+  state.counters["decoded_MB"] = static_cast<double>(bigJson().decodedSize) / 1e6;
+}
+
+void GzipDecompressToDevNull(benchmark::State& state) {
+  for (auto _ : state) {
+    auto start = Clock::now();
+    run({"sh", "-c", "gzip -dc '" + bigJson().file.string() + "' > /dev/null"});
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+
+// The peak resident memory of a fresh process that makes the one send.
+void PeakMemoryOfGzipped50MB(benchmark::State& state) {
+  char self[4096];
+  ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    state.SkipWithError("cannot find this executable");
+    return;
+  }
+  self[length] = '\0';
+  double peakKiB = 0;
+  for (auto _ : state) {
+    std::string out = run({self, "--probe-memory", bigServer().url("/big.json")});
+    if (out.empty())
+      state.SkipWithError("the probe failed");
+    else
+      peakKiB = std::stod(out);
+  }
+  state.counters["peak_RSS_MB"] = peakKiB * 1024 / 1e6;
+  state.counters["peak_per_body"] = peakKiB * 1024 / static_cast<double>(bigJson().decodedSize);
+}
+
+// VmHWM rather than getrusage: the latter keeps the high-water mark of the
+// process that spawned this one across exec.
+int probeMemory(const char* url) {
+  auto client = newClient();
+  bridge::Context context;
+  auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false});
+  if (!response) return 1;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) std::printf("%ld\n", std::stol(line.substr(6)));
+  return 0;
+}
+
+// 4. From cancel to Send returning, against a server that trickles.
+void CancelLatency(benchmark::State& state) {
+  static testing::TestServer trickle([](const testing::Received&, testing::Connection& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+    while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  auto client = newClient();
+  send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false};
+  double worst = 0;
+  for (auto _ : state) {
+    bridge::Context context;
+    size_t before = trickle.received().size();
+    std::atomic<Clock::time_point> cancelledAt{};
+    std::thread canceller([&] {
+      while (trickle.received().size() == before) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      cancelledAt = Clock::now();
+      context.cancel();
+    });
+    auto response = client->Send(context, request);
+    auto returned = Clock::now();
+    canceller.join();
+    double seconds = std::chrono::duration<double>(returned - cancelledAt.load()).count();
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+    if (response || response.error().code != "cancelled") state.SkipWithError("the send was not cancelled");
+  }
+  state.counters["worst_ms"] = worst * 1000;
+}
+
+BENCHMARK(BareCurlEasyLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ClientSendSequential)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(NodeFetchSequential)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BareCurlMultiLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(ClientSendConcurrent)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(GzipDecompressToDevNull)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(ClientSendGzipped50MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(PeakMemoryOfGzipped50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+
+// Prints the comparisons the figures are for once every benchmark has run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name.empty())
+        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ratio = [&](const char* a, const char* b) {
+      if (!seconds_.count(a) || !seconds_.count(b) || seconds_[b] == 0) return;
+      std::printf("  %-24s / %-24s = %.2f\n", a, b, seconds_[a] / seconds_[b]);
+    };
+    std::printf("\nRatios of time (lower is faster):\n");
+    ratio("ClientSendSequential", "BareCurlEasyLoop");
+    ratio("ClientSendSequential", "NodeFetchSequential");
+    ratio("ClientSendConcurrent", "BareCurlMultiLoop");
+    ratio("ClientSendGzipped50MB", "GzipDecompressToDevNull");
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+}  // namespace zembra
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--probe-memory") return zembra::probeMemory(argv[2]);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchmark::Initialize(&argc, argv);
+  zembra::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::filesystem::remove(zembra::bigJson().file);
+  benchmark::Shutdown();
+  return 0;
+}
