@@ -2,9 +2,9 @@
 // it from reaching anything else.
 import { expect, test } from "./harness.mjs";
 
-/** Waits for the workbench, then asks the core for the web application's address over the bridge. */
+/** Waits for the request editor, then asks the core for the web application's address over the bridge. */
 async function webAppAnswer(page, server) {
-  await page.getByTestId("workbench").waitFor({ timeout: 10_000 });
+  await page.getByTestId("request-editor").waitFor({ timeout: 10_000 });
   return page.evaluate(async (token) => {
     const reply = await fetch("/__bridge/call", {
       method: "POST",

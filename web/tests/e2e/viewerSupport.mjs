@@ -4,9 +4,10 @@ import { createServer } from "node:http";
 
 const bodies = new Map();
 
-/** A JSON document of about `bytes` bytes: a list of small records. */
-export function jsonOfSize(bytes) {
-  const cached = bodies.get(bytes);
+/** A JSON document of about `bytes` bytes: a list of small records, marked with a run number. */
+export function jsonOfSize(bytes, run = 0) {
+  const key = `${bytes}:${run}`;
+  const cached = bodies.get(key);
   if (cached) return cached;
   const items = [];
   let size = 12;
@@ -15,8 +16,9 @@ export function jsonOfSize(bytes) {
     items.push(item);
     size += item.length + 1;
   }
-  const text = `{"items":[${items.join(",")}]}`;
-  bodies.set(bytes, text);
+  const text = `{"run":${run},"items":[${items.join(",")}]}`;
+  bodies.clear();
+  bodies.set(key, text);
   return text;
 }
 
@@ -35,7 +37,7 @@ export async function startTestServer() {
         const timer = setTimeout(() => response.end("late"), 10_000);
         response.on("close", () => clearTimeout(timer));
       } else if (url.pathname === "/json") {
-        const text = jsonOfSize(Number(url.searchParams.get("bytes") ?? "1024"));
+        const text = jsonOfSize(Number(url.searchParams.get("bytes") ?? "1024"), Number(url.searchParams.get("run") ?? "0"));
         response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text) });
         response.end(text);
       } else {
@@ -68,9 +70,12 @@ export async function closedPort() {
 /** Opens the page and a new request tab. */
 export async function openWorkbench(page, server) {
   await page.goto(server.pageUrl);
-  await page.getByTestId("workbench").waitFor({ timeout: 10_000 });
-  await page.getByRole("button", { name: "New request" }).click();
-  await page.getByRole("textbox", { name: "URL" }).waitFor();
+  await page.getByTestId("request-editor").waitFor({ timeout: 10_000 });
+  const tabs = await page.getByTestId("frame-tab").count();
+  await page.getByRole("button", { name: "New tab" }).click();
+  await page.getByTestId("frame-tab").nth(tabs).waitFor();
+  await urlField(page).waitFor();
+  await page.waitForFunction(() => document.querySelector("#request-url")?.value === "");
 }
 
 export function urlField(page) {

@@ -28,9 +28,9 @@ function post(session, message) {
   );
 }
 
-/** The workbench is on screen and the bridge answers WebApp with the configured address. */
+/** The request editor is on screen and the bridge answers WebApp with the configured address. */
 async function waitForApp(session, build) {
-  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
   assert.deepEqual(
     await post(session, { id: "ready", method: "main.App.WebApp", args: [] }),
     { result: configuredWebUrl(build) },
@@ -72,7 +72,7 @@ test("the page shows the workbench, the core answers over the bridge, and a scre
 });
 
 test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×600", async ({ session }) => {
-  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
   assert.deepEqual(appWindows(), [{ title: "Zembra", width: 1360, height: 860 }], "the app's windows");
   const rect = await session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1360, 860], "window size");
@@ -84,7 +84,7 @@ test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×6
 test("every zembra:// response carries the content policy, 404 included, and the inline script runs", async ({
   session,
 }) => {
-  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
   const answers = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const script = document.querySelector("script[type=module]").getAttribute("src");
@@ -115,7 +115,7 @@ test("every zembra:// response carries the content policy, 404 included, and the
 });
 
 test("the bridge answers every message, failures included", async ({ session, build }) => {
-  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
   const cases = [
     [{ id: "a", method: "main.App.WebApp", args: [] }, { result: configuredWebUrl(build) }],
     [{ id: "b", method: "main.App.WebApp" }, { result: configuredWebUrl(build) }],
@@ -172,7 +172,7 @@ async function silentServer() {
 }
 
 test("a long call holds up no other, and cancelling it ends it at once", async ({ session, build }) => {
-  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
   const server = await silentServer();
   try {
     await session.execute(
@@ -201,7 +201,7 @@ test("a call waiting on the save panel holds up no other call, and quitting with
   app,
   build,
 }) => {
-  await session.waitForText("[data-testid=workbench]", (text) => text.length > 0);
+  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
   const outcome = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const handler = window.webkit.messageHandlers.zembra;

@@ -89,7 +89,12 @@ const Editor = memo(function Editor({
   const onMethod = useCallback((method: string) => patchDraft({ method }), [patchDraft]);
 
   return (
-    <section data-slot="request-editor" aria-label="Request" className="flex h-full min-h-0 flex-col">
+    <section
+      data-slot="request-editor"
+      data-testid="request-editor"
+      aria-label="Request"
+      className="flex h-full min-h-0 flex-col"
+    >
       <div className="flex items-center gap-2 p-3 pb-1">
         <MethodSelect method={draft.method} onChange={onMethod} />
         <UrlField

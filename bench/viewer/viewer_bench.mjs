@@ -1,0 +1,101 @@
+// Browser figures for the request editor and response viewer, against
+// zembra-devserver and a local test server: click Send → status visible for a
+// 1 KiB body; Send → first lines and Format → pretty text for 10 MB and 50 MB
+// bodies; and the longest main-thread task during each. Medians of 5.
+import { chromium } from "../../web/node_modules/playwright-core/index.mjs";
+import { findChromium, startDevServer } from "../../web/tests/e2e/harness.mjs";
+import { openWorkbench, startTestServer, urlField } from "../../web/tests/e2e/viewerSupport.mjs";
+
+const RUNS = 5;
+const MB = 1024 * 1024;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+/** Runs `act` in the page and times it until `done` holds, at the next frame; also the longest task meanwhile. */
+async function measure(page, act, done) {
+  return page.evaluate(
+    async ([actSource, doneSource]) => {
+      const act = new Function(actSource);
+      const done = new Function(doneSource);
+      let longest = 0;
+      const observer = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+      });
+      observer.observe({ type: "longtask" });
+      const start = performance.now();
+      act();
+      await new Promise((resolve) => {
+        const check = () => (done() ? requestAnimationFrame(() => resolve()) : requestAnimationFrame(check));
+        check();
+      });
+      const elapsed = performance.now() - start;
+      // Long tasks are reported after they end; give the last one a moment.
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      for (const entry of observer.takeRecords()) longest = Math.max(longest, entry.duration);
+      observer.disconnect();
+      return { elapsed, longest };
+    },
+    [act, done],
+  );
+}
+
+const clickSend = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Send").click();`;
+const clickFormat = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Format").click();`;
+const rowText = (row) =>
+  `return document.querySelector("[data-testid=line-view] [data-row='${row}']")?.firstElementChild?.lastElementChild?.textContent ?? "";`;
+
+async function smallBody(page, local) {
+  const times = [];
+  for (let run = 1; run <= RUNS; run += 1) {
+    await urlField(page).fill(`${local.base}/json?bytes=1024&run=${run}`);
+    // The new status is drawn together with its body; waiting for the body's run mark tells this
+    // response from the one before, whose status reads the same.
+    const shown = `const line = (() => { ${rowText(1)} })(); return line === '  "run": ${run},';`;
+    times.push(await measure(page, clickSend, shown));
+  }
+  return times;
+}
+
+async function largeBody(page, local, bytes) {
+  const sends = [];
+  const formats = [];
+  for (let run = 1; run <= RUNS; run += 1) {
+    await urlField(page).fill(`${local.base}/json?bytes=${bytes}&run=${run}`);
+    const first = `const line = (() => { ${rowText(0)} })(); return line.startsWith('{"run":${run},');`;
+    sends.push(await measure(page, clickSend, first));
+    const pretty = `const line = (() => { ${rowText(1)} })(); return line === '  "run": ${run},';`;
+    formats.push(await measure(page, clickFormat, pretty));
+  }
+  return { sends, formats };
+}
+
+function report(label, results) {
+  const elapsed = median(results.map((r) => r.elapsed));
+  const longest = median(results.map((r) => r.longest));
+  const worst = Math.max(...results.map((r) => r.longest));
+  console.log(
+    `${label.padEnd(34)} median ${elapsed.toFixed(0).padStart(5)} ms   longest task: median ${longest.toFixed(0)} ms, worst ${worst.toFixed(0)} ms`,
+  );
+}
+
+const server = await startDevServer();
+const local = await startTestServer();
+const browser = await chromium.launch({ executablePath: findChromium(), args: ["--disable-gpu"] });
+try {
+  const page = await browser.newPage({ viewport: { width: 1360, height: 860 } });
+  await openWorkbench(page, server);
+  report("1 KiB: Send → status and body", await smallBody(page, local));
+  for (const size of [10 * MB, 50 * MB - 4096]) {
+    const label = `${Math.round(size / MB)} MB`;
+    const { sends, formats } = await largeBody(page, local, size);
+    report(`${label}: Send → first lines`, sends);
+    report(`${label}: Format → pretty text`, formats);
+  }
+} finally {
+  await browser.close();
+  await local.stop();
+  await server.stop();
+}
