@@ -6,7 +6,15 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { expect, startDevServer, test } from "./harness.mjs";
-import { drawnLines, jsonOfSize, openWorkbench, sendButton, sendTo, startTestServer, urlField } from "./viewerSupport.mjs";
+import {
+  drawnLines,
+  jsonOfSize,
+  openWorkbench,
+  sendButton,
+  sendTo,
+  startTestServer,
+  urlField,
+} from "./viewerSupport.mjs";
 
 const screenshots = join(dirname(fileURLToPath(import.meta.url)), "screenshots");
 
@@ -70,7 +78,10 @@ test("viewer: a 10 MB JSON body opens in Raw, Format pretty-prints it in the wor
     await page.getByRole("tab", { name: "Pretty", selected: true }).waitFor();
     await page.waitForFunction(() => document.querySelector("[data-testid=line-view] [data-row='2']") !== null);
     const pretty = await drawnLines(page);
-    expect(pretty[0] === "{" && pretty[1] === '  "run": 0,' && pretty[2] === '  "items": [', `pretty ${pretty.slice(0, 3)}`);
+    expect(
+      pretty[0] === "{" && pretty[1] === '  "run": 0,' && pretty[2] === '  "items": [',
+      `pretty ${pretty.slice(0, 3)}`,
+    );
 
     await page.getByRole("button", { name: "Search the body" }).click();
     await page.getByPlaceholder("Search").fill('"item 99999"');

@@ -37,7 +37,10 @@ export async function startTestServer() {
         const timer = setTimeout(() => response.end("late"), 10_000);
         response.on("close", () => clearTimeout(timer));
       } else if (url.pathname === "/json") {
-        const text = jsonOfSize(Number(url.searchParams.get("bytes") ?? "1024"), Number(url.searchParams.get("run") ?? "0"));
+        const text = jsonOfSize(
+          Number(url.searchParams.get("bytes") ?? "1024"),
+          Number(url.searchParams.get("run") ?? "0"),
+        );
         response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text) });
         response.end(text);
       } else {

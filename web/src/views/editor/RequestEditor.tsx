@@ -63,14 +63,7 @@ function Section({ value, children }: { value: string; children: ReactNode }) {
   );
 }
 
-const Editor = memo(function Editor({
-  tab,
-  environment,
-  collection,
-  actions,
-  codeTarget,
-  onCodeTarget,
-}: EditorProps) {
+const Editor = memo(function Editor({ tab, environment, collection, actions, codeTarget, onCodeTarget }: EditorProps) {
   const draft = tab.draft;
   const [section, setSection] = useState("params");
   const [codeOpen, setCodeOpen] = useState(false);

@@ -39,7 +39,12 @@ export function ConnectedRequestEditor() {
 export function ConnectedResponsePane() {
   const store = useStore();
   return (
-    <ResponsePane tab={store.activeTab} client={formatClient()} onRetry={store.send} onDownload={downloadResponseBody} />
+    <ResponsePane
+      tab={store.activeTab}
+      client={formatClient()}
+      onRetry={store.send}
+      onDownload={downloadResponseBody}
+    />
   );
 }
 

@@ -28,14 +28,7 @@ function tabWith(draft: Partial<RequestDraft>, overrides: Partial<Tab> = {}): Ta
 }
 
 function renderEditor(tab: Tab | null, given = actions()) {
-  render(
-    <RequestEditor
-      tab={tab}
-      environment={null}
-      collection={null}
-      actions={given}
-    />,
-  );
+  render(<RequestEditor tab={tab} environment={null} collection={null} actions={given} />);
   return given;
 }
 
