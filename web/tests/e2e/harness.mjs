@@ -8,8 +8,14 @@ import { join, delimiter } from "node:path";
 import { chromium } from "playwright-core";
 
 const tests = [];
-export function test(name, fn) {
-  tests.push({ name, fn });
+/**
+ * Options: `prepare` (async, before the dev server starts) may give `args` for
+ * the dev server and a `cleanup`; its result reaches the test as `prepared`.
+ * `viewport` sets the page size. `firstStart` keeps the welcome screen, which
+ * other journeys skip by starting with the flag set.
+ */
+export function test(name, fn, options = {}) {
+  tests.push({ name, fn, options });
 }
 
 export function findChromium() {
@@ -73,16 +79,24 @@ export async function run() {
   });
   let passed = 0;
   let failed = 0;
-  for (const { name, fn } of tests) {
+  for (const { name, fn, options } of tests) {
     if (only && !name.includes(only)) continue;
-    const server = await startDevServer();
-    const context = await browser.newContext({ viewport: { width: 1360, height: 860 } });
+    const prepared = options.prepare ? await options.prepare() : {};
+    const server = await startDevServer({ args: prepared.args ?? [] });
+    const context = await browser.newContext({ viewport: options.viewport ?? { width: 1360, height: 860 } });
+    if (!options.firstStart) {
+      await context.addInitScript(() => {
+        try {
+          localStorage.setItem("zembra-welcomed", "1");
+        } catch {}
+      });
+    }
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
     const started = Date.now();
     try {
-      await fn({ page, server, browser, errors });
+      await fn({ page, server, browser, errors, prepared, context });
       passed += 1;
       console.log(`ok   ${name} (${Date.now() - started} ms)`);
     } catch (error) {
@@ -95,6 +109,7 @@ export async function run() {
     } finally {
       await context.close();
       await server.stop();
+      await prepared.cleanup?.();
     }
   }
   await browser.close();

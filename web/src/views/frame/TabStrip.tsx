@@ -58,35 +58,36 @@ function TabButton({
   return (
     <div
       ref={element}
-      role="tab"
-      aria-selected={active}
-      tabIndex={active ? 0 : -1}
       data-testid="frame-tab"
-      onMouseDown={(event) => {
-        if (event.button === 0) onFocus();
-      }}
-      onKeyDown={(event) => {
-        if (event.key === "Enter" || event.key === " ") onFocus();
-      }}
+      data-active={active || undefined}
       onAuxClick={onAuxClick}
       className={cn(
-        "group flex h-8 max-w-[12rem] min-w-0 shrink-0 cursor-default items-center gap-1 rounded-md px-2 text-sm outline-none focus-visible:ring-2 focus-visible:ring-blue-500",
+        "group flex h-8 max-w-[12rem] min-w-0 shrink-0 items-center rounded-md pr-1 text-sm",
         active
           ? "bg-white text-slate-900 shadow-sm ring-1 ring-slate-200 dark:bg-slate-800 dark:text-white dark:ring-slate-700"
           : "text-slate-600 hover:bg-slate-200/60 dark:text-slate-400 dark:hover:bg-slate-800/60",
       )}
     >
-      <MethodBadge method={tab.draft.method} />
-      <span className="min-w-0 flex-1 truncate">{tab.name}</span>
-      {tab.dirty ? (
-        <span role="img" aria-label="Unsaved changes" className="h-1.5 w-1.5 shrink-0 rounded-full bg-amber-500" />
-      ) : null}
+      <button
+        type="button"
+        aria-current={active ? "page" : undefined}
+        onMouseDown={(event) => {
+          if (event.button === 0) onFocus();
+        }}
+        onClick={onFocus}
+        className="flex h-full min-w-0 flex-1 items-center gap-1 rounded-md pl-2 outline-none focus-visible:ring-2 focus-visible:ring-blue-500"
+      >
+        <MethodBadge method={tab.draft.method} />
+        <span className="min-w-0 flex-1 truncate text-left">{tab.name}</span>
+        {tab.dirty ? (
+          <span role="img" aria-label="Unsaved changes" className="h-1.5 w-1.5 shrink-0 rounded-full bg-amber-500" />
+        ) : null}
+      </button>
       <button
         type="button"
         aria-label={`Close ${tab.name}`}
-        onMouseDown={(event) => event.stopPropagation()}
         onClick={onClose}
-        className="flex h-5 w-5 shrink-0 items-center justify-center rounded text-slate-400 outline-none hover:bg-slate-200 hover:text-slate-700 focus-visible:ring-2 focus-visible:ring-blue-500 dark:hover:bg-slate-700 dark:hover:text-slate-100"
+        className="ml-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded text-slate-400 outline-none hover:bg-slate-200 hover:text-slate-700 focus-visible:ring-2 focus-visible:ring-blue-500 dark:hover:bg-slate-700 dark:hover:text-slate-100"
       >
         <X className="h-3 w-3" aria-hidden />
       </button>
@@ -100,7 +101,7 @@ export function TabStrip(props: TabStripProps) {
   const saved = tabs.filter((tab) => !tab.dirty);
   return (
     <div className="flex min-w-0 flex-1 items-center gap-1">
-      <div role="tablist" aria-label="Open tabs" className="flex min-w-0 items-center gap-1 overflow-x-auto py-1">
+      <nav aria-label="Open tabs" className="flex min-w-0 items-center gap-1 overflow-x-auto py-1">
         {tabs.map((tab) => (
           <TabButton
             key={tab.id}
@@ -110,7 +111,7 @@ export function TabStrip(props: TabStripProps) {
             onClose={() => onClose([tab.id])}
           />
         ))}
-      </div>
+      </nav>
       <Tooltip content="New tab">
         <Button variant="ghost" size="icon" aria-label="New tab" onClick={onNew}>
           <Plus className="h-4 w-4" aria-hidden />
