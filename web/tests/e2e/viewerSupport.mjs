@@ -41,7 +41,8 @@ export async function startTestServer() {
           Number(url.searchParams.get("bytes") ?? "1024"),
           Number(url.searchParams.get("run") ?? "0"),
         );
-        response.writeHead(200, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text) });
+        const status = Number(url.searchParams.get("status") ?? "200");
+        response.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text) });
         response.end(text);
       } else {
         response.writeHead(404, { "Content-Type": "text/plain" });
