@@ -92,7 +92,7 @@ test("sidebar: history lists sends by day, searches by words and opens an entry"
     await openApp(page, server);
     const url = page.getByRole("textbox", { name: "URL" });
     for (const path of ["/found", "/missing"]) {
-      await page.getByRole("button", { name: "New request" }).first().click();
+      await page.getByRole("button", { name: "New tab" }).click();
       await url.fill(`${target.base}${path}`);
       await page.getByRole("button", { name: "Send", exact: true }).click();
       await page
@@ -229,7 +229,7 @@ test("sidebar: quick open finds a request by part of its name and opens it", asy
   await input.fill("get a po");
   await page.keyboard.press("Enter");
   await input.waitFor({ state: "detached" });
-  await page.getByRole("navigation", { name: "Open tabs" }).getByRole("button", { name: "Get a post" }).waitFor();
+  await page.getByRole("button", { name: "Close Get a post" }).waitFor();
   // Ctrl+K opens and closes again.
   await page.keyboard.press("Control+k");
   await input.waitFor();

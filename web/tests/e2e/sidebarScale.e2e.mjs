@@ -153,7 +153,7 @@ test("sidebar scale: a large workspace stays virtualised and responsive", async 
     .first()
     .waitFor();
   await page.keyboard.press("Enter");
-  await page.getByRole("navigation", { name: "Open tabs" }).getByRole("button", { name: "Operation 4321" }).waitFor();
+  await page.getByRole("button", { name: "Close Operation 4321" }).waitFor();
 
   const shown = Object.entries(figures)
     .map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`)
