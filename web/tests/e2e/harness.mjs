@@ -30,9 +30,9 @@ export function findChromium() {
 }
 
 /** Starts zembra-devserver and resolves once it prints its address. */
-export async function startDevServer({ args = [], env = {} } = {}) {
+export async function startDevServer({ args = [], env = {}, dataDir: givenDir, keepData = false } = {}) {
   const build = process.env.ZEMBRA_BUILD ?? join(process.cwd(), "..", "build");
-  const dataDir = mkdtempSync(join(tmpdir(), "zembra-e2e-"));
+  const dataDir = givenDir ?? mkdtempSync(join(tmpdir(), "zembra-e2e-"));
   const token = `e2e-${Math.random().toString(16).slice(2)}`;
   const child = spawn(join(build, "zembra-devserver"), ["--port", "0", "--data-dir", dataDir, ...args], {
     env: { ...process.env, ZEMBRA_DEV_TOKEN: token, ...env },
@@ -51,6 +51,7 @@ export async function startDevServer({ args = [], env = {} } = {}) {
     });
     child.on("exit", (code) => reject(new Error(`zembra-devserver exited with ${code}: ${seen}`)));
   });
+  const exited = () => new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
   return {
     url,
     token,
@@ -58,8 +59,26 @@ export async function startDevServer({ args = [], env = {} } = {}) {
     pageUrl: `${url}#token=${token}`,
     async stop() {
       child.kill("SIGTERM");
-      await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once("exit", resolve)));
-      rmSync(dataDir, { recursive: true, force: true });
+      await exited();
+      if (!keepData) rmSync(dataDir, { recursive: true, force: true });
+    },
+    /** Stops this core and starts another on the same data folder, as a restart of the app would. */
+    async restart() {
+      child.kill("SIGTERM");
+      await exited();
+      const next = await startDevServer({ args, env, dataDir, keepData: true });
+      const removeData = !keepData;
+      Object.assign(this, {
+        url: next.url,
+        token: next.token,
+        pageUrl: next.pageUrl,
+        restart: next.restart,
+        async stop() {
+          await next.stop();
+          if (removeData) rmSync(dataDir, { recursive: true, force: true });
+        },
+      });
+      return this;
     },
   };
 }
