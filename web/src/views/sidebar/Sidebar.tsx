@@ -1,7 +1,6 @@
 // The mode rail and the panel beside it: the collections tree, the history,
 // the environments list or the settings sections. Every change goes through
 // the workbench operations; only which dialog is open is kept here.
-import { Import, Plus, Trash2 } from "lucide-react";
 import { type ReactNode, useMemo, useState } from "react";
 import type { ExportFormat } from "../../interchange/export/saveExport";
 import { exportCollection, saveFileThrough } from "../../interchange/export/saveExport";
@@ -120,7 +119,6 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
         {state.mode === "collections" || state.mode === "environments" ? (
           <>
             <Button size="sm" variant="ghost" onClick={openNew}>
-              <Plus className="h-3.5 w-3.5" aria-hidden />
               New
             </Button>
             <Button
@@ -130,7 +128,6 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
                 state.mode === "environments" ? setDialog({ kind: "import-environment" }) : operations.setImport(true)
               }
             >
-              <Import className="h-3.5 w-3.5" aria-hidden />
               Import
             </Button>
           </>
@@ -141,7 +138,6 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
             variant="ghost"
             onClick={() => setDialog({ kind: "confirm", target: { kind: "clear-history" } })}
           >
-            <Trash2 className="h-3.5 w-3.5" aria-hidden />
             Clear
           </Button>
         ) : null}
