@@ -103,28 +103,53 @@ test("viewer: a 10 MB JSON body opens in Raw, Format pretty-prints it in the wor
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
 });
 
+test("viewer: HTML previews in a sandbox that runs no script, images preview from data addresses", async ({
+  page,
+  server,
+  errors,
+}) => {
+  await withTestServer(async (local) => {
+    await openWorkbench(page, server);
+    await sendTo(page, `${local.base}/page`);
+    await page.getByRole("tab", { name: "Preview" }).click();
+    const frame = page.frameLocator('iframe[title="Response preview"]');
+    const heading = frame.getByRole("heading", { name: "Preview works" });
+    await heading.waitFor();
+    // Inline styles apply; the script does not run.
+    expect((await heading.evaluate((h) => getComputedStyle(h).color)) === "rgb(1, 2, 3)", "inline style applied");
+    expect((await frame.locator("body").getAttribute("data-ran")) === null, "the page's script ran");
+
+    await sendTo(page, `${local.base}/dot.png`);
+    await page.getByRole("tab", { name: "Preview" }).click();
+    const image = page.getByRole("img", { name: "Response preview" });
+    await page.waitForFunction(() => document.querySelector('img[alt="Response preview"]')?.naturalWidth === 1);
+    expect((await image.getAttribute("src"))?.startsWith("data:image/png;base64,"), "a data address");
+  });
+  expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
+});
+
 test("viewer: screenshots of the main states, light and dark", async ({ page, server }) => {
   mkdirSync(screenshots, { recursive: true });
   await withTestServer(async (local) => {
     for (const scheme of ["light", "dark"]) {
       await page.emulateMedia({ colorScheme: scheme });
       await openWorkbench(page, server);
-      await page.screenshot({ path: join(screenshots, `${scheme}-empty.png`) });
+      await page.screenshot({ path: join(screenshots, `viewer-${scheme}-empty.png`) });
       await urlField(page).fill(`${local.base}/json?bytes=3000`);
       await sendButton(page).click();
       await page.getByTestId("response-status").waitFor();
       await page.waitForFunction(() => document.querySelector("[data-testid=line-view] [data-row='3']") !== null);
       await page.getByRole("button", { name: "Search the body" }).click();
       await page.getByPlaceholder("Search").fill("item 4");
-      await page.screenshot({ path: join(screenshots, `${scheme}-pretty-search.png`) });
+      await page.screenshot({ path: join(screenshots, `viewer-${scheme}-pretty-search.png`) });
       await page.getByRole("button", { name: /^Timing details/ }).click();
       await page.getByRole("dialog").getByText("Timing").waitFor();
-      await page.screenshot({ path: join(screenshots, `${scheme}-timing.png`) });
+      await page.screenshot({ path: join(screenshots, `viewer-${scheme}-timing.png`) });
       await page.keyboard.press("Escape");
       await urlField(page).fill("http://127.0.0.1:9/");
       await sendButton(page).click();
       await page.getByTestId("response-error").waitFor();
-      await page.screenshot({ path: join(screenshots, `${scheme}-error.png`) });
+      await page.screenshot({ path: join(screenshots, `viewer-${scheme}-error.png`) });
     }
   });
 });

@@ -22,6 +22,11 @@ export function jsonOfSize(bytes, run = 0) {
   return text;
 }
 
+/** An HTML page whose script would mark the page if it ran. */
+const PAGE = '<h1 style="color: rgb(1, 2, 3)">Preview works</h1><script>document.body.dataset.ran = "yes"</script>';
+/** A 1×1 PNG. */
+const DOT_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+
 /** Starts the test server; resolves with its base address and a stop function. */
 export async function startTestServer() {
   const server = createServer((request, response) => {
@@ -44,6 +49,12 @@ export async function startTestServer() {
         const status = Number(url.searchParams.get("status") ?? "200");
         response.writeHead(status, { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(text) });
         response.end(text);
+      } else if (url.pathname === "/page") {
+        response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+        response.end(PAGE);
+      } else if (url.pathname === "/dot.png") {
+        response.writeHead(200, { "Content-Type": "image/png" });
+        response.end(Buffer.from(DOT_PNG, "base64"));
       } else {
         response.writeHead(404, { "Content-Type": "text/plain" });
         response.end("no such thing here");

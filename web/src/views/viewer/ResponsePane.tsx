@@ -1,5 +1,5 @@
 // The right-hand pane: what came back for the active tab's last send.
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
@@ -22,7 +22,7 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
-export function ResponsePane({ tab, client, onRetry, onDownload }: ResponsePaneProps) {
+function Pane({ tab, client, onRetry, onDownload }: ResponsePaneProps) {
   if (!tab) return <Centred>Response</Centred>;
   if (tab.error) {
     return (
@@ -63,3 +63,26 @@ export function ResponsePane({ tab, client, onRetry, onDownload }: ResponsePaneP
   if (!tab.response) return <Centred>Send a request to see the response.</Centred>;
   return <ResponseBody response={tab.response} client={client} onDownload={onDownload} />;
 }
+
+/** What the pane draws from a tab; a keystroke in the editor changes none of it. */
+function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean {
+  const a = before.tab;
+  const b = after.tab;
+  const sameTab =
+    a === b ||
+    (a !== null &&
+      b !== null &&
+      a.id === b.id &&
+      a.sending === b.sending &&
+      a.response === b.response &&
+      a.error === b.error &&
+      a.historyMeta === b.historyMeta);
+  return (
+    sameTab &&
+    before.client === after.client &&
+    before.onRetry === after.onRetry &&
+    before.onDownload === after.onDownload
+  );
+}
+
+export const ResponsePane = memo(Pane, sameShown);
