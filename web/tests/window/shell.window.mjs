@@ -29,8 +29,23 @@ function post(session, message) {
 }
 
 /** The request editor is on screen and the bridge answers WebApp with the configured address. */
-async function waitForApp(session, build) {
+/** Waits for the workbench, passing the welcome screen that a first start shows once. */
+async function waitForWorkbench(session) {
+  await waitFor(
+    () =>
+      session.execute(
+        `const pass = [...document.querySelectorAll("button")].find((b) => b.textContent === "Continue without an account");
+         if (pass) pass.click();
+         return document.querySelector("[data-testid=request-editor]") !== null;`,
+      ),
+    15_000,
+    "the welcome screen or the workbench",
+  );
   await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
+}
+
+async function waitForApp(session, build) {
+  await waitForWorkbench(session);
   assert.deepEqual(
     await post(session, { id: "ready", method: "main.App.WebApp", args: [] }),
     { result: configuredWebUrl(build) },
@@ -60,7 +75,7 @@ test("the page shows the workbench, the core answers over the bridge, and a scre
   build,
 }) => {
   await waitForApp(session, build);
-  assert.deepEqual(await session.title(), "Zembra", "page title");
+  assert.deepEqual(await session.title(), "List users · Zembra", "page title");
 
   const shot = await session.screenshot();
   assert(shot.subarray(1, 4).toString() === "PNG", "the screenshot is a PNG");
@@ -72,7 +87,7 @@ test("the page shows the workbench, the core answers over the bridge, and a scre
 });
 
 test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×600", async ({ session }) => {
-  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
+  await waitForWorkbench(session);
   assert.deepEqual(appWindows(), [{ title: "Zembra", width: 1360, height: 860 }], "the app's windows");
   const rect = await session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1360, 860], "window size");
@@ -84,7 +99,7 @@ test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×6
 test("every zembra:// response carries the content policy, 404 included, and the inline script runs", async ({
   session,
 }) => {
-  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
+  await waitForWorkbench(session);
   const answers = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const script = document.querySelector("script[type=module]").getAttribute("src");
@@ -115,7 +130,7 @@ test("every zembra:// response carries the content policy, 404 included, and the
 });
 
 test("the bridge answers every message, failures included", async ({ session, build }) => {
-  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
+  await waitForWorkbench(session);
   const cases = [
     [{ id: "a", method: "main.App.WebApp", args: [] }, { result: configuredWebUrl(build) }],
     [{ id: "b", method: "main.App.WebApp" }, { result: configuredWebUrl(build) }],
@@ -172,7 +187,7 @@ async function silentServer() {
 }
 
 test("a long call holds up no other, and cancelling it ends it at once", async ({ session, build }) => {
-  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
+  await waitForWorkbench(session);
   const server = await silentServer();
   try {
     await session.execute(
@@ -201,7 +216,7 @@ test("a call waiting on the save panel holds up no other call, and quitting with
   app,
   build,
 }) => {
-  await session.waitForText("[data-testid=request-editor]", (text) => text.length > 0);
+  await waitForWorkbench(session);
   const outcome = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
      const handler = window.webkit.messageHandlers.zembra;
