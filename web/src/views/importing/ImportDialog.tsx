@@ -1,7 +1,7 @@
 // Brings a Postman collection or one cURL command in: a dry-run preview first,
 // and only the Import button changes the workspace.
 import { FileUp } from "lucide-react";
-import { type DragEvent, useId, useRef, useState } from "react";
+import { type DragEvent, useEffect, useId, useRef, useState } from "react";
 import type { ImportResult } from "../../interchange/collection/importResult";
 import { importLocally } from "../../interchange/collection/loadImporter";
 import { useStore } from "../../workbench/StoreProvider";
@@ -22,6 +22,11 @@ export interface ImportDialogProps extends ImportActions {
 
 export function ImportDialogView({ open, onOpenChange, workspaceId, preview, apply }: ImportDialogProps) {
   const state = useImportPreview(workspaceId, { preview, apply });
+  const { reset } = state;
+  // However the dialog is closed (here or by the store), nothing of this import outlives it.
+  useEffect(() => {
+    if (!open) reset();
+  }, [open, reset]);
   const close = (next: boolean) => {
     if (!next) state.reset();
     onOpenChange(next);

@@ -120,4 +120,29 @@ describe("the import preview", () => {
     expect(read).not.toHaveBeenCalled();
     expect(waiting).toHaveLength(0);
   });
+
+  test("closing from outside drops the text and an answer still on its way", async () => {
+    const { waiting, preview } = controlledPreviews();
+    const apply = vi.fn(async () => result("Applied"));
+    const view = render(
+      <ImportDialogView open onOpenChange={() => undefined} workspaceId="guest" preview={preview} apply={apply} />,
+    );
+    fireEvent.change(screen.getByRole("textbox", { name: "Paste" }), { target: { value: "{}" } });
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    view.rerender(
+      <ImportDialogView
+        open={false}
+        onOpenChange={() => undefined}
+        workspaceId="guest"
+        preview={preview}
+        apply={apply}
+      />,
+    );
+    await act(async () => waiting[0]?.resolve(result("Late")));
+    view.rerender(
+      <ImportDialogView open onOpenChange={() => undefined} workspaceId="guest" preview={preview} apply={apply} />,
+    );
+    expect((screen.getByRole("textbox", { name: "Paste" }) as HTMLTextAreaElement).value).toBe("");
+    expect(screen.queryByText("2 requests in Late")).toBeNull();
+  });
 });
