@@ -79,6 +79,31 @@ async function largeBody(page, local, bytes) {
   return { sends, formats };
 }
 
+/** Types into the URL field with the current response on screen: time per keystroke to the next frame. */
+async function typing(page) {
+  await urlField(page).focus();
+  return page.evaluate(async () => {
+    const field = document.querySelector("#request-url");
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+    const results = [];
+    for (let i = 0; i < 40; i += 1) {
+      let longest = 0;
+      const observer = new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
+      });
+      observer.observe({ type: "longtask" });
+      const start = performance.now();
+      // What a keystroke does to a controlled field: a new value and an input event.
+      setValue.call(field, `${field.value}x`);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      results.push({ elapsed: performance.now() - start, longest });
+      observer.disconnect();
+    }
+    return results;
+  });
+}
+
 function report(label, results) {
   const elapsed = median(results.map((r) => r.elapsed));
   const longest = median(results.map((r) => r.longest));
@@ -102,6 +127,7 @@ try {
     const { sends, formats } = await largeBody(page, local, size);
     report(`${label}: Send → first lines`, sends);
     report(`${label}: Format → pretty text`, formats);
+    report(`${label} shown: keystroke → frame`, await typing(page));
   }
 } finally {
   await browser.close();
