@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -197,6 +198,7 @@ void BareCurlMultiLoop(benchmark::State& state) {
 
 // 3. A 50 MB JSON body sent gzip-compressed.
 struct BigJson {
+  static inline bool made = false;  // so that a filtered run does not make it only to remove it
   std::string gzipped;
   std::filesystem::path file;
   size_t decodedSize = 0;
@@ -214,6 +216,7 @@ const BigJson& bigJson() {
     big.gzipped = testing::gzip(json);
     big.file = std::filesystem::temp_directory_path() / ("zembra-bench-" + std::to_string(::getpid()) + ".json.gz");
     std::ofstream(big.file, std::ios::binary) << big.gzipped;
+    BigJson::made = true;
     return big;
   }();
   return made;
@@ -289,7 +292,6 @@ void CancelLatency(benchmark::State& state) {
   });
   auto client = newClient();
   send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false};
-  double worst = 0;
   for (auto _ : state) {
     bridge::Context context;
     size_t before = trickle.received().size();
@@ -304,30 +306,40 @@ void CancelLatency(benchmark::State& state) {
     auto returned = Clock::now();
     canceller.join();
     double seconds = std::chrono::duration<double>(returned - cancelledAt.load()).count();
-    worst = std::max(worst, seconds);
     state.SetIterationTime(seconds);
     if (response || response.error().code != "cancelled") state.SkipWithError("the send was not cancelled");
   }
-  state.counters["worst_ms"] = worst * 1000;
 }
 
-BENCHMARK(BareCurlEasyLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ClientSendSequential)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(NodeFetchSequential)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BareCurlMultiLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(ClientSendConcurrent)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(GzipDecompressToDevNull)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(ClientSendGzipped50MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(PeakMemoryOfGzipped50MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(CancelLatency)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+// The machine may be busy: every figure is the best of several repetitions.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+#define ZEMBRA_BENCH(name, repetitions)   \
+  BENCHMARK(name)                         \
+      ->Unit(benchmark::kMillisecond)     \
+      ->Iterations(1)                     \
+      ->Repetitions(repetitions)          \
+      ->ComputeStatistics("min", fastest) \
+      ->ComputeStatistics("max", slowest) \
+      ->ReportAggregatesOnly(true)
+
+ZEMBRA_BENCH(BareCurlEasyLoop, 9)->UseRealTime();
+ZEMBRA_BENCH(ClientSendSequential, 9)->UseRealTime();
+ZEMBRA_BENCH(NodeFetchSequential, 3)->UseManualTime();
+ZEMBRA_BENCH(BareCurlMultiLoop, 9)->UseRealTime();
+ZEMBRA_BENCH(ClientSendConcurrent, 9)->UseRealTime();
+ZEMBRA_BENCH(GzipDecompressToDevNull, 5)->UseManualTime();
+ZEMBRA_BENCH(ClientSendGzipped50MB, 5)->UseRealTime();
+ZEMBRA_BENCH(PeakMemoryOfGzipped50MB, 1)->UseRealTime();
+ZEMBRA_BENCH(CancelLatency, 20)->UseManualTime();
 
 // Prints the comparisons the figures are for once every benchmark has run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name.empty())
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+      if (run.aggregate_name == "min") seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -336,7 +348,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!seconds_.count(a) || !seconds_.count(b) || seconds_[b] == 0) return;
       std::printf("  %-24s / %-24s = %.2f\n", a, b, seconds_[a] / seconds_[b]);
     };
-    std::printf("\nRatios of time (lower is faster):\n");
+    std::printf("\nRatios of the best times (lower is faster):\n");
     ratio("ClientSendSequential", "BareCurlEasyLoop");
     ratio("ClientSendSequential", "NodeFetchSequential");
     ratio("ClientSendConcurrent", "BareCurlMultiLoop");
@@ -356,7 +368,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   zembra::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::filesystem::remove(zembra::bigJson().file);
+  if (zembra::BigJson::made) std::filesystem::remove(zembra::bigJson().file);
   benchmark::Shutdown();
   return 0;
 }

@@ -46,18 +46,18 @@ Result<Response> Client::Send(bridge::Context& context, const Request& request) 
   auto first = build(request);
   if (!first) return std::move(first).error();
 
-  auto cancel = std::make_shared<CancelFlag>();
+  auto signal = std::make_shared<SendSignal>();
   // The callback may run on another thread after this send has returned, so
   // it holds only shared state.
-  bridge::CancelHook hook(context, [cancel, engine = std::weak_ptr<Engine>(engine_)] {
-    cancel->raised = true;
+  bridge::CancelHook hook(context, [signal, engine = std::weak_ptr<Engine>(engine_)] {
+    signal->cancelled = true;
     if (auto running = engine.lock()) running->wake();
   });
 
   PhaseTimer timer;
   Prepared current = std::move(first).value();
   for (int followed = 0;; ++followed) {
-    if (cancel->raised) return explainCause(taggedError(kCancelledSend), request.url);
+    if (signal->cancelled) return explainCause(taggedError(kCancelledSend), request.url);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return explainCause(taggedError(kDeadline), request.url);
 
@@ -71,7 +71,7 @@ Result<Response> Client::Send(bridge::Context& context, const Request& request) 
       unresolved.lookedUp = current.url.host;
       return explain(unresolved, request.url);
     }
-    auto exchange = Exchange::create(current, std::move(settings), cancel);
+    auto exchange = Exchange::create(*engine_, current, std::move(settings), signal);
     if (!exchange) return explainCause(std::move(exchange).error(), request.url);
     engine_->perform((*exchange)->transfer());
     if (auto failure = (*exchange)->failure()) {

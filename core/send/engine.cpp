@@ -3,17 +3,46 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 
 namespace zembra::send {
 namespace {
 
 constexpr long kMaxKeptConnections = 50;
+constexpr size_t kMaxPooledHandles = 64;
 
 void initialiseCurl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// While a thread drives libcurl, a write to a peer that has gone must fail
+// with EPIPE rather than end the process: SIGPIPE is blocked on that thread
+// and one raised meanwhile is taken off before the mask is put back.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~SigpipeBlocked() {
+    if (sigismember(&previous_, SIGPIPE)) return;  // it was blocked already
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE)) {
+      timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeBlocked(const SigpipeBlocked&) = delete;
+  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+ private:
+  sigset_t pipe_{}, previous_{};
+};
 
 }  // namespace
 
@@ -30,21 +59,23 @@ Result<std::shared_ptr<Engine>> Engine::start() {
   curl_share_setopt(engine->share_, CURLSHOPT_LOCKFUNC, &Engine::lockShare);
   curl_share_setopt(engine->share_, CURLSHOPT_UNLOCKFUNC, &Engine::unlockShare);
   curl_share_setopt(engine->share_, CURLSHOPT_USERDATA, engine.get());
-  engine->thread_ = std::thread([raw = engine.get()] { raw->loop(); });
+  engine->thread_ = std::thread([raw = engine.get()] { raw->engineThread(); });
   return engine;
 }
 
+// No send can be running: each holds the client that owns this engine.
 Engine::~Engine() {
   if (thread_.joinable()) {
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
     }
-    curl_multi_wakeup(multi_);
-    thread_.join();  // the thread cleans up the multi handle itself
-  } else if (multi_) {
-    curl_multi_cleanup(multi_);
+    engineWakeup_.notify_one();
+    thread_.join();
   }
+  SigpipeBlocked quiet;  // closing pooled connections writes to them
+  pool_.clear();         // before the share they are attached to
+  if (multi_) curl_multi_cleanup(multi_);
   if (share_) curl_share_cleanup(share_);
 }
 
@@ -55,91 +86,129 @@ void Engine::unlockShare(CURL*, curl_lock_data data, void* self) {
   static_cast<Engine*>(self)->shareLocks_[data].unlock();
 }
 
-void Engine::perform(Transfer& transfer) {
-  {
-    std::lock_guard lock(mu_);
-    if (stopping_) {
-      transfer.cancelled = true;
-      return;
-    }
-    incoming_.push_back(&transfer);
-  }
-  curl_multi_wakeup(multi_);
-  std::unique_lock lock(transfer.mu_);
-  transfer.cv_.wait(lock, [&] { return transfer.done_; });
-}
-
 void Engine::wake() { curl_multi_wakeup(multi_); }
 
-void Engine::finish(Transfer& transfer, CURLcode result, bool cancelled) {
-  std::lock_guard lock(transfer.mu_);
-  transfer.result = result;
-  transfer.cancelled = cancelled;
-  transfer.done_ = true;
-  // Notified under the lock: the waiter may destroy the transfer as soon as
-  // it sees `done_`.
-  transfer.cv_.notify_one();
+EasyHandle Engine::acquire() {
+  {
+    std::lock_guard lock(poolMu_);
+    if (!pool_.empty()) {
+      EasyHandle easy = std::move(pool_.back());
+      pool_.pop_back();
+      return easy;
+    }
+  }
+  return EasyHandle(curl_easy_init());
 }
 
-void Engine::loop() {
-  // TLS writes to a peer that has gone raise SIGPIPE, which libcurl leaves to
-  // us when it is told not to touch signals: on this thread it stays blocked
-  // and the write fails with EPIPE instead of ending the process.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+void Engine::recycle(EasyHandle easy) {
+  if (!easy) return;
+  curl_easy_reset(easy.get());  // every option back to its default; the share stays
+  std::lock_guard lock(poolMu_);
+  if (pool_.size() < kMaxPooledHandles) pool_.push_back(std::move(easy));
+}
 
-  std::vector<Transfer*> active;
-  auto remove = [&](Transfer* transfer, CURLcode result, bool cancelled) {
-    curl_multi_remove_handle(multi_, transfer->easy.get());
-    active.erase(std::find(active.begin(), active.end(), transfer));
-    finish(*transfer, result, cancelled);
-  };
+void Engine::perform(Transfer& transfer) {
+  std::unique_lock lock(mu_);
+  incoming_.push_back(&transfer);
+  if (driving_ && polling_) {
+    // Asleep in poll: wake it once to take the transfer in. A driver that is
+    // busy sees the queue before it sleeps again.
+    polling_ = false;
+    lock.unlock();
+    wake();
+    lock.lock();
+  }
+  while (!transfer.done_) {
+    if (!driving_) {
+      drive(lock, &transfer);
+      return;
+    }
+    transfer.signal->wakeup.wait(lock);
+  }
+}
+
+void Engine::engineThread() {
+  std::unique_lock lock(mu_);
+  while (true) {
+    engineWakeup_.wait(lock, [&] { return stopping_ || handedOver_; });
+    if (stopping_) return;
+    handedOver_ = false;
+    if (driving_) continue;  // a send took the multi handle first
+    drive(lock, nullptr);
+    lock.lock();
+  }
+}
+
+void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
+  driving_ = true;
+  SigpipeBlocked quiet;
+  std::vector<std::shared_ptr<SendSignal>> toWake;
+  auto finishedDriving = [&] { return own ? own->done_ : active_.empty() && incoming_.empty(); };
   while (true) {
     std::vector<Transfer*> arrived;
-    {
-      std::lock_guard lock(mu_);
-      if (stopping_) break;
-      arrived.swap(incoming_);
+    arrived.swap(incoming_);
+    lock.unlock();
+    for (auto& signal : toWake) signal->wakeup.notify_one();  // outside the lock the woken take
+    toWake.clear();
+    std::vector<Finished> finished = step(std::move(arrived));
+    lock.lock();
+    for (const Finished& f : finished) {
+      f.transfer->result = f.result;
+      f.transfer->cancelled = f.cancelled;
+      f.transfer->done_ = true;
+      // The signal is held so that it outlives a transfer whose thread returns at once.
+      if (f.transfer != own) toWake.push_back(f.transfer->signal);
     }
-    for (Transfer* transfer : arrived) {
-      CURL* easy = transfer->easy.get();
-      curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);  // read back on CURLMSG_DONE
-      curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-      if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        finish(*transfer, CURLE_FAILED_INIT, false);
-        continue;
-      }
-      active.push_back(transfer);
-    }
-    std::vector<Transfer*> cancelled;
-    for (Transfer* transfer : active)
-      if (transfer->cancel && transfer->cancel->raised.load()) cancelled.push_back(transfer);
-    for (Transfer* transfer : cancelled) remove(transfer, CURLE_ABORTED_BY_CALLBACK, true);
-
-    int running = 0;
-    curl_multi_perform(multi_, &running);
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      Transfer* transfer = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-      CURLcode result = message->data.result;  // read before the handle is removed
-      if (transfer) remove(transfer, result, false);
-    }
+    if (finishedDriving()) break;
+    if (!incoming_.empty() || !toWake.empty()) continue;
+    polling_ = true;
+    lock.unlock();
     curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    lock.lock();
+    polling_ = false;
   }
-  // Shutting down: whatever is still running or waiting ends as cancelled.
-  while (!active.empty()) remove(active.back(), CURLE_ABORTED_BY_CALLBACK, true);
-  {
-    std::lock_guard lock(mu_);
-    for (Transfer* transfer : incoming_) finish(*transfer, CURLE_ABORTED_BY_CALLBACK, true);
-    incoming_.clear();
+  driving_ = false;
+  // Sends still in flight are left to the engine's thread.
+  bool handOver = own && (!active_.empty() || !incoming_.empty());
+  if (handOver) handedOver_ = true;
+  lock.unlock();
+  for (auto& signal : toWake) signal->wakeup.notify_one();
+  if (handOver) engineWakeup_.notify_one();
+}
+
+std::vector<Engine::Finished> Engine::step(std::vector<Transfer*> arrived) {
+  std::vector<Finished> finished;
+  auto remove = [&](Transfer* transfer, CURLcode result, bool cancelled) {
+    curl_multi_remove_handle(multi_, transfer->easy.get());
+    active_.erase(std::find(active_.begin(), active_.end(), transfer));
+    finished.push_back({transfer, result, cancelled});
+  };
+  for (Transfer* transfer : arrived) {
+    CURL* easy = transfer->easy.get();
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);  // read back on CURLMSG_DONE
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+      finished.push_back({transfer, CURLE_FAILED_INIT, false});
+      continue;
+    }
+    active_.push_back(transfer);
   }
-  // Closing the pooled connections may write to them, so it happens here too.
-  curl_multi_cleanup(multi_);
-  multi_ = nullptr;
+  std::vector<Transfer*> cancelled;
+  for (Transfer* transfer : active_)
+    if (transfer->signal->cancelled.load()) cancelled.push_back(transfer);
+  for (Transfer* transfer : cancelled) remove(transfer, CURLE_ABORTED_BY_CALLBACK, true);
+
+  int running = 0;
+  curl_multi_perform(multi_, &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* transfer = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+    CURLcode result = message->data.result;  // read before the handle is removed
+    if (transfer) remove(transfer, result, false);
+  }
+  return finished;
 }
 
 }  // namespace zembra::send

@@ -1,6 +1,10 @@
-// The one engine thread that runs libcurl's multi interface: it owns the
-// connection pool (and the TLS session cache) for the life of the client.
-// Sending threads hand it transfers and wait; a cancel ends one at once.
+// The one libcurl multi handle of the process: it owns the connection pool
+// (and the TLS session cache) for the life of the client. One thread at a
+// time drives it for every transfer in flight. A send that finds it idle
+// drives it itself, so a lone send costs no hand-over between threads; when
+// that send is done while others are still in flight, the engine's own
+// thread takes over and drives until nothing is left. A cancel wakes the
+// driver, which ends that transfer at once.
 #pragma once
 
 #include <curl/curl.h>
@@ -22,25 +26,25 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
-// Set from any thread (a cancel callback); read by the engine thread.
-struct CancelFlag {
-  std::atomic<bool> raised{false};
+// One per send, shared by the sending thread, its cancel callback and the
+// engine, so it outlives whichever of them finishes first.
+struct SendSignal {
+  std::atomic<bool> cancelled{false};  // set from any thread, read by the driver
+  std::condition_variable wakeup;      // with the engine's lock: done, or free to drive
 };
 
-// One transfer, configured by the sending thread and run by the engine.
+// One transfer, configured by its sending thread and run by the engine.
 struct Transfer {
   EasyHandle easy;
-  std::shared_ptr<CancelFlag> cancel;
+  std::shared_ptr<SendSignal> signal;
 
-  // Written by the engine thread before `done`.
+  // Written by the driving thread before `done_`.
   CURLcode result = CURLE_OK;
   bool cancelled = false;
 
  private:
   friend class Engine;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false;
+  bool done_ = false;  // guarded by the engine's lock
 };
 
 class Engine {
@@ -50,25 +54,48 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Runs the transfer to its end on the engine thread; blocks the caller.
+  // Runs the transfer to its end, driving the multi handle when no other
+  // thread does; blocks the caller.
   void perform(Transfer& transfer);
-  // Makes the engine look at cancel flags now.
+  // Makes the driving thread look at cancel flags now.
   void wake();
 
+  // Easy handles are kept for reuse: a fresh one costs more than the send.
+  EasyHandle acquire();
+  void recycle(EasyHandle easy);
+
  private:
+  struct Finished {
+    Transfer* transfer;
+    CURLcode result;
+    bool cancelled;
+  };
+
   Engine() = default;
-  void loop();
-  void finish(Transfer& transfer, CURLcode result, bool cancelled);
+  // Runs the multi loop until `own` is done, or with no `own` (the engine's
+  // thread) until no transfer is left. Called with `lock` held, returns with
+  // it released.
+  void drive(std::unique_lock<std::mutex>& lock, Transfer* own);
+  void engineThread();
+  // One round: new transfers in, cancelled ones out, progress, results.
+  std::vector<Finished> step(std::vector<Transfer*> arrived);
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void unlockShare(CURL*, curl_lock_data data, void* self);
 
   CURLM* multi_ = nullptr;
   CURLSH* share_ = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
-  std::mutex mu_;  // guards incoming_ and stopping_
+  std::mutex mu_;  // guards incoming_, the flags below and every transfer's done_
   std::vector<Transfer*> incoming_;
+  bool driving_ = false;
+  bool polling_ = false;     // the driver sleeps in poll and must be woken for new work
+  bool handedOver_ = false;  // transfers are in flight and the engine's thread is to drive them
   bool stopping_ = false;
+  std::condition_variable engineWakeup_;
   std::thread thread_;
+  std::vector<Transfer*> active_;  // in the multi handle; touched by the driver only
+  std::mutex poolMu_;
+  std::vector<EasyHandle> pool_;  // reset, ready for the next transfer
 };
 
 }  // namespace zembra::send

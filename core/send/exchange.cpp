@@ -35,17 +35,18 @@ bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
 
 }  // namespace
 
-Exchange::Exchange(const Prepared& request, ExchangeSettings settings)
-    : request_(request), settings_(std::move(settings)) {}
+Exchange::Exchange(Engine& engine, const Prepared& request, ExchangeSettings settings)
+    : engine_(engine), request_(request), settings_(std::move(settings)) {}
 
-Exchange::~Exchange() = default;
+// The handle goes back before the header list it points to is freed.
+Exchange::~Exchange() { engine_.recycle(std::move(transfer_.easy)); }
 
-Result<std::unique_ptr<Exchange>> Exchange::create(const Prepared& request, ExchangeSettings settings,
-                                                   std::shared_ptr<CancelFlag> cancel) {
-  std::unique_ptr<Exchange> exchange(new Exchange(request, std::move(settings)));
-  exchange->transfer_.easy.reset(curl_easy_init());
+Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepared& request, ExchangeSettings settings,
+                                                   std::shared_ptr<SendSignal> signal) {
+  std::unique_ptr<Exchange> exchange(new Exchange(engine, request, std::move(settings)));
+  exchange->transfer_.easy = engine.acquire();
   if (!exchange->transfer_.easy) return plainError("start the transfer: libcurl cannot allocate");
-  exchange->transfer_.cancel = std::move(cancel);
+  exchange->transfer_.signal = std::move(signal);
   if (auto configured = exchange->configure(); !configured) return std::move(configured).error();
   return exchange;
 }

@@ -33,8 +33,8 @@ class Exchange {
   using Clock = std::chrono::steady_clock;
 
   // Fails only when libcurl cannot allocate.
-  static Result<std::unique_ptr<Exchange>> create(const Prepared& request, ExchangeSettings settings,
-                                                  std::shared_ptr<CancelFlag> cancel);
+  static Result<std::unique_ptr<Exchange>> create(Engine& engine, const Prepared& request, ExchangeSettings settings,
+                                                  std::shared_ptr<SendSignal> signal);
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
   ~Exchange();
@@ -53,7 +53,7 @@ class Exchange {
   HopTimings timings() const;
 
  private:
-  Exchange(const Prepared& request, ExchangeSettings settings);
+  Exchange(Engine& engine, const Prepared& request, ExchangeSettings settings);
   Status configure();
   void headComplete();
   size_t onHeader(std::string_view line);
@@ -65,6 +65,7 @@ class Exchange {
   static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
   static int seekCallback(void* self, curl_off_t offset, int origin);
 
+  Engine& engine_;
   const Prepared& request_;
   ExchangeSettings settings_;
   Transfer transfer_;
