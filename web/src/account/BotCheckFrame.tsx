@@ -46,6 +46,7 @@ export function BotCheckFrame({ round, attempt, onToken, onFail, webAddress }: B
 
   const origin = address === null ? null : originOf(address);
 
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new attempt means a new frame and a new exchange.
   useEffect(() => {
     if (origin === null) return;
     const check = createBotCheck(

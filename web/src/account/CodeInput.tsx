@@ -50,7 +50,7 @@ export const CodeInput = forwardRef<CodeInputHandle, CodeInputProps>(function Co
   };
 
   return (
-    <div role="group" aria-label="6-digit code" data-slot="code-input" className="flex gap-2">
+    <fieldset aria-label="6-digit code" data-slot="code-input" className="m-0 flex gap-2 border-0 p-0">
       {BOXES.map((index) => (
         <input
           key={index}
@@ -74,6 +74,6 @@ export const CodeInput = forwardRef<CodeInputHandle, CodeInputProps>(function Co
           )}
         />
       ))}
-    </div>
+    </fieldset>
   );
 });

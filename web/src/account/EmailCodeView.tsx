@@ -161,7 +161,10 @@ export function EmailCodeView(props: EmailCodeViewProps) {
 
   const trouble =
     botFailed || startFailed ? (
-      <div data-testid="auth-trouble" className="flex flex-wrap items-center justify-center gap-x-2 text-sm text-slate-600 dark:text-slate-400">
+      <div
+        data-testid="auth-trouble"
+        className="flex flex-wrap items-center justify-center gap-x-2 text-sm text-slate-600 dark:text-slate-400"
+      >
         <span>{botFailed ? "The security check did not finish." : "Not working?"}</span>
         {botFailed ? (
           <LinkButton
@@ -193,7 +196,11 @@ export function EmailCodeView(props: EmailCodeViewProps) {
           />
         </Field>
         <FormMessage message={message} />
-        <SubmitButton type="submit" spinning={busy || waitingForToken} disabled={busy || token === "" || trimmed === ""}>
+        <SubmitButton
+          type="submit"
+          spinning={busy || waitingForToken}
+          disabled={busy || token === "" || trimmed === ""}
+        >
           Continue
         </SubmitButton>
         <div className="flex justify-center">

@@ -45,7 +45,9 @@ export function SignInView({ email, onEmail, inBrowser, signIn, onView, notify }
     <form onSubmit={submit} noValidate className="flex flex-col gap-3">
       <DialogTitle>{inBrowser ? "Finish in your browser" : "Log in"}</DialogTitle>
       <DialogDescription>
-        {inBrowser ? "Choose a password there. Then come back and log in with it." : "Use your Zembra email and password."}
+        {inBrowser
+          ? "Choose a password there. Then come back and log in with it."
+          : "Use your Zembra email and password."}
       </DialogDescription>
       <Field id="auth-email" label="Email">
         <Input

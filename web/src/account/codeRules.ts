@@ -12,10 +12,7 @@ export interface CodeEdit {
 
 /** Spaces and hyphens go, then every other non-digit, then the rest is cut to six. */
 export function cleanCode(text: string): string {
-  return text
-    .replace(/[\s-]/g, "")
-    .replace(/\D/g, "")
-    .slice(0, CODE_LENGTH);
+  return text.replace(/[\s-]/g, "").replace(/\D/g, "").slice(0, CODE_LENGTH);
 }
 
 const focusAt = (length: number) => Math.min(length, LAST);

@@ -6,7 +6,17 @@ import { cn } from "../views/ui/cn";
 import { Input } from "../views/ui/input";
 import { Spinner } from "../views/ui/spinner";
 
-export function Field({ id, label, hint, children }: { id: string; label: string; hint?: string; children: ReactNode }) {
+export function Field({
+  id,
+  label,
+  hint,
+  children,
+}: {
+  id: string;
+  label: string;
+  hint?: string;
+  children: ReactNode;
+}) {
   return (
     <div className="flex flex-col gap-1">
       <label htmlFor={id} className="text-xs font-medium text-slate-700 dark:text-slate-300">
@@ -22,24 +32,25 @@ export function Field({ id, label, hint, children }: { id: string; label: string
   );
 }
 
-export const PasswordInput = forwardRef<HTMLInputElement, Omit<ComponentProps<"input">, "type">>(
-  function PasswordInput({ className, ...props }, ref) {
-    const [shown, setShown] = useState(false);
-    return (
-      <div className="relative">
-        <Input ref={ref} type={shown ? "text" : "password"} className={cn("pr-9", className)} {...props} />
-        <button
-          type="button"
-          aria-label={shown ? "Hide password" : "Show password"}
-          onClick={() => setShown(!shown)}
-          className="absolute top-0 right-0 flex h-8 w-8 items-center justify-center rounded-md text-slate-500 outline-none hover:text-slate-800 focus-visible:ring-2 focus-visible:ring-blue-500 dark:text-slate-400 dark:hover:text-slate-100"
-        >
-          {shown ? <EyeOff className="h-4 w-4" aria-hidden /> : <Eye className="h-4 w-4" aria-hidden />}
-        </button>
-      </div>
-    );
-  },
-);
+export const PasswordInput = forwardRef<HTMLInputElement, Omit<ComponentProps<"input">, "type">>(function PasswordInput(
+  { className, ...props },
+  ref,
+) {
+  const [shown, setShown] = useState(false);
+  return (
+    <div className="relative">
+      <Input ref={ref} type={shown ? "text" : "password"} className={cn("pr-9", className)} {...props} />
+      <button
+        type="button"
+        aria-label={shown ? "Hide password" : "Show password"}
+        onClick={() => setShown(!shown)}
+        className="absolute top-0 right-0 flex h-8 w-8 items-center justify-center rounded-md text-slate-500 outline-none hover:text-slate-800 focus-visible:ring-2 focus-visible:ring-blue-500 dark:text-slate-400 dark:hover:text-slate-100"
+      >
+        {shown ? <EyeOff className="h-4 w-4" aria-hidden /> : <Eye className="h-4 w-4" aria-hidden />}
+      </button>
+    </div>
+  );
+});
 
 export function LinkButton({ className, ...props }: ComponentProps<"button">) {
   return (

@@ -39,7 +39,13 @@ async function setup(props: { round?: number; attempt?: number } = {}) {
         }),
       );
     });
-  return { tokens, failures, frame, post, rerender: (round: number, attempt: number) => view.rerender(ui(round, attempt)) };
+  return {
+    tokens,
+    failures,
+    frame,
+    post,
+    rerender: (round: number, attempt: number) => view.rerender(ui(round, attempt)),
+  };
 }
 
 describe("the bot-check frame", () => {

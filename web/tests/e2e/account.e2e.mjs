@@ -69,7 +69,10 @@ test(
     await page.getByRole("button", { name: "Create a free account" }).click();
     const dialog = page.getByRole("dialog", { name: "Create a free account" });
     await dialog.getByText("We'll email you a 6-digit code.").waitFor();
-    expect(await page.evaluate(() => document.activeElement?.id === "auth-code-email"), "the email field has the focus");
+    expect(
+      await page.evaluate(() => document.activeElement?.id === "auth-code-email"),
+      "the email field has the focus",
+    );
     const proceed = dialog.getByRole("button", { name: "Continue" });
     expect(await proceed.isDisabled(), "Continue waits for an email and a token");
     await dialog.getByRole("textbox", { name: "Email" }).fill("grace@example.test");
@@ -96,7 +99,9 @@ test(
     await code.getByRole("button", { name: /Resend code in \ds/ }).waitFor();
     expect(service.state.codes.length === 2, `two codes were sent: ${service.state.codes}`);
     expect(
-      service.state.tokens.length === 2 && service.state.tokens[0] !== service.state.tokens[1] && service.state.tokens[1],
+      service.state.tokens.length === 2 &&
+        service.state.tokens[0] !== service.state.tokens[1] &&
+        service.state.tokens[1],
       `each start used its own token: ${service.state.tokens}`,
     );
 
@@ -123,11 +128,16 @@ test(
     // A pasted code with a hyphen fills every box and moves on to the password.
     const latest = service.state.codes[2];
     await page.getByRole("textbox", { name: "Digit 3 of 6" }).focus();
-    await page.evaluate((text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    }, `${latest.slice(0, 3)}-${latest.slice(3)}`);
+    await page.evaluate(
+      (text) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", text);
+        document.activeElement.dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
+      },
+      `${latest.slice(0, 3)}-${latest.slice(3)}`,
+    );
     await page.waitForFunction(() => document.activeElement?.id === "auth-new-password");
     await code.getByRole("button", { name: "Create account" }).click();
     await page.getByText("Signed in as grace@example.test").waitFor();

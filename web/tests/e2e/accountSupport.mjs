@@ -4,7 +4,9 @@
 import { createServer } from "node:http";
 
 function listen(server) {
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}`)));
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}`)),
+  );
 }
 
 function readJson(request) {
@@ -24,7 +26,9 @@ function readJson(request) {
 }
 
 export async function startAccountService({ resendAfterS = 30 } = {}) {
-  const users = new Map([["ada@example.test", { id: "u_ada", name: "Ada Lovelace", password: "correct horse battery" }]]);
+  const users = new Map([
+    ["ada@example.test", { id: "u_ada", name: "Ada Lovelace", password: "correct horse battery" }],
+  ]);
   const sessions = new Map();
   const challenges = new Map();
   const state = { codes: [], tokens: [], calls: [], verifyAnswers: [] };
@@ -59,7 +63,8 @@ export async function startAccountService({ resendAfterS = 30 } = {}) {
       }
       case "/api/v1/auth/email/start": {
         state.tokens.push(body.turnstileToken);
-        if (!body.turnstileToken) return send(response, 400, { code: "bot_check", message: "The security check failed." });
+        if (!body.turnstileToken)
+          return send(response, 400, { code: "bot_check", message: "The security check failed." });
         const challengeId = `ch_${++counter}`;
         const code = String(100000 + counter * 7919).slice(0, 6);
         challenges.set(challengeId, { email: body.email, code });
@@ -74,7 +79,11 @@ export async function startAccountService({ resendAfterS = 30 } = {}) {
           return send(response, 400, { code: "invalid_code", message: "That code is not right." });
         }
         const existing = users.get(challenge.email);
-        users.set(challenge.email, { id: existing?.id ?? `u_${++counter}`, name: existing?.name ?? "", password: body.password });
+        users.set(challenge.email, {
+          id: existing?.id ?? `u_${++counter}`,
+          name: existing?.name ?? "",
+          password: body.password,
+        });
         return signedIn(response, challenge.email);
       }
       case "/api/v1/auth/session": {

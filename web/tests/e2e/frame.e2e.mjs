@@ -78,7 +78,7 @@ test("frame: a secret that cannot be unlocked stops the start until it is remove
   const token = variables.find((variable) => variable.key === "apiToken");
   expect(token && token.value === "" && token.secret === true, `the secret is emptied: ${JSON.stringify(token)}`);
   const base = variables.find((variable) => variable.key === "baseUrl");
-  expect(base && base.value.startsWith("https://"), `everything else is intact: ${JSON.stringify(base)}`);
+  expect(base?.value.startsWith("https://"), `everything else is intact: ${JSON.stringify(base)}`);
 });
 
 test("frame: the wide workbench with its title, tab menu, keys and appearance", async ({ page, server, errors }) => {
@@ -128,10 +128,16 @@ test("frame: the wide workbench with its title, tab menu, keys and appearance", 
   await page.getByRole("radio", { name: "Dark" }).click();
   await page.waitForFunction(() => document.documentElement.classList.contains("dark"));
   expect(
-    await page.evaluate(() => localStorage.getItem("zembra-appearance") === "dark" && document.documentElement.style.colorScheme === "dark"),
+    await page.evaluate(
+      () =>
+        localStorage.getItem("zembra-appearance") === "dark" && document.documentElement.style.colorScheme === "dark",
+    ),
     "dark is stored and applied",
   );
-  await page.getByRole("navigation", { name: "Settings sections" }).getByRole("button", { name: "Keyboard shortcuts" }).click();
+  await page
+    .getByRole("navigation", { name: "Settings sections" })
+    .getByRole("button", { name: "Keyboard shortcuts" })
+    .click();
   await page.getByRole("columnheader", { name: "Action" }).waitFor();
   await page.getByRole("button", { name: "Collections", exact: true }).click();
   await page.getByTestId("frame-tab").first().waitFor();
@@ -159,7 +165,10 @@ test("frame: the sidebar width and the split are restored, clamped and reset", a
   const share = () =>
     page.evaluate(() => {
       const request = document.querySelector("[data-slot=request-editor]").getBoundingClientRect().width;
-      const response = document.querySelector("[data-slot=request-editor]").closest("[data-slot=resizable-group]").getBoundingClientRect().width;
+      const response = document
+        .querySelector("[data-slot=request-editor]")
+        .closest("[data-slot=resizable-group]")
+        .getBoundingClientRect().width;
       return request / response;
     });
   expect(Math.abs((await share()) - 0.72) < 0.02, `request share ${await share()}`);

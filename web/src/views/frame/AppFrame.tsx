@@ -20,6 +20,11 @@ import { useGlobalKeys } from "./useGlobalKeys";
 import { WideLayout } from "./WideLayout";
 import { windowTitle } from "./windowTitle";
 
+function AccountBotCheck(props: BotCheckProps) {
+  const { account } = useFrameServices();
+  return <BotCheckFrame {...props} webAddress={account.webAddress} />;
+}
+
 function Application() {
   const store = useStore();
   const wide = useWideLayout();
@@ -57,16 +62,16 @@ export function AppFrame() {
 
   useGlobalKeys(store, showApplication);
 
-  const actions = useMemo<AuthActions>(() => {
-    const BotCheck = (props: BotCheckProps) => <BotCheckFrame {...props} webAddress={account.webAddress} />;
-    return {
+  const actions = useMemo<AuthActions>(
+    () => ({
       signIn: account.signIn,
       startCode: account.startCode,
       finishCode: account.finishCode,
       openBrowser: account.openBrowser,
-      BotCheck,
-    };
-  }, [account]);
+      BotCheck: AccountBotCheck,
+    }),
+    [account],
+  );
 
   let screen: ReactNode;
   if (phase === "loading") screen = <LoadingScreen />;

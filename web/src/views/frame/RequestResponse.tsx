@@ -30,7 +30,8 @@ export function RequestResponse({ wide }: { wide: boolean }) {
       className="min-h-0 flex-1"
       onLayoutChanged={(layout, meta) => {
         const share = layout.request;
-        if (meta.isUserInteraction && share !== undefined) writeText(storage, SPLIT_KEY, String(clampSplit(share / 100)));
+        if (meta.isUserInteraction && share !== undefined)
+          writeText(storage, SPLIT_KEY, String(clampSplit(share / 100)));
       }}
     >
       <ResizablePanel id="request" defaultSize={percent(initialSplit)} minSize="28%" maxSize="72%">

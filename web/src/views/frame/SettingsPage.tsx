@@ -55,7 +55,11 @@ export function SettingsPage({ section, onSection, wide, appearance, onAppearanc
   return (
     <section data-testid="settings-page" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
       {wide ? null : (
-        <div role="tablist" aria-label="Settings sections" className="flex gap-1 border-b border-slate-200 px-3 dark:border-slate-800">
+        <div
+          role="tablist"
+          aria-label="Settings sections"
+          className="flex gap-1 border-b border-slate-200 px-3 dark:border-slate-800"
+        >
           {SETTINGS_SECTIONS.map(({ id, label }) => (
             <button
               key={id}

@@ -25,7 +25,10 @@ export function StatusBar({ wide }: { wide: boolean }) {
         <>
           <EnvironmentSelector look="bar" />
           <span data-testid="save-status" className="flex items-center gap-1.5">
-            <span aria-hidden="true" className={cn("h-1.5 w-1.5 rounded-full", failed ? "bg-red-500" : "bg-emerald-500")} />
+            <span
+              aria-hidden="true"
+              className={cn("h-1.5 w-1.5 rounded-full", failed ? "bg-red-500" : "bg-emerald-500")}
+            />
             {failed ? "Not saved" : "Saved on this computer"}
           </span>
         </>

@@ -134,7 +134,9 @@ export function TabStrip(props: TabStripProps) {
                   <MethodBadge method={tab.draft.method} />
                   <span className="min-w-0 flex-1 truncate">{closedTabLabel(tab)}</span>
                   {index === 0 ? (
-                    <DropdownMenuShortcut>{shortcutLabel({ mod: true, shift: true, key: "T" }, mac)}</DropdownMenuShortcut>
+                    <DropdownMenuShortcut>
+                      {shortcutLabel({ mod: true, shift: true, key: "T" }, mac)}
+                    </DropdownMenuShortcut>
                   ) : null}
                 </DropdownMenuItem>
               ))}

@@ -73,7 +73,10 @@ export function WideLayout({ section, onSection }: LayoutProps) {
             if (open !== latestOpen.current) setPanel(open);
           }}
         >
-          <div data-testid="frame-sidebar" className="h-full overflow-hidden border-r border-slate-200 dark:border-slate-800">
+          <div
+            data-testid="frame-sidebar"
+            className="h-full overflow-hidden border-r border-slate-200 dark:border-slate-800"
+          >
             <FrameSidebar wide section={section} onSection={onSection} />
           </div>
         </ResizablePanel>
