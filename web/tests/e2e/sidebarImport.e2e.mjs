@@ -27,11 +27,19 @@ const collection = {
   ],
 };
 
-function withFile(name, text, run) {
+/**
+ * A file on disk for the file chooser. The page reads a chosen file lazily, so
+ * it must outlive the whole journey: `run` gets its path and the file goes after.
+ */
+async function withFile(name, text, run) {
   const dir = mkdtempSync(join(tmpdir(), "zembra-import-"));
   const path = join(dir, name);
   writeFileSync(path, text);
-  return run(path).finally(() => rmSync(dir, { recursive: true, force: true }));
+  try {
+    await run(path);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 async function openImport(page) {
@@ -64,17 +72,17 @@ test("sidebar import: a chosen Postman file is previewed and imported", async ({
   expect(accept === ".json,.yaml,.yml,.txt,application/json,text/yaml,text/plain", `accept: ${accept}`);
   await withFile("shop.postman_collection.json", JSON.stringify(collection), async (path) => {
     await dialog.getByTestId("import-file").setInputFiles(path);
+    await dialog.getByText("shop.postman_collection.json").waitFor();
+    expect(
+      await dialog.getByRole("textbox", { name: "Paste" }).isDisabled(),
+      "the paste area waits while a file is taken",
+    );
+    await expectPreview(dialog);
+    await importAndFinish(page, dialog);
+    const tree = page.getByTestId("collections-tree");
+    for (const name of ["Orders", "GET List orders", "GET Health"])
+      await tree.getByRole("button", { name, exact: true }).waitFor();
   });
-  await dialog.getByText("shop.postman_collection.json").waitFor();
-  expect(
-    await dialog.getByRole("textbox", { name: "Paste" }).isDisabled(),
-    "the paste area waits while a file is taken",
-  );
-  await expectPreview(dialog);
-  await importAndFinish(page, dialog);
-  const tree = page.getByTestId("collections-tree");
-  for (const name of ["Orders", "GET List orders", "GET Health"])
-    await tree.getByRole("button", { name, exact: true }).waitFor();
   await settle(page);
   await page.reload();
   await openApp(page, server);
@@ -136,10 +144,10 @@ test("sidebar import: a Postman environment file becomes the current environment
   };
   await withFile("prod.postman_environment.json", JSON.stringify(environment), async (path) => {
     await dialog.getByLabel("Environment file").setInputFiles(path);
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("textarea")].some((area) => area.value.includes("Production EU")),
+    );
   });
-  await page.waitForFunction(() =>
-    [...document.querySelectorAll("textarea")].some((area) => area.value.includes("Production EU")),
-  );
   await dialog.getByRole("button", { name: "Import", exact: true }).click();
   await dialog.waitFor({ state: "detached" });
   await page.getByRole("heading", { name: "Production EU" }).waitFor();
