@@ -58,8 +58,10 @@ export function scrollTopForOffset(offset: number, geometry: RowGeometry): numbe
   return (Math.min(target, contentRange) * (scrolled - geometry.viewHeight)) / contentRange;
 }
 
-export function rowWindow(scrollTop: number, geometry: RowGeometry): RowWindow {
+export function rowWindow(requestedTop: number, geometry: RowGeometry): RowWindow {
   const { count, rowHeight, viewHeight } = geometry;
+  // A list that got shorter may still hold a scroll position past its end.
+  const scrollTop = Math.min(Math.max(0, requestedTop), Math.max(0, scrollHeightOf(geometry) - viewHeight));
   const offset = contentOffsetFor(scrollTop, geometry);
   const firstVisible = Math.floor(offset / rowHeight);
   const start = Math.min(Math.max(0, firstVisible - MARGIN_ABOVE), Math.max(0, count));
@@ -67,7 +69,7 @@ export function rowWindow(scrollTop: number, geometry: RowGeometry): RowWindow {
   const end = Math.min(Math.max(0, count), start + size);
   // Rows keep their distance from the view's top edge; in the exact case this
   // is simply their own offset.
-  const startTop = Math.max(0, scrollTop) + (start * rowHeight - offset);
+  const startTop = scrollTop + (start * rowHeight - offset);
   return { start, end, scrollHeight: scrollHeightOf(geometry), startTop };
 }
 

@@ -64,6 +64,19 @@ export function RedirectWarning({ response }: { response: TabResponse }) {
   );
 }
 
+// Each text gets a list of its own, which starts at the top.
+const listIds = new WeakMap<LinedText, number>();
+let lastListId = 0;
+function listKey(lined: LinedText): number {
+  let id = listIds.get(lined);
+  if (id === undefined) {
+    lastListId += 1;
+    id = lastListId;
+    listIds.set(lined, id);
+  }
+  return id;
+}
+
 const defaultClipboard = (text: string) => navigator.clipboard.writeText(text);
 
 export function ResponseBody({ response, client, onDownload, writeClipboard = defaultClipboard }: ResponseBodyProps) {
@@ -132,6 +145,7 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
           <LoadingBody />
         ) : lined && isLineView(texts.view) ? (
           <LineView
+            key={listKey(lined)}
             lined={lined}
             query={search.open ? search.query : ""}
             current={search.open && search.current ? search.current : null}

@@ -22,6 +22,10 @@ describe("the window of drawn rows", () => {
     expect(rowWindow(scrollTop, { count, rowHeight: 20, viewHeight: 200 })).toMatchObject(expected);
   });
 
+  test("a scroll position past the end of a list that got shorter still draws its last rows", () => {
+    expect(rowWindow(50_000, { count: 30, rowHeight: 20, viewHeight: 200 })).toMatchObject({ start: 14, end: 30 });
+  });
+
   test("a view that is not a whole number of rows rounds the visible part up", () => {
     expect(rowWindow(0, { count: 100, rowHeight: 26, viewHeight: 100 })).toMatchObject({ start: 0, end: 16 });
   });
