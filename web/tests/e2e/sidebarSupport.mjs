@@ -2,7 +2,31 @@
 // to, and a workspace written straight through the bridge.
 import { createServer } from "node:http";
 
+const saves = new WeakMap();
+
+/** Counts the page's Save calls in flight, so a journey can wait for the save queue. */
+function watchSaves(page) {
+  if (saves.has(page)) return;
+  const state = { pending: 0, last: Date.now() };
+  saves.set(page, state);
+  const isSave = (request) =>
+    request.url().endsWith("/__bridge/call") && (request.postData() ?? "").includes('"main.App.Save"');
+  page.on("request", (request) => {
+    if (!isSave(request)) return;
+    state.pending += 1;
+    state.last = Date.now();
+  });
+  const done = (request) => {
+    if (!isSave(request)) return;
+    state.pending -= 1;
+    state.last = Date.now();
+  };
+  page.on("requestfinished", done);
+  page.on("requestfailed", done);
+}
+
 export async function openApp(page, server) {
+  watchSaves(page);
   await page.goto(server.pageUrl);
   await page.getByRole("navigation", { name: "Modes" }).waitFor({ timeout: 15_000 });
 }
@@ -86,7 +110,14 @@ export function historyEntry(id, at, fields) {
   };
 }
 
-/** Waits until the save queue has written the latest change. */
+/** Waits until the save queue has written the latest change: no Save in flight and none started for a while. */
 export async function settle(page) {
-  await page.waitForTimeout(900);
+  const state = saves.get(page);
+  const quiet = 600; // longer than the queue's 250 ms pause between calls
+  const giveUp = Date.now() + 10_000;
+  while (Date.now() < giveUp) {
+    await page.waitForTimeout(100);
+    if (state.pending === 0 && Date.now() - state.last >= quiet) return;
+  }
+  throw new Error("the save queue did not settle");
 }
