@@ -87,6 +87,42 @@ void BareCurlEasyLoop(benchmark::State& state) {
       benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The two loops above in alternating rounds of 200, so that a change in the
+// machine's load falls on both alike.
+void SequentialPaired(benchmark::State& state) {
+  auto client = newClient();
+  send::Request request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false};
+  CURL* easy = curl_easy_init();
+  std::string url = kiloServer().url("/kilo");
+  std::string body;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  constexpr int kRound = 200;
+  Clock::duration bare{}, ours{};
+  for (auto _ : state) {
+    for (int round = 0; round < kSequential / kRound; ++round) {
+      auto start = Clock::now();
+      for (int i = 0; i < kRound; ++i) {
+        body.clear();
+        curl_easy_perform(easy);
+      }
+      auto middle = Clock::now();
+      for (int i = 0; i < kRound; ++i) {
+        bridge::Context context;
+        if (!client->Send(context, request)) state.SkipWithError("send failed");
+      }
+      bare += middle - start;
+      ours += Clock::now() - middle;
+    }
+  }
+  curl_easy_cleanup(easy);
+  double sends = static_cast<double>(state.iterations()) * kSequential;
+  state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / sends;
+  state.counters["client_us"] = std::chrono::duration<double, std::micro>(ours).count() / sends;
+  state.counters["client_per_bare"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bare);
+}
+
 // Runs a program, returns its standard output.
 std::string run(const std::vector<std::string>& argv) {
   int out[2];
@@ -327,6 +363,7 @@ double slowest(const std::vector<double>& v) { return *std::max_element(v.begin(
 ZEMBRA_BENCH(BareCurlEasyLoop, 9)->UseRealTime();
 ZEMBRA_BENCH(ClientSendSequential, 9)->UseRealTime();
 ZEMBRA_BENCH(NodeFetchSequential, 3)->UseManualTime();
+ZEMBRA_BENCH(SequentialPaired, 5)->UseRealTime();
 ZEMBRA_BENCH(BareCurlMultiLoop, 9)->UseRealTime();
 ZEMBRA_BENCH(ClientSendConcurrent, 9)->UseRealTime();
 ZEMBRA_BENCH(GzipDecompressToDevNull, 5)->UseManualTime();
@@ -340,6 +377,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.aggregate_name == "min") seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+    for (const Run& run : runs)
+      if (run.aggregate_name == "median" && run.counters.count("client_per_bare"))
+        pairedRatio_ = run.counters.at("client_per_bare").value;
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -350,6 +390,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     std::printf("\nRatios of the best times (lower is faster):\n");
     ratio("ClientSendSequential", "BareCurlEasyLoop");
+    if (pairedRatio_ > 0)
+      std::printf("  %-24s   %-24s = %.2f (median)\n", "same, in alternating rounds", "", pairedRatio_);
     ratio("ClientSendSequential", "NodeFetchSequential");
     ratio("ClientSendConcurrent", "BareCurlMultiLoop");
     ratio("ClientSendGzipped50MB", "GzipDecompressToDevNull");
@@ -357,6 +399,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
+  double pairedRatio_ = 0;
 };
 
 }  // namespace

@@ -148,8 +148,6 @@ void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
     std::vector<Transfer*> arrived;
     arrived.swap(incoming_);
     lock.unlock();
-    for (auto& signal : toWake) signal->wakeup.notify_one();  // outside the lock the woken take
-    toWake.clear();
     std::vector<Finished> finished = step(std::move(arrived));
     lock.lock();
     for (const Finished& f : finished) {
@@ -160,10 +158,13 @@ void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
       if (f.transfer != own) toWake.push_back(f.transfer->signal);
     }
     if (finishedDriving()) break;
-    if (!incoming_.empty() || !toWake.empty()) continue;
-    polling_ = true;
+    // Set before the lock goes, so a send queued from here on wakes the poll.
+    polling_ = incoming_.empty();
+    bool sleep = polling_;
     lock.unlock();
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    for (auto& signal : toWake) signal->wakeup.notify_one();  // outside the lock the woken take
+    toWake.clear();
+    if (sleep) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     lock.lock();
     polling_ = false;
   }
