@@ -69,6 +69,37 @@ test("editor: a URL with a sample variable, a header and a JSON body are sent; s
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
 });
 
+test("editor: hovering a reference in the URL field names it, measured in the field's own font", async ({
+  page,
+  server,
+}) => {
+  await openWorkbench(page, server);
+  await urlField(page).fill("http://127.0.0.1:9/{{baseUrl}}/items/{{ nope }}/end");
+  const tooltip = page.getByTestId("url-tooltip");
+  const chipOf = async (reference) => {
+    const box = await page.getByTestId("url-mirror").locator(`[data-reference="${reference}"]`).boundingBox();
+    if (!box) throw new Error(`no chip for ${reference}`);
+    return box;
+  };
+  for (const [reference, text] of [
+    ["nope", "Unknown variable"],
+    ["baseUrl", "https://jsonplaceholder.typicode.com"],
+  ]) {
+    const chip = await chipOf(reference);
+    await page.mouse.move(chip.x + chip.width / 2, chip.y + chip.height / 2);
+    await tooltip.filter({ hasText: text }).waitFor();
+  }
+  // Over the plain text between the two references there is none, and leaving the field hides it.
+  const before = await chipOf("baseUrl");
+  const after = await chipOf("nope");
+  await page.mouse.move((before.x + before.width + after.x) / 2, after.y + after.height / 2);
+  await tooltip.waitFor({ state: "detached" });
+  await page.mouse.move(after.x + after.width / 2, after.y + after.height / 2);
+  await tooltip.waitFor();
+  await page.mouse.move(after.x, after.y + 400);
+  await tooltip.waitFor({ state: "detached" });
+});
+
 test("editor: a slow request turns Send into Cancel after the pause, and Cancel leaves nothing sent", async ({
   page,
   server,
