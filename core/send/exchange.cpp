@@ -114,8 +114,9 @@ Status Exchange::configure() {
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
   if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+  // Both always set, so libcurl never reads the variables on its own.
   curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.proxy.c_str());
-  if (!settings_.proxy.noProxy.empty()) curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   return {};
 }
