@@ -14,11 +14,33 @@ export interface FrameSidebarProps {
   onSection: (section: SettingsSection) => void;
 }
 
+/** The sidebar's title row: the product's name, or its icon while collapsed (the window buttons' corner on macOS). */
+function SidebarTitle({ collapsed, mac }: { collapsed: boolean; mac: boolean }) {
+  return (
+    <div
+      data-window-drag=""
+      data-testid="sidebar-title"
+      className="zembra-sidebar-title flex h-10 shrink-0 items-center gap-2 border-b border-slate-200 px-2.5 dark:border-slate-800"
+    >
+      {collapsed ? (
+        mac ? null : (
+          <img src="/favicon.svg" alt="Zembra" width={20} height={20} />
+        )
+      ) : (
+        <>
+          <img src="/favicon.svg" alt="" width={20} height={20} />
+          <span className="text-sm font-semibold">Zembra</span>
+        </>
+      )}
+    </div>
+  );
+}
+
 export function FrameSidebar({ wide, section, onSection }: FrameSidebarProps) {
   const store = useStore();
-  const { account } = useFrameServices();
+  const { account, mac } = useFrameServices();
   const { user } = useAccount(account);
-  return (
+  const sidebar = (
     <Sidebar
       account={
         <AccountButton
@@ -40,5 +62,12 @@ export function FrameSidebar({ wide, section, onSection }: FrameSidebarProps) {
         />
       }
     />
+  );
+  if (!wide) return sidebar;
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <SidebarTitle collapsed={!store.state.panelOpen} mac={mac} />
+      <div className="min-h-0 flex-1">{sidebar}</div>
+    </div>
   );
 }
