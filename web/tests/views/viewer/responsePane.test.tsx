@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { createFormatClient, type WorkerPort } from "../../../src/views/viewer/formatClient";
-import { answerFormatRequest, type FormatReply } from "../../../src/views/viewer/formatRequest";
+import { answerFormatRequest, type FormatReply, type FormatRequest } from "../../../src/views/viewer/formatRequest";
 import { ResponsePane } from "../../../src/views/viewer/ResponsePane";
 import { ResponseSummary } from "../../../src/views/viewer/ResponseSummary";
 import { blankDraft } from "../../../src/workbench/drafts";
@@ -159,6 +159,31 @@ describe("what the pane shows", () => {
         `<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src data:; style-src 'unsafe-inline'"><script>alert(1)</script><b>x</b>`,
       );
     }
+  });
+});
+
+describe("replies of the format worker", () => {
+  test("a reply for a response that has since been replaced is dropped", async () => {
+    // A worker that answers only when told, in any order.
+    const held: FormatRequest[] = [];
+    const port: WorkerPort = {
+      onmessage: null,
+      onerror: null,
+      postMessage: (request) => held.push(request),
+    };
+    const client = createFormatClient(() => port);
+    const release = (index: number) => {
+      const request = held[index];
+      if (request) port.onmessage?.({ data: answerFormatRequest(request) } as MessageEvent<FormatReply>);
+    };
+    const first = tab({ response: response({ body: '{"first":1}' }) });
+    const second = { ...first, response: response({ body: '{"second":2}' }) };
+    const view = render(<ResponsePane tab={first} client={client} onRetry={vi.fn()} onDownload={vi.fn()} />);
+    view.rerender(<ResponsePane tab={second} client={client} onRetry={vi.fn()} onDownload={vi.fn()} />);
+    await act(async () => release(0));
+    expect(screen.getByTestId("body-loading")).toBeTruthy();
+    await act(async () => release(1));
+    expect(bodyLines()).toEqual(["{", '  "second": 2', "}"]);
   });
 });
 
