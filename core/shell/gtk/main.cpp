@@ -49,15 +49,21 @@ int main(int argc, char** argv) {
     zembra::logStartFailure(services.error().message);
     return 1;
   }
+  // Every window's WM_CLASS, name and class, is the application id, which the
+  // desktop entry names as StartupWMClass. Opening the display sets a class
+  // of its own, so the class follows it.
+  std::string applicationId = zembra::applicationId(services->locations.identifier);
+  g_set_prgname(applicationId.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     zembra::logStartFailure("no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)");
     return 1;
   }
+  gdk_set_program_class(applicationId.c_str());
 
   zembra::bridge::Dispatcher dispatcher;
   zembra::bindApp(*services->app, dispatcher);
   zembra::shell::ShellSettings settings{
-      zembra::applicationId(services->locations.identifier),
+      applicationId,
       services->policy,
       services->locations.dataDir,
       options->automation,

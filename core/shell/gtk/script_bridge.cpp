@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/gtk/bridge_messages.h"
+#include "shell/gtk/bridge_relay.h"
 #include "shell/gtk/gobject_ptr.h"
 
 namespace zembra::shell {
@@ -48,7 +49,16 @@ ScriptBridge::~ScriptBridge() { stop(); }
 void ScriptBridge::attach(WebKitUserContentManager* manager) {
   manager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
   handlerId_ = g_signal_connect(manager, "script-message-with-reply-received::zembra", G_CALLBACK(received), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
+  // In the default world every frame's scripts would see the handler; in
+  // ours only the relay does.
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, kBridgeWorld))
+    g_warning("the bridge handler was already registered on this view");
+  const char* const pages[] = {kRelayPages, nullptr};
+  WebKitUserScript* relay =
+      webkit_user_script_new_for_world(relayScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, pages, nullptr);
+  webkit_user_content_manager_add_script(manager, relay);
+  webkit_user_script_unref(relay);
 }
 
 gboolean ScriptBridge::received(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

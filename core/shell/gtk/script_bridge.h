@@ -1,6 +1,7 @@
-// The window transport of the bridge: the page posts {id, method, args} to the
-// "zembra" script-message handler; each call runs on a worker thread of its
-// own and its reply is returned on the GTK thread.
+// The window transport of the bridge: the relay (bridge_relay.h) posts the
+// page's {id, method, args} to the "zembra" script-message handler; each call
+// runs on a worker thread of its own and its reply is returned on the GTK
+// thread.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -29,7 +30,8 @@ class ScriptBridge {
   ScriptBridge(const ScriptBridge&) = delete;
   ScriptBridge& operator=(const ScriptBridge&) = delete;
 
-  // GTK thread: registers the handler (with reply) on `manager`.
+  // GTK thread: registers the handler (with reply) in the bridge's own script
+  // world on `manager`, and the relay that reaches it from our page.
   void attach(WebKitUserContentManager* manager);
 
   // Runs once, when the page's first message arrives (for start-up timing).

@@ -7,6 +7,7 @@
 
 #include "shell/gtk/asset_scheme.h"
 #include "shell/gtk/menu.h"
+#include "shell/gtk/navigation.h"
 
 namespace zembra::shell {
 namespace {
@@ -30,7 +31,6 @@ GObjectPtr<WebKitWebContext> webContext(const std::string& dataDir) {
 
 Shell::Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, SavePanels& panels)
     : settings_(std::move(settings)), app_(app), panels_(panels), bridge_(dispatcher) {
-  g_set_prgname("zembra");
   g_set_application_name("Zembra");
   application_ = adopt(gtk_application_new(settings_.applicationId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(startup), this);
@@ -131,6 +131,7 @@ void Shell::createWindow() {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                             content.get(), "is-controlled-by-automation", automated, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
+  guardNavigation(view_);
   WebKitSettings* preferences = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(preferences, automated);
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);

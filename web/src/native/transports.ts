@@ -1,15 +1,21 @@
-// The two ways the page reaches the core: the window's script-message handler,
-// or the loopback development server when the page runs in a browser.
+// The two ways the page reaches the core: the window shell's relay, or the
+// loopback development server when the page runs in a browser.
 import type { Transport } from "./callNative";
 
-interface ScriptMessageHandler {
-  postMessage(message: unknown): Promise<unknown>;
-}
+/**
+ * The window shell's relay runs in a script world of its own, so the page
+ * talks to it with window messages: {zembraBridge: "call", ticket, message}
+ * posted to this very window, answered {zembraBridge: "reply", ticket, reply}.
+ * Only messages this window posted to itself count, so no frame can answer.
+ * The relay sets this attribute on the root element before any script of the
+ * page runs.
+ */
+const RELAY_ATTRIBUTE = "data-zembra-bridge";
 
-declare global {
-  interface Window {
-    webkit?: { messageHandlers?: { zembra?: ScriptMessageHandler } };
-  }
+interface RelayReply {
+  zembraBridge: "reply";
+  ticket: string;
+  reply: unknown;
 }
 
 interface WindowReply {
@@ -17,15 +23,38 @@ interface WindowReply {
   error?: { message?: unknown; detail?: unknown };
 }
 
-export function windowTransport(handler: ScriptMessageHandler): Transport {
+function isRelayReply(data: unknown): data is RelayReply {
+  if (typeof data !== "object" || data === null) return false;
+  const record = data as Record<string, unknown>;
+  return record.zembraBridge === "reply" && typeof record.ticket === "string";
+}
+
+export function windowTransport(target: Window = window): Transport {
+  const origin = target.location.origin;
+  const waiting = new Map<string, (reply: unknown) => void>();
+  let tickets = 0;
+  target.addEventListener("message", (event: MessageEvent) => {
+    if (event.source !== target || event.origin !== origin || !isRelayReply(event.data)) return;
+    const settle = waiting.get(event.data.ticket);
+    if (!settle) return;
+    waiting.delete(event.data.ticket);
+    settle(event.data.reply);
+  });
+  const send = (message: object) =>
+    new Promise<unknown>((resolve) => {
+      tickets += 1;
+      const ticket = `zembra-bridge-${tickets}`;
+      waiting.set(ticket, resolve);
+      target.postMessage({ zembraBridge: "call", ticket, message }, origin);
+    });
   return {
     async call(id, method, args) {
-      const reply = (await handler.postMessage({ id, method, args })) as WindowReply | null;
+      const reply = (await send({ id, method, args })) as WindowReply | null;
       if (reply && typeof reply === "object" && reply.error) throw reply.error;
       return reply && typeof reply === "object" ? (reply.result ?? null) : null;
     },
     cancel(id) {
-      void handler.postMessage({ cancel: id }).catch(() => undefined);
+      void send({ cancel: id });
     },
   };
 }
@@ -65,8 +94,8 @@ function tokenFromLocation(): string {
 let chosen: Transport | undefined;
 export function pageTransport(): Transport {
   if (!chosen) {
-    const handler = window.webkit?.messageHandlers?.zembra;
-    chosen = handler ? windowTransport(handler) : devTransport(tokenFromLocation());
+    const relayed = document.documentElement.hasAttribute(RELAY_ATTRIBUTE);
+    chosen = relayed ? windowTransport(window) : devTransport(tokenFromLocation());
   }
   return chosen;
 }

@@ -7,25 +7,17 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { configuredWebUrl, isRunning, test, waitFor } from "./harness.mjs";
+import { PROBE, post } from "./relay.mjs";
 
-/** Top-level X windows of this app (class "zembra"), as {title, width, height}. */
+/** Top-level X windows of this app (class: its application id), as {title, width, height}. */
 function appWindows() {
   const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
   return tree
     .split("\n")
-    .map((line) => /"([^"]*)": \("zembra" "Zembra"\)\s+(\d+)x(\d+)/.exec(line))
+    .map((line) => /"([^"]*)": \("com\.zembra\.desktop[^"]*" "com\.zembra\.desktop[^"]*"\)\s+(\d+)x(\d+)/.exec(line))
     .filter(Boolean)
     .map(([, title, width, height]) => ({ title, width: Number(width), height: Number(height) }))
     .filter(({ width, height }) => width > 100 && height > 100);
-}
-
-/** Posts one raw message to the bridge and resolves with its reply (or the rejection's text). */
-function post(session, message) {
-  return session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.zembra.postMessage(arguments[0]).then(done, (e) => done({ rejected: String(e) }));`,
-    [message],
-  );
 }
 
 /** The request editor is on screen and the bridge answers WebApp with the configured address. */
@@ -140,7 +132,7 @@ test("the bridge answers every message, failures included", async ({ session, bu
       { id: 7, method: "main.App.WebApp", args: [] },
       { error: { message: "a call needs a text id and a text method" } },
     ],
-    ["hello", { error: { message: "a bridge message must be an object" } }],
+    [{ id: "h", args: [] }, { error: { message: "a call needs a text id and a text method" } }],
     [{ cancel: "nothing-running" }, { result: false }],
     [{ cancel: 3 }, { error: { message: "a cancel needs a text id" } }],
   ];
@@ -191,7 +183,8 @@ test("a long call holds up no other, and cancelling it ends it at once", async (
   const server = await silentServer();
   try {
     await session.execute(
-      `window.slowReply = window.webkit.messageHandlers.zembra.postMessage({ id: "slow", method: "main.App.Send",
+      `${PROBE}
+       window.slowReply = window.zembraProbe({ id: "slow", method: "main.App.Send",
          args: [{ method: "GET", url: arguments[0], headers: [], body: null, hasSecrets: false }] });`,
       [server.url],
     );
@@ -201,8 +194,7 @@ test("a long call holds up no other, and cancelling it ends it at once", async (
     });
     const ended = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       const handler = window.webkit.messageHandlers.zembra;
-       handler.postMessage({ cancel: "slow" }).then((cancel) => window.slowReply.then((send) => done({ cancel, send })));`,
+       window.zembraProbe({ cancel: "slow" }).then((cancel) => window.slowReply.then((send) => done({ cancel, send })));`,
     );
     // A cancelled Send answers nothing.
     assert.deepEqual(ended, { cancel: { result: true }, send: { result: null } });
@@ -218,12 +210,12 @@ test("a call waiting on the save panel holds up no other call, and quitting with
 }) => {
   await waitForWorkbench(session);
   const outcome = await session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const handler = window.webkit.messageHandlers.zembra;
+    `${PROBE}
+     const done = arguments[arguments.length - 1];
      let saved = "pending";
-     handler.postMessage({ id: "save", method: "main.App.SaveFile", args: ["a/b/report.json", "aGk="] })
+     window.zembraProbe({ id: "save", method: "main.App.SaveFile", args: ["a/b/report.json", "aGk="] })
        .then((reply) => { saved = reply; });
-     handler.postMessage({ id: "web", method: "main.App.WebApp", args: [] })
+     window.zembraProbe({ id: "web", method: "main.App.WebApp", args: [] })
        .then((reply) => setTimeout(() => done({ web: reply, saved }), 300));`,
   );
   assert.deepEqual(
