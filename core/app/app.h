@@ -26,7 +26,7 @@ inline constexpr std::string_view kVersion = "0.1.0";
 inline constexpr std::string_view kPlatformWord = "linux";
 
 struct Addresses {
-  std::string webApp;   // scheme and host, no trailing slash
+  std::string webApp;  // scheme and host, no trailing slash
   std::string account;
 };
 
@@ -46,8 +46,8 @@ class App {
   Result<json::Value> CheckAccount(bridge::Context& context);
   Result<json::Value> SignIn(bridge::Context& context, const std::string& email, const std::string& password);
   Result<json::Value> StartEmailCode(bridge::Context& context, const std::string& email, const std::string& botToken);
-  Result<json::Value> VerifyEmailCode(bridge::Context& context, const std::string& challengeId,
-                                      const std::string& code, const std::string& password);
+  Result<json::Value> VerifyEmailCode(bridge::Context& context, const std::string& challengeId, const std::string& code,
+                                      const std::string& password);
   Status SignOut(bridge::Context& context);
   std::string WebApp() const;
   Status OpenSignUp();
@@ -66,9 +66,9 @@ class App {
   Platform platform_;
   std::unique_ptr<account::Client> account_;
   std::unique_ptr<send::Client> client_;  // one connection pool, shared by all sends
-  std::unique_ptr<vault::Vault> vault_;  // handed to the store when it opens
-  std::mutex mu_;                        // guards the store
-  std::unique_ptr<store::Store> store_;  // from the first successful Load until close
+  std::unique_ptr<vault::Vault> vault_;   // handed to the store when it opens
+  std::mutex mu_;                         // guards the store
+  std::unique_ptr<store::Store> store_;   // from the first successful Load until close
 };
 
 // Registers the thirteen methods of `app` with the dispatcher.

@@ -7,7 +7,7 @@
 namespace zembra::assets {
 
 struct File {
-  std::string_view path;   // relative to dist, e.g. "index.html", "assets/index-1a2b.js"
+  std::string_view path;  // relative to dist, e.g. "index.html", "assets/index-1a2b.js"
   std::string_view bytes;
 };
 

@@ -6,20 +6,18 @@
 namespace zembra::base64 {
 namespace {
 
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr std::array<int8_t, 256> makeReverse() {
   std::array<int8_t, 256> table{};
   for (auto& entry : table) entry = -1;
-  for (size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  for (size_t i = 0; i < kAlphabet.size(); ++i)
+    table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
   return table;
 }
 constexpr auto kReverse = makeReverse();
 
-Error illegal(size_t at) {
-  return plainError("illegal base64 data at input byte " + std::to_string(at));
-}
+Error illegal(size_t at) { return plainError("illegal base64 data at input byte " + std::to_string(at)); }
 
 }  // namespace
 

@@ -77,8 +77,10 @@ struct Server::Impl {
     json::Value empty{json::Array{}};
     auto result = calls.run(id->asString(), method->asString(), args ? *args : empty);
     json::Value answer{json::Object{}};
-    if (result) answer.set("result", std::move(result).value());
-    else answer.set("error", bridge::failureBody(result.error()));
+    if (result)
+      answer.set("result", std::move(result).value());
+    else
+      answer.set("error", bridge::failureBody(result.error()));
     reply(response, 200, answer);
   }
 
@@ -103,7 +105,8 @@ struct Server::Impl {
       return;
     }
     response.status = 200;
-    response.set_content(file->bytes.data(), file->bytes.size(), std::string(assets::mediaType(file->path, file->bytes)));
+    response.set_content(file->bytes.data(), file->bytes.size(),
+                         std::string(assets::mediaType(file->path, file->bytes)));
   }
 };
 
@@ -115,12 +118,10 @@ Server::Server(ServerOptions options, const bridge::Dispatcher& dispatcher)
   impl.http.Get(".*", [&impl](const httplib::Request& q, httplib::Response& r) { impl.asset(q, r); });
   // Every answer carries the policy: assets, bridge replies, and errors such as
   // an unknown bridge path or a wrong HTTP method.
-  impl.http.set_post_routing_handler([&impl](const httplib::Request&, httplib::Response& r) {
-    applyHeaders(impl.options.policy, r);
-  });
-  impl.http.set_error_handler([&impl](const httplib::Request&, httplib::Response& r) {
-    applyHeaders(impl.options.policy, r);
-  });
+  impl.http.set_post_routing_handler(
+      [&impl](const httplib::Request&, httplib::Response& r) { applyHeaders(impl.options.policy, r); });
+  impl.http.set_error_handler(
+      [&impl](const httplib::Request&, httplib::Response& r) { applyHeaders(impl.options.policy, r); });
   impl.http.set_payload_max_length(512ull * 1024 * 1024);
 }
 
@@ -128,9 +129,12 @@ Server::~Server() { stop(); }
 
 Result<int> Server::bind() {
   int port = impl_->options.port;
-  if (port == 0) port = impl_->http.bind_to_any_port("127.0.0.1");
-  else if (!impl_->http.bind_to_port("127.0.0.1", port)) port = -1;
-  if (port <= 0) return plainError("listen on 127.0.0.1:" + std::to_string(impl_->options.port) + ": the port cannot be bound");
+  if (port == 0)
+    port = impl_->http.bind_to_any_port("127.0.0.1");
+  else if (!impl_->http.bind_to_port("127.0.0.1", port))
+    port = -1;
+  if (port <= 0)
+    return plainError("listen on 127.0.0.1:" + std::to_string(impl_->options.port) + ": the port cannot be bound");
   impl_->ownOrigin = "http://127.0.0.1:" + std::to_string(port);
   return port;
 }

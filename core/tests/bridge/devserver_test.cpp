@@ -77,7 +77,8 @@ TEST_F(DevServerTest, EveryAssetAnswerCarriesThePolicyHeaders) {
     EXPECT_EQ(reply->status, c.status) << c.path;
     EXPECT_EQ(reply->get_header_value("Content-Type"), c.type) << c.path;
     EXPECT_EQ(reply->get_header_value_count("Content-Security-Policy"), 1u) << c.path;
-    EXPECT_TRUE(reply->get_header_value("Content-Security-Policy").starts_with("default-src 'self'; script-src 'self' 'sha256-"));
+    EXPECT_TRUE(reply->get_header_value("Content-Security-Policy")
+                    .starts_with("default-src 'self'; script-src 'self' 'sha256-"));
     EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff") << c.path;
   }
 }
@@ -103,15 +104,20 @@ TEST_F(DevServerTest, BadCallsFailAndTheServerKeepsServing) {
       {"unknown method", R"({"id":"a","method":"main.App.Nope","args":[]})", {{"X-Zembra-Token", kToken}}, 200},
       {"not a service method", R"({"id":"a","method":"close","args":[]})", {{"X-Zembra-Token", kToken}}, 200},
       {"too many arguments", R"({"id":"a","method":"main.App.WebApp","args":[1]})", {{"X-Zembra-Token", kToken}}, 200},
-      {"too few arguments", R"({"id":"a","method":"main.App.SaveFile","args":["a"]})", {{"X-Zembra-Token", kToken}}, 200},
+      {"too few arguments",
+       R"({"id":"a","method":"main.App.SaveFile","args":["a"]})",
+       {{"X-Zembra-Token", kToken}},
+       200},
       {"wrong type", R"({"id":"a","method":"main.App.Load","args":["yes"]})", {{"X-Zembra-Token", kToken}}, 200},
       {"arguments not a list", R"({"id":"a","method":"main.App.WebApp","args":{}})", {{"X-Zembra-Token", kToken}}, 200},
       {"malformed JSON", R"({"id":"a","method":)", {{"X-Zembra-Token", kToken}}, 400},
       {"no id", R"({"method":"main.App.WebApp","args":[]})", {{"X-Zembra-Token", kToken}}, 400},
       {"missing token", R"({"id":"a","method":"main.App.WebApp","args":[]})", {}, 403},
       {"wrong token", R"({"id":"a","method":"main.App.WebApp","args":[]})", {{"X-Zembra-Token", "guess"}}, 403},
-      {"foreign origin", R"({"id":"a","method":"main.App.WebApp","args":[]})",
-       {{"X-Zembra-Token", kToken}, {"Origin", "http://evil.example"}}, 403},
+      {"foreign origin",
+       R"({"id":"a","method":"main.App.WebApp","args":[]})",
+       {{"X-Zembra-Token", kToken}, {"Origin", "http://evil.example"}},
+       403},
   };
   for (const auto& c : cases) {
     auto reply = call(c.body, c.headers);
@@ -125,8 +131,8 @@ TEST_F(DevServerTest, BadCallsFailAndTheServerKeepsServing) {
   ASSERT_TRUE(sameOrigin);
   EXPECT_EQ(errorOf(sameOrigin), "");
 
-  auto cancel = client().Post("/__bridge/cancel", {{"X-Zembra-Token", kToken}}, R"({"id":"nothing"})",
-                              "application/json");
+  auto cancel =
+      client().Post("/__bridge/cancel", {{"X-Zembra-Token", kToken}}, R"({"id":"nothing"})", "application/json");
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->body, R"({"cancelled":false})");
   auto unauthorisedCancel = client().Post("/__bridge/cancel", R"({"id":"nothing"})", "application/json");
