@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libnghttp2-dev libssl-dev zlib1g-dev libbrotli-dev libzstd-dev nghttp2-server
   libsimdjson-dev libsqlite3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  chromium xvfb xauth x11-utils dbus dbus-x11 gnome-keyring
+  chromium xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring
   ca-certificates curl python3 python3-requests openssl
   desktop-file-utils appstream
 )

@@ -6,13 +6,15 @@ import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { isAbsolute, join } from "node:path";
+import { startKeyring } from "./keyring.mjs";
 import { Session, waitForDriver } from "./webdriver.mjs";
 
 const TEST_TIMEOUT_MS = 60_000;
 
 const tests = [];
-export function test(name, fn) {
-  tests.push({ name, fn });
+/** `options.keychain`: the app finds its folder from HOME and keeps secrets in a keyring daemon of the test's own. */
+export function test(name, fn, options = {}) {
+  tests.push({ name, fn, options });
 }
 
 export function buildFolder() {
@@ -74,13 +76,32 @@ export async function waitFor(check, timeoutMs, what) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+/** The app's environment: a data folder of its own, or a home of its own with a keyring daemon in it. */
+async function appEnvironment(keychain) {
+  const root = mkdtempSync(join(tmpdir(), "zembra-window-"));
+  if (!keychain) return { root, dataDir: root, env: { ...process.env, ZEMBRA_DATA_DIR: root }, stopKeyring: async () => {} };
+  const env = {
+    ...process.env,
+    HOME: root,
+    XDG_CONFIG_HOME: join(root, ".config"),
+    XDG_DATA_HOME: join(root, ".local/share"),
+    XDG_CACHE_HOME: join(root, ".cache"),
+  };
+  delete env.ZEMBRA_DATA_DIR;
+  const keyring = await startKeyring(root).catch((error) => {
+    rmSync(root, { recursive: true, force: true });
+    throw error;
+  });
+  return { root, dataDir: join(root, ".config/Zembra"), env, stopKeyring: keyring.stop };
+}
+
 /** Starts a driver and a session for one test; `app.pid` is the window's process. */
-async function startWindow(build) {
-  const dataDir = mkdtempSync(join(tmpdir(), "zembra-window-"));
+async function startWindow(build, options = {}) {
+  const { root, dataDir, env, stopKeyring } = await appEnvironment(options.keychain === true);
   const port = await freePort();
   // The driver passes its own environment to the app it starts.
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    env: { ...process.env, ZEMBRA_DATA_DIR: dataDir },
+    env,
     stdio: ["ignore", "ignore", "pipe"],
   });
   let driverLog = "";
@@ -93,15 +114,23 @@ async function startWindow(build) {
       driver.kill("SIGTERM");
       await new Promise((resolve) => driver.once("exit", resolve));
     }
-    rmSync(dataDir, { recursive: true, force: true });
+    await stopKeyring();
+    // The web process may still be writing its caches for a moment after the app has gone.
+    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  };
+  const capabilities = {
+    "webkitgtk:browserOptions": { binary: join(build, "zembra"), args: ["--automation"] },
   };
   try {
     await waitForDriver(base);
-    const session = await Session.create(base, {
-      "webkitgtk:browserOptions": { binary: join(build, "zembra"), args: ["--automation"] },
-    });
+    const session = await Session.create(base, capabilities);
     const [pid] = childrenOf(driver.pid);
-    return { session, dataDir, app: { pid }, stop, log: () => driverLog };
+    // Another session on the same driver: the app started again with the same environment.
+    const reopen = async () => {
+      const again = await Session.create(base, capabilities);
+      return { session: again, app: { pid: childrenOf(driver.pid).find(isRunning) } };
+    };
+    return { session, dataDir, env, app: { pid }, reopen, stop, log: () => driverLog };
   } catch (error) {
     await stop();
     throw new Error(`${error.message}\n${driverLog}`);
@@ -123,11 +152,11 @@ export async function run() {
   const only = process.argv[2];
   let passed = 0;
   let failed = 0;
-  for (const { name, fn } of tests) {
+  for (const { name, fn, options } of tests) {
     if (only && !name.includes(only)) continue;
     let window;
     try {
-      window = await startWindow(build);
+      window = await startWindow(build, options);
       await withTimeout(fn({ ...window, build }), TEST_TIMEOUT_MS, name);
       passed += 1;
       console.log(`ok   ${name}`);

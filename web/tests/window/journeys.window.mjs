@@ -1,0 +1,178 @@
+// A user's journeys through the real window with the desktop's keychain: the
+// app finds its folder under HOME and keeps secrets in the Secret Service (a
+// gnome-keyring-daemon of the test's own), as an installed copy does.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { isRunning, test, waitFor } from "./harness.mjs";
+import { click, fill, find, get, gone, press, tabTitles, until, waitForWorkbench } from "./ui.mjs";
+
+const KEYCHAIN = { keychain: true };
+const TOKEN = "tok-7f3a9c1e5b2d4806-journey";
+
+/** A loopback server that answers JSON and remembers what it was asked. */
+async function startTarget() {
+  const seen = [];
+  const server = createServer((request, response) => {
+    seen.push({ method: request.method, url: request.url, authorization: request.headers.authorization ?? null });
+    response.writeHead(200, { "content-type": "application/json" });
+    response.end(JSON.stringify({ path: request.url }));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    base: `http://127.0.0.1:${server.address().port}`,
+    seen,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      }),
+  };
+}
+
+/** Waits until the status bar says the workspace is written and the save queue has had time to go quiet. */
+async function settle(session) {
+  await until(session, `return document.body.textContent.includes("Saved on this computer");`, [], 10_000, "saved");
+  await new Promise((resolve) => setTimeout(resolve, 800));
+  await until(session, `return document.body.textContent.includes("Saved on this computer");`, [], 10_000, "saved");
+}
+
+async function openTab(session, title) {
+  await press(session, "[data-testid=frame-tab] button:first-child", null, { text: title });
+  await until(session, `return document.title === arguments[0] + " · Zembra";`, [title], 5_000, `the ${title} tab`);
+}
+
+async function sendAndWait(session, status = "200") {
+  await press(session, "button", "Send");
+  await until(
+    session,
+    `return document.querySelector("[data-testid=response-status]")?.textContent.includes(arguments[0]);`,
+    [status],
+    15_000,
+    `status ${status}`,
+  );
+}
+
+/** The variable row of `key` in the environment editor. */
+function variableRow(session, key) {
+  return until(
+    session,
+    `return [...document.querySelectorAll("[data-slot=variable-row]")]
+       .find((row) => row.querySelector('[aria-label="Enable ' + arguments[0] + '"]')) ?? null;`,
+    [key],
+    5_000,
+    `the ${key} row`,
+  );
+}
+
+async function chooseEnvironment(session, name) {
+  await press(session, "combobox", "Environment");
+  await press(session, "option", new RegExp(name));
+  await get(session, "combobox", "Environment", { text: name });
+}
+
+async function closeWindow(session, app) {
+  await session.close();
+  await waitFor(() => !isRunning(app.pid), 10_000, "the app to end after its window closed");
+}
+
+test(
+  "journey: first start seeds the sample, sends it to a local server, saves a request with a bearer token, and a restart brings it all back with the token only in the keychain",
+  async ({ session, app, dataDir, reopen }) => {
+    const target = await startTarget();
+    let second;
+    try {
+      // First start: the sample workspace, with "List users" open.
+      await waitForWorkbench(session);
+      assert.deepEqual(await tabTitles(session), ["List users"], "tabs on a first start");
+      assert.equal(await session.title(), "List users · Zembra");
+      for (const name of ["Getting started", "List users", "Create a post", "Get a post"]) {
+        await get(session, "[data-testid=collections-tree] button", `Actions for ${name}`);
+      }
+
+      // Point the sample environment's baseUrl at the local server and send "List users".
+      await press(session, "button", "Environments");
+      const baseUrl = await variableRow(session, "baseUrl");
+      await fill(session, await get(session, "textbox", "Value", { within: baseUrl }), target.base);
+      await press(session, "button", "Collections");
+      await openTab(session, "List users");
+      await sendAndWait(session);
+      assert.deepEqual(target.seen.at(-1), { method: "GET", url: "/users", authorization: null }, "List users sent");
+
+      // A collection of our own, and a request in it with a bearer token.
+      await press(session, "button", "New");
+      await press(session, "button", "Collection", { within: await get(session, "dialog", "Create new") });
+      const named = await get(session, "dialog", "New collection");
+      await fill(session, await get(session, "textbox", "Name", { within: named }), "Journeys");
+      await press(session, "button", "Create", { within: named });
+      await gone(session, "dialog", "New collection");
+      await get(session, "[data-testid=collections-tree] button", "Journeys");
+
+      await press(session, "button", "New");
+      await press(session, "button", "Request", { within: await get(session, "dialog", "Create new") });
+      await until(session, `return document.querySelector("#request-url")?.value === "";`, [], 5_000, "a new tab");
+      await fill(session, await get(session, "textbox", "URL"), "{{baseUrl}}/me");
+      await press(session, "tab", "Auth");
+      await press(session, "combobox", "Auth type");
+      await press(session, "option", "Bearer");
+      await fill(session, await get(session, "textbox", "Token"), TOKEN);
+      await sendAndWait(session);
+      assert.deepEqual(
+        target.seen.at(-1),
+        { method: "GET", url: "/me", authorization: `Bearer ${TOKEN}` },
+        "the bearer token is sent",
+      );
+      await press(session, "button", "Save");
+      await get(session, "[data-testid=collections-tree] button", "Actions for Untitled");
+
+      // Another environment, chosen from the title bar, is the one selected when the window closes.
+      await press(session, "button", "Environments");
+      await press(session, "button", "New");
+      const environment = await get(session, "dialog", "New environment");
+      await fill(session, await get(session, "textbox", "Name", { within: environment }), "Staging");
+      await press(session, "button", "Create", { within: environment });
+      await chooseEnvironment(session, "Staging");
+      await press(session, "button", "Collections");
+      await settle(session);
+      const tabsBefore = await tabTitles(session);
+      assert.equal(tabsBefore.length, 2, `two tabs: ${tabsBefore}`);
+
+      await closeWindow(session, app);
+
+      // Nothing in the database files holds the token in clear.
+      const db = join(dataDir, "workspace.db");
+      assert.ok(existsSync(db), `the workspace is kept under the home's configuration: ${db}`);
+      for (const file of [db, `${db}-wal`]) {
+        if (!existsSync(file)) continue;
+        assert.equal(readFileSync(file).includes(TOKEN), false, `${file} holds the token in clear`);
+      }
+      assert.equal(existsSync(join(dataDir, "development.secrets-key")), false, "no folder ring in use");
+
+      // Start again: tabs, environment, collections and history are back; the token still works.
+      second = await reopen();
+      await waitForWorkbench(second.session);
+      assert.deepEqual(await tabTitles(second.session), tabsBefore, "tabs after a restart");
+      await get(second.session, "combobox", "Environment", { text: "Staging" });
+      await get(second.session, "[data-testid=collections-tree] button", "Actions for Untitled");
+      await press(second.session, "button", "History");
+      const history = await get(second.session, "[data-testid=history-list]");
+      await get(second.session, "*", null, { within: history, text: "/users" });
+      await get(second.session, "*", null, { within: history, text: "/me" });
+      await press(second.session, "button", "Collections");
+      await chooseEnvironment(second.session, "Getting started");
+      await openTab(second.session, tabsBefore[1]);
+      await sendAndWait(second.session);
+      assert.deepEqual(
+        target.seen.at(-1),
+        { method: "GET", url: "/me", authorization: `Bearer ${TOKEN}` },
+        "the token from the keychain after a restart",
+      );
+    } finally {
+      await second?.session.close().catch(() => undefined);
+      await target.close();
+    }
+  },
+  KEYCHAIN,
+);
