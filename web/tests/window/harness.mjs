@@ -3,6 +3,7 @@
 // `zembra --automation` with that folder. Run under a display (Xvfb in CI).
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { rm } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { isAbsolute, join } from "node:path";
@@ -58,6 +59,11 @@ export function childrenOf(pid) {
   }
 }
 
+function descendantsOf(pid) {
+  const children = childrenOf(pid);
+  return children.flatMap((child) => [child, ...descendantsOf(child)]);
+}
+
 export function isRunning(pid) {
   try {
     // A zombie has ended even though its entry is still there.
@@ -92,6 +98,7 @@ async function appEnvironment(keychain) {
     rmSync(root, { recursive: true, force: true });
     throw error;
   });
+  env.DBUS_SESSION_BUS_ADDRESS = keyring.address;
   return { root, dataDir: join(root, ".config/Zembra"), env, stopKeyring: keyring.stop };
 }
 
@@ -110,13 +117,15 @@ async function startWindow(build, options = {}) {
   });
   const base = `http://127.0.0.1:${port}`;
   const stop = async () => {
+    const started = descendantsOf(driver.pid);
     if (driver.exitCode === null) {
       driver.kill("SIGTERM");
       await new Promise((resolve) => driver.once("exit", resolve));
     }
+    // The web processes may still be writing their caches for a moment after the app has gone.
+    await waitFor(() => !started.some(isRunning), 5_000, "the app's processes to end").catch(() => undefined);
     await stopKeyring();
-    // The web process may still be writing its caches for a moment after the app has gone.
-    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    await rm(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   const capabilities = {
     "webkitgtk:browserOptions": { binary: join(build, "zembra"), args: ["--automation"] },

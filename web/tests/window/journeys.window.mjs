@@ -176,3 +176,89 @@ test(
   },
   KEYCHAIN,
 );
+
+/** This app's top-level X windows and other programs', top-most first, as {id, title, app}. */
+function stacking() {
+  const tree = execFileSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
+  return tree
+    .split("\n")
+    .map((line) => /^\s+(0x[0-9a-f]+) "([^"]*)": \("([^"]*)" "[^"]*"\)\s+(\d+)x(\d+)/.exec(line))
+    .filter(Boolean)
+    .filter(([, , , , width, height]) => Number(width) > 50 && Number(height) > 40)
+    .map(([, id, title, name]) => ({ id, title, app: name }));
+}
+
+function zembraWindow() {
+  const window = stacking().find((w) => w.app.startsWith("com.zembra.desktop"));
+  assert.ok(window, `no Zembra window among ${JSON.stringify(stacking())}`);
+  return window.id;
+}
+
+/** Runs a copy of the app with the test's environment; resolves with how it ended. */
+function startAnotherCopy(build, env) {
+  const child = spawn(join(build, "zembra"), [], { env, stdio: "ignore" });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error("the second copy was still running after 10 s"));
+    }, 10_000);
+    child.once("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal });
+    });
+  });
+}
+
+test(
+  "journey: a second start while the app runs brings its window to the front and exits 0",
+  async ({ session, app, build, env }) => {
+    await waitForWorkbench(session);
+    // Another program's window on top of ours.
+    const other = spawn("xmessage", ["-name", "zembra-journey-cover", "-geometry", "800x600+0+0", "covering"], {
+      stdio: "ignore",
+    });
+    try {
+      await waitFor(() => stacking()[0]?.app === "zembra-journey-cover", 5_000, "the other window on top");
+      assert.deepEqual(await startAnotherCopy(build, env), { code: 0, signal: null }, "the second copy's exit");
+      await waitFor(() => stacking()[0]?.app.startsWith("com.zembra.desktop"), 5_000, "our window on top");
+      assert.equal(stacking().filter((w) => w.app.startsWith("com.zembra.desktop")).length, 1, "one Zembra window");
+      assert.ok(isRunning(app.pid), "the first copy keeps running");
+      await get(session, "textbox", "URL");
+    } finally {
+      other.kill();
+    }
+  },
+  KEYCHAIN,
+);
+
+/** Presses keys on the X display as a keyboard would, so GTK's accelerators see them. */
+function keys(window, ...combos) {
+  execFileSync("xdotool", ["windowfocus", "--sync", window]);
+  for (const combo of combos) execFileSync("xdotool", ["key", "--clearmodifiers", combo]);
+}
+
+test(
+  "journey: Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back",
+  async ({ session }) => {
+    await waitForWorkbench(session);
+    const window = zembraWindow();
+    const width = () => session.execute("return window.innerWidth;");
+    const full = await width();
+    // The page's width in CSS pixels shrinks as it is drawn larger.
+    const zoomed = async (level) =>
+      waitFor(async () => Math.abs((await width()) - full / level) <= 2, 5_000, `zoom ${level}`);
+    keys(window, "ctrl+plus");
+    await zoomed(1.1);
+    keys(window, "ctrl+plus");
+    await zoomed(1.25);
+    keys(window, "ctrl+minus", "ctrl+minus", "ctrl+minus");
+    await zoomed(0.9);
+    keys(window, "ctrl+0");
+    await zoomed(1);
+    keys(window, "ctrl+equal");
+    await zoomed(1.1);
+    keys(window, "ctrl+0");
+    await zoomed(1);
+  },
+  KEYCHAIN,
+);
