@@ -85,7 +85,8 @@ export async function waitFor(check, timeoutMs, what) {
 /** The app's environment: a data folder of its own, or a home of its own with a keyring daemon in it. */
 async function appEnvironment(keychain) {
   const root = mkdtempSync(join(tmpdir(), "zembra-window-"));
-  if (!keychain) return { root, dataDir: root, env: { ...process.env, ZEMBRA_DATA_DIR: root }, stopKeyring: async () => {} };
+  if (!keychain)
+    return { root, dataDir: root, env: { ...process.env, ZEMBRA_DATA_DIR: root }, stopKeyring: async () => {} };
   const env = {
     ...process.env,
     HOME: root,

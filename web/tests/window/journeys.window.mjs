@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { isRunning, test, waitFor } from "./harness.mjs";
-import { click, fill, find, get, gone, press, tabTitles, until, waitForWorkbench } from "./ui.mjs";
+import { fill, get, gone, press, tabTitles, until, waitForWorkbench } from "./ui.mjs";
 
 const KEYCHAIN = { keychain: true };
 const TOKEN = "tok-7f3a9c1e5b2d4806-journey";

@@ -93,10 +93,6 @@ export async function fill(session, element, text) {
   if (text) await session.command("POST", `/element/${element[ELEMENT]}/value`, { text });
 }
 
-export function valueOf(session, element) {
-  return session.execute("return arguments[0].value;", [element]);
-}
-
 /** Polls a script in the page until it returns something truthy, and returns that. */
 export async function until(session, script, args = [], timeoutMs = 10_000, what = script) {
   let value;

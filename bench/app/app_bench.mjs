@@ -1,0 +1,322 @@
+// The real app in its WebKitGTK window, driven by WebKitWebDriver under the
+// display scripts/bench.sh provides, against a plain WebKitGTK window showing
+// an empty page (floor.c) measured the same way in the same rounds:
+//   - start to an interactive workbench on 2,000 requests and 500 history
+//     entries, cold (a data folder and WebKit profile never opened) and warm
+//     (the next start on the same folder), from asking the driver for a
+//     session to the page showing the workbench;
+//   - proportional memory (PSS) of the app and all its processes, idle and
+//     after a 50 MB response;
+//   - Send → status for a 1 KiB body and Send → first lines for 50 MB, timed
+//     in the page from the click to the next frame after the result shows.
+// Medians of 10. Figures only; nothing passes or fails.
+import { spawn } from "node:child_process";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { historyEntry, savedRequest } from "../../web/tests/e2e/sidebarSupport.mjs";
+import { startTestServer } from "../../web/tests/e2e/viewerSupport.mjs";
+import { buildFolder, childrenOf, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
+import { fill, get, press } from "../../web/tests/window/ui.mjs";
+import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
+
+const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 10);
+const SETTLE_MS = 2_000;
+const MB = 1024 * 1024;
+// The big body's size; another size helps find where a failure starts.
+const bigMB = Number(process.env.ZEMBRA_BENCH_BIG_MB ?? 50);
+const build = buildFolder();
+const floorBinary = process.argv[2];
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function descendants(pid) {
+  return childrenOf(pid).flatMap((child) => [child, ...descendants(child)]);
+}
+
+/** PSS in MiB summed over `pid` and everything it started. */
+function pssOfTree(pid) {
+  let kib = 0;
+  for (const each of [pid, ...descendants(pid)]) {
+    try {
+      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${each}/smaps_rollup`, "utf8"));
+      if (match) kib += Number(match[1]);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Ready when the workbench shows the workspace's tree; a first start's welcome screen is passed at once.
+const ZEMBRA_READY = `const pass = [...document.querySelectorAll("button")].find((b) => b.textContent === "Continue without an account");
+if (pass) pass.click();
+return document.querySelector('nav[aria-label="Modes"]') !== null &&
+  document.querySelectorAll("[data-testid=collections-tree] button").length > 0;`;
+const FLOOR_READY = `return document.readyState === "complete" && document.title === "floor";`;
+
+/** Starts `binary --automation` through a driver of its own with `env`; resolves once `ready` holds in the page. */
+async function launch(binary, env, ready) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", process.env.ZEMBRA_BENCH_LOG ? "inherit" : "ignore"] });
+  const base = `http://127.0.0.1:${port}`;
+  await waitForDriver(base);
+  const started = performance.now();
+  const session = await Session.create(base, {
+    "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+  });
+  for (;;) {
+    if (await session.execute(ready).catch(() => false)) break;
+    if (performance.now() - started > 60_000) throw new Error(`${binary} never became ready`);
+  }
+  const startMs = performance.now() - started;
+  const pid = childrenOf(driver.pid).find(isRunning);
+  const stop = async () => {
+    const processes = [pid, ...descendants(pid)];
+    await session.close().catch(() => undefined);
+    await waitFor(() => !processes.some(isRunning), 15_000, "the app to end");
+    driver.kill("SIGTERM");
+    await new Promise((resolve) => (driver.exitCode === null ? driver.once("exit", resolve) : resolve()));
+  };
+  return { session, pid, startMs, stop };
+}
+
+/** A home of its own for one cold-then-warm pair; with `seed`, the app's data folder starts as a copy of it. */
+function freshHome(seed) {
+  const home = mkdtempSync(join(tmpdir(), "zembra-bench-app-"));
+  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_CACHE_HOME: join(home, ".cache") };
+  env.XDG_DATA_HOME = join(home, ".local/share");
+  for (const name of Object.keys(env)) if (name.startsWith("ZEMBRA_")) delete env[name];
+  if (seed) {
+    const data = join(home, "data");
+    mkdirSync(data);
+    for (const file of readdirSync(seed)) cpSync(join(seed, file), join(data, file), { recursive: true });
+    env.ZEMBRA_DATA_DIR = data;
+  }
+  return { env, remove: () => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }) };
+}
+
+function bigWorkspace() {
+  const methods = ["GET", "POST", "PUT", "PATCH", "DELETE"];
+  const folders = Array.from({ length: 40 }, (_, i) => ({
+    id: `fld_${i}`,
+    collectionId: "col_big",
+    parentId: null,
+    name: `Area ${i}`,
+    sortKey: String(i).padStart(4, "0"),
+  }));
+  const requests = Array.from({ length: 2000 }, (_, i) =>
+    savedRequest(`req_${i}`, {
+      name: `Operation ${i}`,
+      method: methods[i % methods.length],
+      url: `https://api.test/v1/items/${i}`,
+      folderId: i % 5 === 0 ? null : folders[i % folders.length].id,
+      sortKey: `r${String(i).padStart(5, "0")}`,
+    }),
+  );
+  const now = Date.now();
+  const history = Array.from({ length: 500 }, (_, i) =>
+    historyEntry(`his_${i}`, new Date(now - i * 3_600_000).toISOString(), {
+      status: [200, 201, 404, 500, 302][i % 5],
+      snapshot: {
+        ...historyEntry("x", "").snapshot,
+        method: methods[i % methods.length],
+        url: `https://api.test/v1/items/${i}?page=${i % 7}`,
+      },
+    }),
+  );
+  return {
+    collections: [{ id: "col_big", workspaceId: "guest", name: "Big", sortKey: "a", variables: [] }],
+    folders,
+    requests,
+    environments: [],
+    history,
+    tabs: [],
+    meta: { samplesSeeded: true, activeTabId: null, environmentId: "" },
+  };
+}
+
+/** Writes the big workspace into a data folder through the dev server's Save, the page's own path. */
+async function seedFolder() {
+  const folder = mkdtempSync(join(tmpdir(), "zembra-bench-seed-"));
+  const token = "bench-seed-token";
+  const server = spawn(join(build, "zembra-devserver"), ["--port", "0", "--data-dir", folder], {
+    env: { ...process.env, ZEMBRA_DEV_TOKEN: token },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const url = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (chunk) => {
+      text += chunk;
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
+      if (match) resolve(match[1]);
+    });
+    server.once("exit", () => reject(new Error("the dev server ended before listening")));
+  });
+  const call = async (method, args) => {
+    const response = await fetch(`${url}__bridge/call`, {
+      method: "POST",
+      headers: { "content-type": "application/json", "X-Zembra-Token": token },
+      body: JSON.stringify({ id: `seed-${method}`, method: `main.App.${method}`, args }),
+    });
+    const answer = await response.json();
+    if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
+    return answer.result;
+  };
+  await call("Load", [false]);
+  await call("Save", [bigWorkspace()]);
+  const loaded = await call("Load", [false]);
+  if (loaded.requests.length !== 2000 || loaded.history.length !== 500) throw new Error("the seed did not take");
+  server.kill("SIGTERM");
+  await new Promise((resolve) => server.once("exit", resolve));
+  return folder;
+}
+
+/** Runs `act` (a statement) in the page and times it until `done` (an expression) holds, to the next frame. */
+function timeInPage(session, act, done) {
+  // Written into the script itself: the page's policy allows no eval.
+  return session.executeAsync(
+    `const finish = arguments[arguments.length - 1];
+     const start = performance.now();
+     ${act}
+     const check = () => ((${done}) ? requestAnimationFrame(() => finish(performance.now() - start)) : requestAnimationFrame(check));
+     check();`,
+  );
+}
+
+const CLICK_SEND = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Send").click();`;
+const firstRow = `document.querySelector("[data-testid=line-view] [data-row='0']")?.firstElementChild?.lastElementChild?.textContent ?? ""`;
+
+async function sends(app, local) {
+  const { session } = app;
+  await session.command("POST", "/timeouts", { script: 30_000 });
+  await press(session, "button", "New tab");
+  const url = await get(session, "textbox", "URL");
+  const status = [];
+  for (let run = 1; run <= RUNS; run += 1) {
+    // Each run answers with a status of its own, so the new badge tells itself from the last one.
+    const code = 200 + (run % 2);
+    await fill(session, url, `${local.base}/json?bytes=1024&run=${run}&status=${code}`);
+    status.push(
+      await timeInPage(
+        session,
+        CLICK_SEND,
+        `document.querySelector("[data-testid=response-status]")?.textContent === "${code}"`,
+      ),
+    );
+  }
+  const big = [];
+  let afterFirstBig = 0;
+  for (let run = 1; run <= RUNS; run += 1) {
+    await fill(session, url, `${local.base}/json?bytes=${bigMB * MB}&run=${run}`);
+    const shown = await timeInPage(session, CLICK_SEND, `(${firstRow}).startsWith('{"run":${run},')`).catch(
+      () => null,
+    );
+    if (shown === null) {
+      // Nothing within the script time-out: report it rather than wait on every run.
+      big.push(Number.POSITIVE_INFINITY);
+      break;
+    }
+    big.push(shown);
+
+    if (run === 1) {
+      await sleep(SETTLE_MS);
+      afterFirstBig = pssOfTree(app.pid);
+    }
+  }
+  await sleep(SETTLE_MS);
+  return { status, big, afterFirstBig, afterLastBig: pssOfTree(app.pid) };
+}
+
+const fmt = (ms) => `${Math.round(ms)} ms`;
+const mib = (value) => `${Math.round(value)} MiB`;
+const ratio = (a, b) => (a / b).toFixed(2);
+
+async function main() {
+  const zembra = join(build, "zembra");
+  const seed = await seedFolder();
+  const figures = { cold: [], warm: [], idle: [], floorCold: [], floorWarm: [], floorIdle: [] };
+  try {
+    for (let run = 1; run <= RUNS; run += 1) {
+      // Both programs in each round, so a change of load on this machine falls on both.
+      for (const [binary, ready, key, seedFrom] of [
+        [zembra, ZEMBRA_READY, "", seed],
+        [floorBinary, FLOOR_READY, "floor", null],
+      ]) {
+        const home = freshHome(seedFrom);
+        try {
+          const cold = await launch(binary, home.env, ready);
+          await cold.stop();
+          const warm = await launch(binary, home.env, ready);
+          await sleep(SETTLE_MS);
+          const idle = pssOfTree(warm.pid);
+          await warm.stop();
+          const name = (what) => (key ? `${key}${what[0].toUpperCase()}${what.slice(1)}` : what);
+          figures[name("cold")].push(cold.startMs);
+          figures[name("warm")].push(warm.startMs);
+          figures[name("idle")].push(idle);
+        } finally {
+          home.remove();
+        }
+      }
+      process.stderr.write(
+        `round ${run}: cold ${fmt(figures.cold.at(-1))} warm ${fmt(figures.warm.at(-1))} idle ${mib(figures.idle.at(-1))}` +
+          ` | floor cold ${fmt(figures.floorCold.at(-1))} warm ${fmt(figures.floorWarm.at(-1))} idle ${mib(figures.floorIdle.at(-1))}\n`,
+      );
+    }
+
+    const local = await startTestServer();
+    const home = freshHome(seed);
+    let sent;
+    try {
+      const warmup = await launch(zembra, home.env, ZEMBRA_READY);
+      await warmup.stop();
+      const app = await launch(zembra, home.env, ZEMBRA_READY);
+      try {
+        sent = await sends(app, local);
+      } finally {
+        await app.stop();
+      }
+    } finally {
+      home.remove();
+      await local.stop();
+    }
+
+    const m = Object.fromEntries(Object.entries(figures).map(([key, values]) => [key, median(values)]));
+    console.log(`Medians of ${RUNS} (Zembra on 2,000 requests and 500 history entries; floor: empty page)`);
+    console.log(`| Measure | Zembra | Floor | Ratio (goal) |`);
+    console.log(`|---|---|---|---|`);
+    console.log(`| cold start → interactive | ${fmt(m.cold)} | ${fmt(m.floorCold)} | ${ratio(m.cold, m.floorCold)} |`);
+    console.log(`| warm start → interactive | ${fmt(m.warm)} | ${fmt(m.floorWarm)} | ${ratio(m.warm, m.floorWarm)} (≤ 1.5) |`);
+    console.log(`| idle PSS, app + WebKit processes | ${mib(m.idle)} | ${mib(m.floorIdle)} | ${ratio(m.idle, m.floorIdle)} (≤ 1.5) |`);
+    console.log(`| PSS after one ${bigMB} MB response | ${mib(sent.afterFirstBig)} | | |`);
+    console.log(`| PSS after ${sent.big.length} ${bigMB} MB sends | ${mib(sent.afterLastBig)} | | |`);
+    console.log(`| Send → status, 1 KiB | ${fmt(median(sent.status))} | | |`);
+    const bigFigure = Number.isFinite(Math.max(...sent.big))
+      ? `${fmt(median(sent.big))} (max ${fmt(Math.max(...sent.big))})`
+      : "not shown within 30 s";
+    console.log(`| Send → first lines, ${bigMB} MB JSON | ${bigFigure} | | (< 2.5 s) |`);
+  } finally {
+    rmSync(seed, { recursive: true, force: true });
+  }
+}
+
+await main();
