@@ -137,6 +137,12 @@ void Shell::createWindow() {
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);
   // The page (or the driver) closing the view closes the window.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  // The page names the window after its active tab; "Zembra" until it does.
+  g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* page, GParamSpec*, gpointer data) {
+                     const char* title = webkit_web_view_get_title(page);
+                     gtk_window_set_title(GTK_WINDOW(data), title && *title ? title : "Zembra");
+                   }),
+                   window);
   gtk_container_add(GTK_CONTAINER(window), view);
   panels_.attach(window_);
 

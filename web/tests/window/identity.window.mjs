@@ -6,10 +6,10 @@ import { basename } from "node:path";
 import { test } from "./harness.mjs";
 import { waitForRelay } from "./relay.mjs";
 
-/** The X window ids of the top-level windows titled "Zembra". */
+/** The X window ids of the top-level windows titled "Zembra" or "<tab> · Zembra". */
 function zembraWindows() {
   const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
-  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "Zembra": .*\s(\d+)x(\d+)\+/gm)]
+  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "(?:[^"]* · )?Zembra": .*\s(\d+)x(\d+)\+/gm)]
     .filter(([, , width]) => Number(width) > 100)
     .map(([, id]) => id);
 }

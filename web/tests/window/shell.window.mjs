@@ -78,9 +78,13 @@ test("the page shows the workbench, the core answers over the bridge, and a scre
   console.log(`     screenshot: ${join(folder, "window.png")}`);
 });
 
-test("the window is titled Zembra, opens at 1360×860 and keeps at least 1024×600", async ({ session }) => {
+test("the window is titled after the active tab, opens at 1360×860 and keeps at least 1024×600", async ({
+  session,
+}) => {
   await waitForWorkbench(session);
-  assert.deepEqual(appWindows(), [{ title: "Zembra", width: 1360, height: 860 }], "the app's windows");
+  await waitFor(async () => (await session.title()) === "List users · Zembra", 5_000, "the page title");
+  await waitFor(() => appWindows()[0]?.title === "List users · Zembra", 5_000, "the window title");
+  assert.deepEqual(appWindows(), [{ title: "List users · Zembra", width: 1360, height: 860 }], "the app's windows");
   const rect = await session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1360, 860], "window size");
   await session.command("POST", "/window/rect", { width: 640, height: 480 });
@@ -150,11 +154,7 @@ test("the bridge answers every message, failures included", async ({ session, bu
   }
   const badBase64 = await post(session, { id: "g", method: "main.App.SaveFile", args: ["a.txt", "not base64!"] });
   assert(typeof badBase64?.error?.message === "string", `bad base64: ${JSON.stringify(badBase64)}`);
-  assert.deepEqual(
-    appWindows().map((w) => w.title),
-    ["Zembra"],
-    "no save panel for bad base64",
-  );
+  assert.equal(appWindows().length, 1, "no save panel for bad base64");
 });
 
 /** A loopback server that takes connections and never answers; counts them. */
@@ -245,9 +245,5 @@ test("a second start with the same data folder exits 0 and the first keeps runni
     { result: webUrl },
     "bridge",
   );
-  assert.deepEqual(
-    appWindows().map((w) => w.title),
-    ["Zembra"],
-    "one window",
-  );
+  assert.equal(appWindows().length, 1, "one window");
 });
