@@ -3,7 +3,7 @@ import { describe, expect, test } from "vitest";
 import { openApiFileName, postmanFileName } from "../../src/interchange/export/exportSource";
 import { openApiDocument } from "../../src/interchange/export/openApiExport";
 import { POSTMAN_SCHEMA, postmanDocument } from "../../src/interchange/export/postmanExport";
-import { base64OfText, exportCollection, exportFile, saveFileThrough } from "../../src/interchange/export/saveExport";
+import { exportCollection, exportFile } from "../../src/interchange/export/saveExport";
 import { withFormRows } from "../../src/workbench/body";
 import type { Environment, SavedRequest } from "../../src/workbench/documents";
 import { NativeError } from "../../src/native";
@@ -451,11 +451,6 @@ describe("saving", () => {
     expect(text.split("\n")[1]).toBe('  "info": {');
   });
 
-  test("base64 of text beyond one slice and outside ASCII", () => {
-    const text = "ü€😀".repeat(20_000);
-    expect(Buffer.from(base64OfText(text), "base64").toString("utf8")).toBe(text);
-  });
-
   test.each([
     [new NativeError("native", "open the save dialog: no display"), "open the save dialog: no display"],
     [new Error(""), "The file could not be saved."],
@@ -474,15 +469,5 @@ describe("saving", () => {
     const io = { saveFile: async () => false, showError: () => expect.unreachable() };
     expect(await exportCollection(state, shop.id, "openapi", io)).toEqual({ kind: "saved", saved: false });
     expect(await exportCollection(state, "nope", "openapi", io)).toEqual({ kind: "missing" });
-  });
-
-  test("SaveFile goes through the native call by name", async () => {
-    const seen: unknown[] = [];
-    const saveFile = saveFileThrough(async (method, args) => {
-      seen.push(method, args);
-      return true;
-    });
-    expect(await saveFile("a.json", "e30=")).toBe(true);
-    expect(seen).toEqual(["SaveFile", ["a.json", "e30="]]);
   });
 });

@@ -1,5 +1,6 @@
 // Exporting a collection: the document, its file name, and saving it through
 // the core's save panel.
+import { type SaveFileCall, saveBytes } from "../../native/saveFile";
 import type { WorkbenchState } from "../../workbench/state";
 import { selectedEnvironment } from "../../workbench/state";
 import type { ExportSource } from "./exportSource";
@@ -9,22 +10,10 @@ import { postmanDocument } from "./postmanExport";
 
 export type ExportFormat = "postman" | "openapi";
 
-export const SAVE_FAILED = "The file could not be saved.";
-
-/** The core's SaveFile: true when a file was written, false when the panel was cancelled. */
-export type SaveFileCall = (suggestedName: string, contentBase64: string) => Promise<boolean>;
-
 export interface ExportIo {
   saveFile: SaveFileCall;
   /** The error notice. */
   showError(message: string): void;
-}
-
-type NativeCall = (method: "SaveFile", args: [string, string]) => Promise<boolean>;
-
-/** SaveFile through the bridge; the call is passed in so that tests can stand in for the core. */
-export function saveFileThrough(callNative: NativeCall): SaveFileCall {
-  return (suggestedName, contentBase64) => callNative("SaveFile", [suggestedName, contentBase64]);
 }
 
 export interface ExportFile {
@@ -45,18 +34,6 @@ export function exportFile(source: ExportSource, format: ExportFormat): ExportFi
     : { name: openApiFileName(name), text: JSON.stringify(openApiDocument(source), null, 2) };
 }
 
-const SLICE_BYTES = 32768;
-
-/** Standard base64 of the text's UTF-8 bytes, converted slice by slice to stay within one call's argument limit. */
-export function base64OfText(text: string): string {
-  const bytes = new TextEncoder().encode(text);
-  const pieces: string[] = [];
-  for (let at = 0; at < bytes.length; at += SLICE_BYTES) {
-    pieces.push(String.fromCharCode(...bytes.subarray(at, at + SLICE_BYTES)));
-  }
-  return btoa(pieces.join(""));
-}
-
 export type ExportOutcome =
   { kind: "missing" } | { kind: "saved"; saved: boolean } | { kind: "failed"; message: string };
 
@@ -70,11 +47,8 @@ export async function exportCollection(
   const source = exportSourceOf(state, collectionId);
   if (!source) return { kind: "missing" };
   const file = exportFile(source, format);
-  try {
-    return { kind: "saved", saved: (await io.saveFile(file.name, base64OfText(file.text))) === true };
-  } catch (failure) {
-    const message = failure instanceof Error && failure.message !== "" ? failure.message : SAVE_FAILED;
-    io.showError(message);
-    return { kind: "failed", message };
-  }
+  const outcome = await saveBytes(io.saveFile, file.name, new TextEncoder().encode(file.text));
+  if (outcome.error === undefined) return { kind: "saved", saved: outcome.saved };
+  io.showError(outcome.error);
+  return { kind: "failed", message: outcome.error };
 }

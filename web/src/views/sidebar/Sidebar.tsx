@@ -3,8 +3,9 @@
 // the workbench operations; only which dialog is open is kept here.
 import { type ReactNode, useMemo, useState } from "react";
 import type { ExportFormat } from "../../interchange/export/saveExport";
-import { exportCollection, saveFileThrough } from "../../interchange/export/saveExport";
+import { exportCollection } from "../../interchange/export/saveExport";
 import { callNative } from "../../native";
+import { saveFileThrough } from "../../native/saveFile";
 import { GUEST_WORKSPACE_ID } from "../../workbench/documents";
 import { useStore } from "../../workbench/StoreProvider";
 import { activeTabOf, type WorkbenchState } from "../../workbench/state";

@@ -1,12 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { KeyValueRow } from "../../../src/workbench/documents";
-import {
-  bodyBytes,
-  bytesToBase64,
-  downloadFileName,
-  SAVE_FAILED,
-  saveResponseBody,
-} from "../../../src/views/viewer/download";
+import { SAVE_FAILED } from "../../../src/native/saveFile";
+import { bodyBytes, downloadFileName, saveResponseBody } from "../../../src/views/viewer/download";
 import { decodedBodyText, imageSource, mediaTypeOf, responseKind } from "../../../src/views/viewer/responseKind";
 
 const headers = (contentType?: string): KeyValueRow[] =>
@@ -73,11 +68,6 @@ describe("response kinds", () => {
 });
 
 describe("saving the body", () => {
-  test("large bodies convert slice by slice to the same base64", () => {
-    const bytes = new Uint8Array(100_000).map((_, i) => (i * 7) % 256);
-    expect(bytesToBase64(bytes)).toBe(Buffer.from(bytes).toString("base64"));
-  });
-
   test("text bodies are saved as UTF-8 and base64 bodies as their bytes", () => {
     expect([...(bodyBytes({ body: "é", encoding: "utf-8" }) ?? [])]).toEqual([0xc3, 0xa9]);
     expect([...(bodyBytes({ body: "AAE=", encoding: "base64" }) ?? [])]).toEqual([0, 1]);
