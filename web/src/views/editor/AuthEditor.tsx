@@ -19,8 +19,10 @@ export interface AuthEditorProps {
   onChange: (auth: Auth) => void;
 }
 
+type SecretAuth = Exclude<Auth, { type: "none" }>;
+
 /** A secret change lands on the secret field and its edit state together. */
-function withSecret<A extends Exclude<Auth, { type: "none" }>>(auth: A, field: keyof A, change: SecretChange): A {
+function withSecret<A extends SecretAuth>(auth: A, field: keyof A, change: SecretChange): A {
   const next: A = { ...auth, [field]: change.value, secretEdit: change.secretEdit };
   if (change.secretOriginal !== undefined) next.secretOriginal = change.secretOriginal;
   return next;
@@ -32,6 +34,61 @@ function Field({ label, children }: { label: string; children: ReactNode }) {
       <span className="text-xs font-medium text-slate-600 dark:text-slate-300">{label}</span>
       {children}
     </div>
+  );
+}
+
+/** A plain field whose label also names and hints the input. */
+function TextField({
+  label,
+  value,
+  className,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  className?: string;
+  onChange: (value: string) => void;
+}) {
+  return (
+    <Field label={label}>
+      <Input
+        aria-label={label}
+        placeholder={label}
+        autoComplete="off"
+        spellCheck={false}
+        className={className}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </Field>
+  );
+}
+
+/** The auth's secret field, with the stored-value state every auth type carries. */
+function AuthSecret<A extends SecretAuth & Record<K, string | null>, K extends keyof A>({
+  auth,
+  field,
+  label,
+  placeholder,
+  onChange,
+}: {
+  auth: A;
+  field: K;
+  label: string;
+  placeholder: string;
+  onChange: (auth: Auth) => void;
+}) {
+  return (
+    <SecretField
+      showLabel
+      label={label}
+      placeholder={placeholder}
+      value={auth[field]}
+      hasValue={auth.hasValue}
+      secretEdit={auth.secretEdit}
+      secretOriginal={auth.secretOriginal}
+      onChange={(change) => onChange(withSecret(auth, field, change))}
+    />
   );
 }
 
@@ -51,64 +108,23 @@ export function AuthEditor({ auth, onChange }: AuthEditorProps) {
         </SelectContent>
       </Select>
       {auth.type === "bearer" && (
-        <SecretField
-          showLabel
-          label="Token"
-          placeholder="{{token}}"
-          value={auth.token}
-          hasValue={auth.hasValue}
-          secretEdit={auth.secretEdit}
-          secretOriginal={auth.secretOriginal}
-          onChange={(change) => onChange(withSecret(auth, "token", change))}
-        />
+        <AuthSecret auth={auth} field="token" label="Token" placeholder="{{token}}" onChange={onChange} />
       )}
       {auth.type === "basic" && (
         <>
-          <Field label="Username">
-            <Input
-              aria-label="Username"
-              placeholder="Username"
-              autoComplete="off"
-              spellCheck={false}
-              value={auth.username}
-              onChange={(event) => onChange({ ...auth, username: event.target.value })}
-            />
-          </Field>
-          <SecretField
-            showLabel
-            label="Password"
-            placeholder="{{password}}"
-            value={auth.password}
-            hasValue={auth.hasValue}
-            secretEdit={auth.secretEdit}
-            secretOriginal={auth.secretOriginal}
-            onChange={(change) => onChange(withSecret(auth, "password", change))}
-          />
+          <TextField label="Username" value={auth.username} onChange={(username) => onChange({ ...auth, username })} />
+          <AuthSecret auth={auth} field="password" label="Password" placeholder="{{password}}" onChange={onChange} />
         </>
       )}
       {auth.type === "apikey" && (
         <>
-          <Field label="Key">
-            <Input
-              aria-label="Key"
-              placeholder="Key"
-              autoComplete="off"
-              spellCheck={false}
-              className="font-mono"
-              value={auth.key}
-              onChange={(event) => onChange({ ...auth, key: event.target.value })}
-            />
-          </Field>
-          <SecretField
-            showLabel
-            label="Value"
-            placeholder="{{apiKey}}"
-            value={auth.value}
-            hasValue={auth.hasValue}
-            secretEdit={auth.secretEdit}
-            secretOriginal={auth.secretOriginal}
-            onChange={(change) => onChange(withSecret(auth, "value", change))}
+          <TextField
+            label="Key"
+            className="font-mono"
+            value={auth.key}
+            onChange={(key) => onChange({ ...auth, key })}
           />
+          <AuthSecret auth={auth} field="value" label="Value" placeholder="{{apiKey}}" onChange={onChange} />
           <Field label="Send API key in">
             <Select value={auth.in} onValueChange={(where) => onChange({ ...auth, in: where as ApiKeyAuth["in"] })}>
               <SelectTrigger aria-label="Send API key in" className="w-40">

@@ -24,6 +24,31 @@ interface LineProps {
   onEdit: (index: number, change: Partial<KeyValueRow>) => void;
 }
 
+/** The key or value cell: typed as written, shown whole on pointing. */
+function CodeCell({
+  label,
+  field,
+  index,
+  row,
+  onEdit,
+}: Omit<LineProps, "trailing"> & { label: string; field: "key" | "value" }) {
+  return (
+    <td className="py-0.5 pr-1">
+      <input
+        aria-label={label}
+        placeholder={label}
+        title={row[field]}
+        spellCheck={false}
+        autoCapitalize="off"
+        autoCorrect="off"
+        value={row[field]}
+        className={cn(CELL, "font-mono")}
+        onChange={(event) => onEdit(index, { [field]: event.target.value })}
+      />
+    </td>
+  );
+}
+
 const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
   const faded = !row.enabled && !trailing;
   return (
@@ -40,32 +65,8 @@ const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
           className="mx-auto"
         />
       </td>
-      <td className="py-0.5 pr-1">
-        <input
-          aria-label="Key"
-          placeholder="Key"
-          title={row.key}
-          spellCheck={false}
-          autoCapitalize="off"
-          autoCorrect="off"
-          value={row.key}
-          className={cn(CELL, "font-mono")}
-          onChange={(event) => onEdit(index, { key: event.target.value })}
-        />
-      </td>
-      <td className="py-0.5 pr-1">
-        <input
-          aria-label="Value"
-          placeholder="Value"
-          title={row.value}
-          spellCheck={false}
-          autoCapitalize="off"
-          autoCorrect="off"
-          value={row.value}
-          className={cn(CELL, "font-mono")}
-          onChange={(event) => onEdit(index, { value: event.target.value })}
-        />
-      </td>
+      <CodeCell label="Key" field="key" index={index} row={row} onEdit={onEdit} />
+      <CodeCell label="Value" field="value" index={index} row={row} onEdit={onEdit} />
       <td className="hidden py-0.5 @xl:table-cell">
         <input
           aria-label="Description"
