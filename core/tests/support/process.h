@@ -12,21 +12,32 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
 
 namespace zembra::testing {
 
+// Whether the child gets a pipe on its standard input or shares this one.
+enum class ChildInput { kInherited, kPiped };
+
 class ChildProcess {
  public:
-  // `environment` entries ("NAME=value") are added to this process's own.
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  // `argv[0]` is looked up on PATH unless it holds a slash; `environment`
+  // entries ("NAME=value") are added to this process's own.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+               ChildInput input = ChildInput::kInherited) {
+    int in[2] = {-1, -1}, out[2];
+    if (input == ChildInput::kPiped && ::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      closeBoth(in);
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (in[0] >= 0) posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.insert(env.end(), environment.begin(), environment.end());
@@ -36,12 +47,15 @@ class ChildProcess {
     std::vector<std::string> argvCopy = argv;
     for (auto& a : argvCopy) args.push_back(a.data());
     args.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    out_ = pipeFds[0];
+    if (in[0] >= 0) ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
   }
   ~ChildProcess() {
+    closeInput();
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
@@ -53,6 +67,15 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+
+  // Standard input, when it was asked for as a pipe.
+  void write(std::string_view text) {
+    if (in_ >= 0) (void)!::write(in_, text.data(), text.size());
+  }
+  void closeInput() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
 
   // The next line of standard output, or nullopt after `timeout` or at its end.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
@@ -75,7 +98,13 @@ class ChildProcess {
   }
 
  private:
+  static void closeBoth(int fds[2]) {
+    for (int i = 0; i < 2; ++i)
+      if (fds[i] >= 0) ::close(fds[i]);
+  }
+
   pid_t pid_ = -1;
+  int in_ = -1;
   int out_ = -1;
   std::string buffer_;
 };

@@ -3,12 +3,8 @@
 // when asked, gnome-keyring-daemon on it, unlocked with a throw-away password.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,89 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/process.h"
 #include "vault/ring.h"
 
-extern char** environ;
-
 namespace zembra::testing {
-
-// A child with its standard input and output on pipes; killed and reaped
-// when the object goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp, args;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvCopy = argv;
-    for (auto& a : argvCopy) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~Child() {
-    closeInput();
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void write(std::string_view text) {
-    if (in_ >= 0) (void)!::write(in_, text.data(), text.size());
-  }
-  void closeInput() {
-    if (in_ >= 0) ::close(in_);
-    in_ = -1;
-  }
-  std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (true) {
-      if (auto newline = buffer_.find('\n'); newline != std::string::npos) {
-        std::string line = buffer_.substr(0, newline);
-        buffer_.erase(0, newline + 1);
-        return line;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd wait{out_, POLLIN, 0};
-      if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char chunk[1024];
-      ssize_t n = ::read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
 
 // One per test process: GLib keeps the first session-bus connection it
 // makes, so the bus is set up before anything talks to it and kept.
@@ -136,10 +53,12 @@ class SecretServiceSession {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
     if (!withKeyring) return;
 
+    // The daemon reads the password to unlock with from its standard input.
     keyring_.emplace(
         std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
         std::vector<std::string>{"XDG_DATA_HOME=" + (root_ / "data").string(),
-                                 "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "HOME=" + root_.string()});
+                                 "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "HOME=" + root_.string()},
+        ChildInput::kPiped);
     if (!keyring_->started()) {
       failure_ = "gnome-keyring-daemon could not be started";
       return;
@@ -167,9 +86,30 @@ class SecretServiceSession {
 
  private:
   std::filesystem::path root_;
-  std::optional<Child> bus_;
-  std::optional<Child> keyring_;
+  std::optional<ChildProcess> bus_;
+  std::optional<ChildProcess> keyring_;
   std::string failure_;
+};
+
+enum class Keyring { kNone, kRunning };
+
+// A suite whose tests share one session, skipped where there is no bus.
+template <Keyring kKeyring>
+class SecretServiceSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (SecretServiceSession::unavailable().empty()) session_ = new SecretServiceSession(kKeyring == Keyring::kRunning);
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override {
+    if (auto why = SecretServiceSession::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(session_->failure(), "");
+  }
+
+  static inline SecretServiceSession* session_ = nullptr;
 };
 
 }  // namespace zembra::testing

@@ -8,22 +8,7 @@
 namespace zembra::vault {
 namespace {
 
-class NoSecretServiceTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (testing::SecretServiceSession::unavailable().empty()) session_ = new testing::SecretServiceSession(false);
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override {
-    if (auto why = testing::SecretServiceSession::unavailable(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(session_->failure(), "");
-  }
-
-  static inline testing::SecretServiceSession* session_ = nullptr;
-};
+class NoSecretServiceTest : public testing::SecretServiceSuite<testing::Keyring::kNone> {};
 
 // The user can act only on a text that says what is missing and what to start.
 TEST_F(NoSecretServiceTest, ErrorsSayWhatIsMissingAndWhatToStart) {

@@ -12,22 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SecretServiceTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (testing::SecretServiceSession::unavailable().empty()) session_ = new testing::SecretServiceSession(true);
-  }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override {
-    if (auto why = testing::SecretServiceSession::unavailable(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(session_->failure(), "");
-  }
-
-  static inline testing::SecretServiceSession* session_ = nullptr;
-};
+class SecretServiceTest : public testing::SecretServiceSuite<testing::Keyring::kRunning> {};
 
 TEST_F(SecretServiceTest, GetSetDeleteWithNotFoundToldApart) {
   auto ring = keychainRing("Zembra");
