@@ -1,14 +1,13 @@
 // The account methods through the dev transport, against the fake service,
 // with the real start-up, folder ring and bridge in between.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "fake_service.h"
-#include "support/process.h"
+#include "support/devserver.h"
 
 namespace zembra::testing {
 namespace {
@@ -20,32 +19,13 @@ constexpr const char* kSecret = "tok-Sekrit-4242";
 class DevServerAccountTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dataDir_ = fs::temp_directory_path() / ("zembra-dev-account-" + std::to_string(::getpid()));
-    fs::remove_all(dataDir_);
-    fs::create_directories(dataDir_);
-    // Both output streams, so the test sees every line the core writes.
-    server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", ZEMBRA_DEVSERVER_PATH, "--port", "0",
-                                 "--data-dir", dataDir_.string(), "--account-url", service_.url() + "/"},
-        std::vector<std::string>{std::string("ZEMBRA_DEV_TOKEN=") + kBridgeToken});
-    auto line = server_->readLine();
-    ASSERT_TRUE(line.has_value());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << *line;
-    port_ = std::stoi(match[1]);
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(dataDir_);
+    fs::create_directories(server_.dataDir());
+    server_.start();
   }
 
   // The reply body of one bridge call; every reply is kept for the log check.
   std::string call(const std::string& method, const std::string& args = "[]") {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(10, 0);
-    auto reply =
-        client.Post("/__bridge/call", {{"X-Zembra-Token", kBridgeToken}},
-                    R"({"id":"1","method":"main.App.)" + method + R"(","args":)" + args + "}", "application/json");
+    auto reply = server_.post("call", bridgeCall(method, args));
     std::string body = reply ? reply->body : "no reply";
     replies_.push_back(body);
     return body;
@@ -53,16 +33,18 @@ class DevServerAccountTest : public ::testing::Test {
 
   std::vector<std::string> remainingOutput() {
     std::vector<std::string> lines;
-    while (auto line = server_->readLine(std::chrono::milliseconds(200))) lines.push_back(*line);
+    while (auto line = server_.process().readLine(std::chrono::milliseconds(200))) lines.push_back(*line);
     return lines;
   }
 
-  bool sessionStored() const { return fs::exists(dataDir_ / "development.session"); }
+  bool sessionStored() const { return fs::exists(server_.dataDir() / "development.session"); }
 
   FakeAccountService service_;
-  fs::path dataDir_;
-  std::unique_ptr<ChildProcess> server_;
-  int port_ = 0;
+  // Both output streams, so the test sees every line the core writes.
+  DevServer server_{fs::temp_directory_path() / ("zembra-dev-account-" + std::to_string(::getpid())),
+                    kBridgeToken,
+                    {"--account-url", service_.url() + "/"},
+                    DevServerOutput::kBothStreams};
   std::vector<std::string> replies_;
 };
 
@@ -128,8 +110,8 @@ TEST_F(DevServerAccountTest, FailuresCrossAsCodedRecords) {
 }
 
 TEST(DevServerAccountStartTest, AnAccountAddressThatIsNotHttpsEndsTheStart) {
-  ChildProcess server({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", ZEMBRA_DEVSERVER_PATH, "--port", "0", "--data-dir",
-                       ::testing::TempDir(), "--account-url", "http://account.example.com"});
+  ChildProcess server(devServerCommand(::testing::TempDir(), {"--account-url", "http://account.example.com"},
+                                       DevServerOutput::kBothStreams));
   auto line = server.readLine();
   ASSERT_TRUE(line.has_value());
   EXPECT_TRUE(std::regex_match(*line, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d the API address must use https)")))

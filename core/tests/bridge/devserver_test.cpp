@@ -6,7 +6,7 @@
 
 #include "json/parse.h"
 #include "json/write.h"
-#include "support/process.h"
+#include "support/devserver.h"
 
 namespace zembra {
 namespace {
@@ -17,26 +17,12 @@ constexpr const char* kToken = "test-token";
 class DevServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dataDir_ = new fs::path(fs::temp_directory_path() / ("zembra-dev-" + std::to_string(::getpid())));
-    server_ = new testing::ChildProcess({ZEMBRA_DEVSERVER_PATH, "--port", "0", "--data-dir", dataDir_->string()},
-                                        {std::string("ZEMBRA_DEV_TOKEN=") + kToken});
-    auto line = server_->readLine();
-    ASSERT_TRUE(line.has_value());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << *line;
-    port_ = std::stoi(match[1]);
+    server_ = new testing::DevServer(fs::temp_directory_path() / ("zembra-dev-" + std::to_string(::getpid())), kToken);
+    server_->start();
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    fs::remove_all(*dataDir_);
-    delete dataDir_;
-  }
+  static void TearDownTestSuite() { delete server_; }
 
-  httplib::Client client() {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(10, 0);
-    return c;
-  }
+  httplib::Client client() { return server_->client(); }
 
   httplib::Result call(const std::string& body, httplib::Headers headers = {{"X-Zembra-Token", kToken}}) {
     return client().Post("/__bridge/call", headers, body, "application/json");
@@ -52,9 +38,7 @@ class DevServerTest : public ::testing::Test {
     return message && message->isString() ? message->asString() : "error without a message";
   }
 
-  static inline testing::ChildProcess* server_ = nullptr;
-  static inline fs::path* dataDir_ = nullptr;
-  static inline int port_ = 0;
+  static inline testing::DevServer* server_ = nullptr;
 };
 
 TEST_F(DevServerTest, EveryAssetAnswerCarriesThePolicyHeaders) {
@@ -126,13 +110,13 @@ TEST_F(DevServerTest, BadCallsFailAndTheServerKeepsServing) {
     EXPECT_NE(errorOf(reply), "") << c.what;
     EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff") << c.what;
   }
-  auto sameOrigin = call(R"({"id":"b","method":"main.App.WebApp","args":[]})",
-                         {{"X-Zembra-Token", kToken}, {"Origin", "http://127.0.0.1:" + std::to_string(port_)}});
+  auto sameOrigin =
+      call(R"({"id":"b","method":"main.App.WebApp","args":[]})",
+           {{"X-Zembra-Token", kToken}, {"Origin", "http://127.0.0.1:" + std::to_string(server_->port())}});
   ASSERT_TRUE(sameOrigin);
   EXPECT_EQ(errorOf(sameOrigin), "");
 
-  auto cancel =
-      client().Post("/__bridge/cancel", {{"X-Zembra-Token", kToken}}, R"({"id":"nothing"})", "application/json");
+  auto cancel = server_->post("cancel", R"({"id":"nothing"})");
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->body, R"({"cancelled":false})");
   auto unauthorisedCancel = client().Post("/__bridge/cancel", R"({"id":"nothing"})", "application/json");

@@ -1,15 +1,12 @@
 // main.App.Send through the dev transport: the Response record as JSON, a
 // coded failure, and a cancelled call that ends without a result.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <future>
-#include <regex>
 
-#include "json/parse.h"
 #include "json/write.h"
-#include "support/process.h"
+#include "support/devserver.h"
 #include "test_server.h"
 
 namespace zembra {
@@ -20,37 +17,16 @@ constexpr const char* kToken = "send-test-token";
 
 class DevServerSendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dataDir_ = fs::temp_directory_path() / ("zembra-dev-send-" + std::to_string(::getpid()));
-    server_ = std::make_unique<testing::ChildProcess>(
-        std::vector<std::string>{ZEMBRA_DEVSERVER_PATH, "--port", "0", "--data-dir", dataDir_.string()},
-        std::vector<std::string>{std::string("ZEMBRA_DEV_TOKEN=") + kToken});
-    auto line = server_->readLine();
-    ASSERT_TRUE(line.has_value());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << *line;
-    port_ = std::stoi(match[1]);
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(dataDir_);
-  }
+  void SetUp() override { server_.start(); }
 
   // The bridge's reply to main.App.Send of `request` under call id `id`.
   json::Value send(const std::string& id, const json::Value& request) {
     json::Value call{json::Object{{"id", id}, {"method", "main.App.Send"}, {"args", json::Array{request}}}};
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(20, 0);
-    auto reply = client.Post("/__bridge/call", {{"X-Zembra-Token", kToken}}, json::write(call), "application/json");
-    if (!reply) return json::Value("no reply");
-    auto body = json::parse(reply->body);
-    return body ? std::move(body).value() : json::Value(reply->body);
+    return testing::replyJson(server_.post("call", json::write(call), 20));
   }
 
   bool cancel(const std::string& id) {
-    httplib::Client client("127.0.0.1", port_);
-    auto reply = client.Post("/__bridge/cancel", {{"X-Zembra-Token", kToken}},
-                             json::write(json::Value(json::Object{{"id", id}})), "application/json");
+    auto reply = server_.post("cancel", json::write(json::Value(json::Object{{"id", id}})));
     return reply && reply->body == R"({"cancelled":true})";
   }
 
@@ -59,9 +35,7 @@ class DevServerSendTest : public ::testing::Test {
         {"method", "GET"}, {"url", url}, {"headers", json::Array{}}, {"body", nullptr}, {"hasSecrets", false}};
   }
 
-  fs::path dataDir_;
-  std::unique_ptr<testing::ChildProcess> server_;
-  int port_ = 0;
+  testing::DevServer server_{fs::temp_directory_path() / ("zembra-dev-send-" + std::to_string(::getpid())), kToken};
 };
 
 TEST_F(DevServerSendTest, SendAnswersTheResponseRecord) {
@@ -88,11 +62,7 @@ TEST_F(DevServerSendTest, SendAnswersTheResponseRecord) {
 }
 
 TEST_F(DevServerSendTest, AFailedSendCarriesItsCodedRecord) {
-  int port = 0;
-  {
-    testing::TestServer closed([](const testing::Received&, testing::Connection&) {});
-    port = closed.port();
-  }
+  int port = testing::closedPort();
   json::Value reply = send("s2", request("http://127.0.0.1:" + std::to_string(port) + "/"));
   std::string message =
       "Could not connect to 127.0.0.1:" + std::to_string(port) + ". Check that the server is running.";

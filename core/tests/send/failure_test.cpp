@@ -18,12 +18,6 @@ using testing::OnAccept;
 using testing::Received;
 using testing::TestServer;
 
-// A port on 127.0.0.1 where nothing listens.
-int closedPort() {
-  TestServer gone([](const Received&, testing::Connection&) {});
-  return gone.port();
-}
-
 const testing::TestPki& pki() { return testing::sharedPki(); }
 
 TEST(Explain, TheTableInOrder) {
@@ -105,7 +99,7 @@ class FailureTest : public ::testing::Test {
 };
 
 TEST_F(FailureTest, ConnectionFailures) {
-  int port = closedPort();
+  int port = testing::closedPort();
   std::string p = std::to_string(port);
   struct Case {
     std::string url, message;
@@ -206,7 +200,7 @@ TEST_F(FailureTest, CancellingEndsTheTransferAtOnce) {
 }
 
 TEST_F(FailureTest, AfterARedirectTheSentHostIsNamed) {
-  int port = closedPort();
+  int port = testing::closedPort();
   TestServer origin([&](const Received&, testing::Connection& c) {
     c.write(answer(302, "", {{"Location", "http://localhost:" + std::to_string(port) + "/"}}));
   });

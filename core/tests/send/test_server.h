@@ -95,6 +95,12 @@ class TestServer {
   std::thread acceptor_;
 };
 
+// A port on 127.0.0.1 where nothing listens.
+inline int closedPort() {
+  TestServer gone([](const Received&, Connection&) {});
+  return gone.port();
+}
+
 // Common answers.
 std::string answer(int status, std::string_view body, std::vector<std::pair<std::string, std::string>> headers = {});
 

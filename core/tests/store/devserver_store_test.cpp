@@ -1,14 +1,11 @@
 // Load and Save through the dev transport, against the built dev server.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 
-#include "json/parse.h"
 #include "json/write.h"
-#include "support/process.h"
+#include "support/devserver.h"
 
 namespace zembra {
 namespace {
@@ -19,44 +16,17 @@ constexpr const char* kToken = "store-test-token";
 // One dev server per test on a fresh data folder.
 class DevServerStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dataDir_ = fs::temp_directory_path() / ("zembra-dev-store-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dataDir_);
-    start();
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(dataDir_);
-  }
-
-  // A new server process on the same data folder.
-  void start() {
-    server_.reset();
-    server_ = std::make_unique<testing::ChildProcess>(
-        std::vector<std::string>{ZEMBRA_DEVSERVER_PATH, "--port", "0", "--data-dir", dataDir_.string()},
-        std::vector<std::string>{std::string("ZEMBRA_DEV_TOKEN=") + kToken});
-    auto line = server_->readLine();
-    ASSERT_TRUE(line.has_value());
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) << *line;
-    port_ = std::stoi(match[1]);
-  }
+  void SetUp() override { server_.start(); }
 
   // The call's reply as JSON: {"result": …} or {"error": {…}}.
   json::Value call(const std::string& method, const std::string& args) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(10, 0);
-    std::string body = R"({"id":"1","method":"main.App.)" + method + R"(","args":)" + args + "}";
-    auto reply = client.Post("/__bridge/call", {{"X-Zembra-Token", kToken}}, body, "application/json");
-    if (!reply) return json::Value("no reply");
-    auto parsed = json::parse(reply->body);
-    return parsed ? std::move(parsed).value() : json::Value(reply->body);
+    return testing::replyJson(server_.post("call", testing::bridgeCall(method, args)));
   }
 
-  fs::path dataDir_;
-  std::unique_ptr<testing::ChildProcess> server_;
-  int port_ = 0;
+  testing::DevServer server_{
+      fs::temp_directory_path() / ("zembra-dev-store-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()),
+      kToken};
 };
 
 TEST_F(DevServerStoreTest, LoadOnAFreshFolderGivesSixEmptyListsAndNullMeta) {
@@ -64,7 +34,7 @@ TEST_F(DevServerStoreTest, LoadOnAFreshFolderGivesSixEmptyListsAndNullMeta) {
   EXPECT_EQ(json::write(reply),
             R"({"result":{"collections":[],"environments":[],"folders":[],"history":[],"meta":null,"requests":[],)"
             R"("tabs":[]}})");
-  EXPECT_TRUE(fs::exists(dataDir_ / "workspace.db"));
+  EXPECT_TRUE(fs::exists(server_.dataDir() / "workspace.db"));
 }
 
 TEST_F(DevServerStoreTest, SaveThenLoadRoundTrips) {
@@ -77,7 +47,7 @@ TEST_F(DevServerStoreTest, SaveThenLoadRoundTrips) {
   ASSERT_EQ(json::write(saved), R"({"result":null})");
 
   // The dev folder keeps the key beside the data, in a file of its own.
-  EXPECT_TRUE(fs::exists(dataDir_ / "development.secrets-key"));
+  EXPECT_TRUE(fs::exists(server_.dataDir() / "development.secrets-key"));
   json::Value loaded = call("Load", "[false]");
   EXPECT_EQ(json::write(loaded),
             R"({"result":{"collections":[{"id":"col1","name":"API","variables":[{"key":"k","secret":true,)"
@@ -94,7 +64,7 @@ TEST_F(DevServerStoreTest, SaveBeforeLoadIsRefused) {
 TEST_F(DevServerStoreTest, StorageFailuresCarryTheirCode) {
   ASSERT_EQ(json::write(call("Load", "[false]")).find("error"), std::string::npos);
   ASSERT_EQ(json::write(call("Save", R"([{"requests":[{"id":"r1","auth":{"token":"t"}}]}])")), R"({"result":null})");
-  fs::remove(dataDir_ / "development.secrets-key");
+  fs::remove(server_.dataDir() / "development.secrets-key");
   // The running vault keeps its cipher; a new process would not.
   EXPECT_EQ(json::write(call("Load", "[false]")).find("error"), std::string::npos);
 
@@ -106,9 +76,9 @@ TEST_F(DevServerStoreTest, LockedSecretsAreReportedAsLocked) {
   ASSERT_EQ(json::write(call("Load", "[false]")).find("error"), std::string::npos);
   ASSERT_EQ(json::write(call("Save", R"([{"requests":[{"id":"r1","auth":{"token":"t"}}]}])")), R"({"result":null})");
   // A new process without the key item.
-  server_.reset();
-  fs::remove(dataDir_ / "development.secrets-key");
-  start();
+  server_.stop();
+  fs::remove(server_.dataDir() / "development.secrets-key");
+  server_.start();
   EXPECT_EQ(json::write(call("Load", "[false]")),
             R"({"error":{"detail":{"code":"locked","message":"the saved secrets could not be unlocked: not in the )"
             R"(keychain"},"message":"the saved secrets could not be unlocked: not in the keychain"}})");
@@ -118,14 +88,14 @@ TEST_F(DevServerStoreTest, LockedSecretsAreReportedAsLocked) {
 }
 
 TEST_F(DevServerStoreTest, AnUnreadableDatabaseIsAStorageFailure) {
-  server_.reset();
-  fs::create_directories(dataDir_);
+  server_.stop();
+  fs::create_directories(server_.dataDir());
   std::string garbage(8192, 'x');
-  FILE* file = std::fopen((dataDir_ / "workspace.db").c_str(), "wb");
+  FILE* file = std::fopen((server_.dataDir() / "workspace.db").c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fwrite(garbage.data(), 1, garbage.size(), file);
   std::fclose(file);
-  start();
+  server_.start();
   EXPECT_EQ(
       json::write(call("Load", "[false]")),
       R"({"error":{"detail":{"code":"storage","message":"file is not a database"},"message":"file is not a database"}})");
