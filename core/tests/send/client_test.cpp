@@ -17,10 +17,8 @@ using testing::answer;
 using testing::Received;
 using testing::TestServer;
 
-class ClientTest : public ::testing::Test {
+class ClientTest : public testing::ClientSuite {
  protected:
-  void SetUp() override { client_ = testing::testClient(); }
-
   // A server that answers 200 "ok" to everything.
   static testing::Handler ok() {
     return [](const Received&, testing::Connection& c) { c.write(answer(200, "ok")); };
@@ -37,8 +35,6 @@ class ClientTest : public ::testing::Test {
     }
     return lines;
   }
-
-  std::unique_ptr<send::Client> client_;
 };
 
 TEST_F(ClientTest, APlainGetSendsTheDefaultsAndNothingElse) {

@@ -95,11 +95,7 @@ TEST(ReadBody, ALimitStopsABombWithoutExpandingIt) {
 }
 
 // The same through a real server, chunked and in small pieces, at the real limit.
-class DecodingOverHttp : public ::testing::Test {
- protected:
-  void SetUp() override { client_ = testing::testClient(); }
-  std::unique_ptr<send::Client> client_;
-};
+class DecodingOverHttp : public testing::ClientSuite {};
 
 TEST_F(DecodingOverHttp, StackedCodingsArriveChunked) {
   std::string coded = testing::gzip(testing::brotli(kText));

@@ -41,11 +41,7 @@ TEST(SameOrigin, SchemeHostAndPortWithDefaults) {
   for (const auto& c : ports) EXPECT_EQ(send::port(*send::parseUrl(c.url)), c.port) << c.url;
 }
 
-class RedirectTest : public ::testing::Test {
- protected:
-  void SetUp() override { client_ = testing::testClient(); }
-  std::unique_ptr<send::Client> client_;
-};
+class RedirectTest : public testing::ClientSuite {};
 
 // "/hop/N" redirects to "/hop/N-1"; "/hop/0" answers.
 testing::Handler chain() {

@@ -1,4 +1,5 @@
-// Shared pieces of the engine's suites: a client for tests and a one-line send.
+// Shared pieces of the engine's suites: a client for tests, a suite that
+// makes one per test, and a one-line send.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +41,13 @@ inline std::unique_ptr<send::Client> testClient(TestClientOptions options = {}) 
   if (!client) ADD_FAILURE() << client.error().message;
   return client ? std::move(client).value() : nullptr;
 }
+
+// A fresh test client for each test of a suite.
+class ClientSuite : public ::testing::Test {
+ protected:
+  void SetUp() override { client_ = testClient(); }
+  std::unique_ptr<send::Client> client_;
+};
 
 inline Result<send::Response> sendOnce(send::Client& client, const send::Request& request) {
   bridge::Context context;
