@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "bridge/context.h"
@@ -49,15 +50,34 @@ std::unique_ptr<send::Client> newClient() {
   return std::move(client).value();
 }
 
+// GET of the 1 KiB body.
+send::Request kiloRequest() { return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false}; }
+
 size_t collect(char* data, size_t size, size_t count, void* into) {
   static_cast<std::string*>(into)->append(data, size * count);
   return size * count;
 }
 
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// A bare libcurl handle for the 1 KiB body, collecting it into `body`.
+Easy kiloEasy(std::string& body) {
+  Easy easy(curl_easy_init(), &curl_easy_cleanup);
+  curl_easy_setopt(easy.get(), CURLOPT_URL, kiloServer().url("/kilo").c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
+  return easy;
+}
+
+// Microseconds a send, from `sends` sends an iteration.
+benchmark::Counter perSend(int sends) {
+  return benchmark::Counter(sends, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // 1. Sequential sends of a 1 KiB body over one kept-alive connection.
 void ClientSendSequential(benchmark::State& state) {
   auto client = newClient();
-  send::Request request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false};
+  send::Request request = kiloRequest();
   for (auto _ : state) {
     for (int i = 0; i < kSequential; ++i) {
       bridge::Context context;
@@ -65,39 +85,28 @@ void ClientSendSequential(benchmark::State& state) {
       if (!response || response->sizeBytes != 1024) state.SkipWithError("send failed");
     }
   }
-  state.counters["per_send_us"] =
-      benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_send_us"] = perSend(kSequential);
 }
 
 void BareCurlEasyLoop(benchmark::State& state) {
-  CURL* easy = curl_easy_init();
-  std::string url = kiloServer().url("/kilo");
   std::string body;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  Easy easy = kiloEasy(body);
   for (auto _ : state) {
     for (int i = 0; i < kSequential; ++i) {
       body.clear();
-      if (curl_easy_perform(easy) != CURLE_OK || body.size() != 1024) state.SkipWithError("perform failed");
+      if (curl_easy_perform(easy.get()) != CURLE_OK || body.size() != 1024) state.SkipWithError("perform failed");
     }
   }
-  curl_easy_cleanup(easy);
-  state.counters["per_send_us"] =
-      benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_send_us"] = perSend(kSequential);
 }
 
 // The two loops above in alternating rounds of 200, so that a change in the
 // machine's load falls on both alike.
 void SequentialPaired(benchmark::State& state) {
   auto client = newClient();
-  send::Request request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false};
-  CURL* easy = curl_easy_init();
-  std::string url = kiloServer().url("/kilo");
+  send::Request request = kiloRequest();
   std::string body;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  Easy easy = kiloEasy(body);
   constexpr int kRound = 200;
   Clock::duration bare{}, ours{};
   for (auto _ : state) {
@@ -105,7 +114,7 @@ void SequentialPaired(benchmark::State& state) {
       auto start = Clock::now();
       for (int i = 0; i < kRound; ++i) {
         body.clear();
-        curl_easy_perform(easy);
+        curl_easy_perform(easy.get());
       }
       auto middle = Clock::now();
       for (int i = 0; i < kRound; ++i) {
@@ -116,7 +125,6 @@ void SequentialPaired(benchmark::State& state) {
       ours += Clock::now() - middle;
     }
   }
-  curl_easy_cleanup(easy);
   double sends = static_cast<double>(state.iterations()) * kSequential;
   state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / sends;
   state.counters["client_us"] = std::chrono::duration<double, std::micro>(ours).count() / sends;
@@ -166,14 +174,13 @@ void NodeFetchSequential(benchmark::State& state) {
     }
     state.SetIterationTime(std::stod(seconds));
   }
-  state.counters["per_send_us"] =
-      benchmark::Counter(kSequential, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_send_us"] = perSend(kSequential);
 }
 
 // 2. Many sends at once: 64 senders, 32 sends each.
 void ClientSendConcurrent(benchmark::State& state) {
   auto client = newClient();
-  send::Request request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false};
+  send::Request request = kiloRequest();
   for (auto _ : state) {
     std::vector<std::thread> workers;
     std::atomic<int> failures{0};
