@@ -2,12 +2,7 @@
 // sign-in journeys. The service keeps its users in memory and hands the test
 // every code it "emails".
 import { createServer } from "node:http";
-
-function listen(server) {
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}`)),
-  );
-}
+import { listenOnLoopback } from "./harness.mjs";
 
 function readJson(request) {
   return new Promise((resolve) => {
@@ -99,7 +94,7 @@ export async function startAccountService({ resendAfterS = 30 } = {}) {
         return send(response, 404, { code: "not_found", message: "Not found." });
     }
   });
-  const url = await listen(server);
+  const url = await listenOnLoopback(server);
   return {
     url,
     state,
@@ -138,7 +133,7 @@ export async function startBotCheckPage({ answer = true } = {}) {
     response.writeHead(404);
     response.end();
   });
-  const url = await listen(server);
+  const url = await listenOnLoopback(server);
   return {
     url,
     loads: () => issued,

@@ -8,18 +8,9 @@ import {
   pasteInto,
   sendButton,
   sendTo,
-  startTestServer,
   urlField,
+  withTestServer,
 } from "./viewerSupport.mjs";
-
-async function withTestServer(fn) {
-  const local = await startTestServer();
-  try {
-    await fn(local);
-  } finally {
-    await local.stop();
-  }
-}
 
 test("editor: a URL with a sample variable, a header and a JSON body are sent; status, time, size and phases show", async ({
   page,

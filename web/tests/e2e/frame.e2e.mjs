@@ -3,15 +3,11 @@
 import { existsSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { expect, test } from "./harness.mjs";
+import { openApp } from "./sidebarSupport.mjs";
 
 const SHOTS = new URL("./screenshots/", import.meta.url).pathname;
 const workbench = (page) => page.getByRole("navigation", { name: "Modes" });
 const frameTab = (page, name) => page.getByTestId("frame-tab").filter({ hasText: name });
-
-async function openApp(page, server) {
-  await page.goto(server.pageUrl);
-  await workbench(page).waitFor({ timeout: 15_000 });
-}
 
 async function bridge(page, method, args) {
   return page.evaluate(

@@ -136,6 +136,13 @@ export async function run() {
   process.exit(failed === 0 ? 0 : 1);
 }
 
+/** Starts a Node HTTP server on a free port of 127.0.0.1; resolves with its base address. */
+export function listenOnLoopback(server) {
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}`)),
+  );
+}
+
 export function expect(condition, message) {
   if (!condition) throw new Error(message);
 }

@@ -1,6 +1,7 @@
-// Helpers for the sidebar journeys: the loaded page, a loopback server to send
-// to, and a workspace written straight through the bridge.
+// Helpers for the sidebar and frame journeys: the loaded page, a loopback
+// server to send to, and a workspace written straight through the bridge.
 import { createServer } from "node:http";
+import { listenOnLoopback } from "./harness.mjs";
 
 const saves = new WeakMap();
 
@@ -38,9 +39,7 @@ export async function startTarget() {
     response.writeHead(status, { "content-type": "application/json" });
     response.end(JSON.stringify({ path: request.url }));
   });
-  await new Promise((resolve) => target.listen(0, "127.0.0.1", resolve));
-  const { port } = target.address();
-  return { base: `http://127.0.0.1:${port}`, close: () => new Promise((resolve) => target.close(resolve)) };
+  return { base: await listenOnLoopback(target), close: () => new Promise((resolve) => target.close(resolve)) };
 }
 
 async function bridge(server, method, args) {
@@ -71,16 +70,21 @@ export async function seedWorkspace(server, workspace) {
   ]);
 }
 
+/** The request part shared by a saved request and a history entry's snapshot. */
+const blankRequest = () => ({
+  method: "GET",
+  url: "https://example.test/",
+  params: [],
+  headers: [],
+  body: { mode: "none", content: "" },
+  auth: { type: "none" },
+});
+
 export function savedRequest(id, fields) {
   return {
     id,
     name: id,
-    method: "GET",
-    url: "https://example.test/",
-    params: [],
-    headers: [],
-    body: { mode: "none", content: "" },
-    auth: { type: "none" },
+    ...blankRequest(),
     collectionId: "col_big",
     folderId: null,
     sortKey: "a",
@@ -97,14 +101,7 @@ export function historyEntry(id, at, fields) {
     status: 200,
     timeMs: 12,
     sizeBytes: 100,
-    snapshot: {
-      method: "GET",
-      url: "https://example.test/",
-      params: [],
-      headers: [],
-      body: { mode: "none", content: "" },
-      auth: { type: "none" },
-    },
+    snapshot: blankRequest(),
     at,
     ...fields,
   };

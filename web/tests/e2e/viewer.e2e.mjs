@@ -12,20 +12,11 @@ import {
   openWorkbench,
   sendButton,
   sendTo,
-  startTestServer,
   urlField,
+  withTestServer,
 } from "./viewerSupport.mjs";
 
 const screenshots = join(dirname(fileURLToPath(import.meta.url)), "screenshots");
-
-async function withTestServer(fn) {
-  const local = await startTestServer();
-  try {
-    await fn(local);
-  } finally {
-    await local.stop();
-  }
-}
 
 test("viewer: Download saves the body under the proposed name through SaveFile", async ({ page }) => {
   const saveDir = mkdtempSync(join(tmpdir(), "zembra-save-"));

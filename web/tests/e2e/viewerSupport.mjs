@@ -1,6 +1,7 @@
 // Shared by the editor and viewer journeys: a local test server on 127.0.0.1
 // and the steps a user takes in the workbench.
 import { createServer } from "node:http";
+import { listenOnLoopback } from "./harness.mjs";
 
 const bodies = new Map();
 
@@ -61,10 +62,8 @@ export async function startTestServer() {
       }
     });
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
   return {
-    base: `http://127.0.0.1:${port}`,
+    base: await listenOnLoopback(server),
     stop: () =>
       new Promise((resolve) => {
         server.closeAllConnections();
@@ -73,10 +72,20 @@ export async function startTestServer() {
   };
 }
 
+/** Runs `fn` with a fresh test server, stopped afterwards whatever happens. */
+export async function withTestServer(fn) {
+  const local = await startTestServer();
+  try {
+    await fn(local);
+  } finally {
+    await local.stop();
+  }
+}
+
 /** A port on 127.0.0.1 that nothing listens on. */
 export async function closedPort() {
   const server = createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await listenOnLoopback(server);
   const { port } = server.address();
   await new Promise((resolve) => server.close(resolve));
   return port;
