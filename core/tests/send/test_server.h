@@ -95,6 +95,14 @@ class TestServer {
   std::thread acceptor_;
 };
 
+// A socket listening on 127.0.0.1 at a port the system picks, and that port;
+// throws std::runtime_error(`failure`) when it cannot listen.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+};
+Listener listenOnLoopback(int backlog, const char* failure);
+
 // A port on 127.0.0.1 where nothing listens.
 inline int closedPort() {
   TestServer gone([](const Received&, Connection&) {});
