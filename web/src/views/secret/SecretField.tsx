@@ -11,15 +11,7 @@ import {
   secretFieldView,
   undoClear,
 } from "../../workbench/secrets";
-import {
-  AlertDialog,
-  AlertDialogAction,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogTitle,
-} from "../ui/alert-dialog";
+import { ConfirmDialog } from "../dialogs/ConfirmDialog";
 import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { Input } from "../ui/input";
@@ -125,28 +117,17 @@ export function SecretField({
           </Button>
         )}
       </div>
-      <AlertDialog open={confirming} onOpenChange={setConfirming}>
-        <AlertDialogContent>
-          <AlertDialogTitle>Clear this secret?</AlertDialogTitle>
-          <AlertDialogDescription>The saved value is removed when you save this request.</AlertDialogDescription>
-          <AlertDialogFooter>
-            <AlertDialogCancel asChild>
-              <Button>Cancel</Button>
-            </AlertDialogCancel>
-            <AlertDialogAction asChild>
-              <Button
-                variant="destructive"
-                onClick={() => {
-                  setReplacing(false);
-                  onChange(clearSecret(value ?? null, secretOriginal));
-                }}
-              >
-                Clear secret
-              </Button>
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      <ConfirmDialog
+        open={confirming}
+        onOpenChange={setConfirming}
+        title="Clear this secret?"
+        description="The saved value is removed when you save this request."
+        confirmLabel="Clear secret"
+        onConfirm={() => {
+          setReplacing(false);
+          onChange(clearSecret(value ?? null, secretOriginal));
+        }}
+      />
     </div>
   );
 }
