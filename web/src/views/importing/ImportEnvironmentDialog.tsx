@@ -3,7 +3,7 @@ import { useId, useState } from "react";
 import { Button } from "../ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
 import { Textarea } from "../ui/input";
-import { IMPORT_LIMIT_BYTES, TOO_LARGE, UNREADABLE } from "./importText";
+import { IMPORT_LIMIT_BYTES, messageOf, TOO_LARGE, UNREADABLE } from "./importText";
 
 export interface ImportEnvironmentDialogProps {
   open: boolean;
@@ -48,7 +48,7 @@ export function ImportEnvironmentDialog({ open, onOpenChange, onImport }: Import
       await onImport(text);
       close(false);
     } catch (error) {
-      setMessage(error instanceof Error && error.message ? error.message : "Something went wrong.");
+      setMessage(messageOf(error));
     } finally {
       setRunning(false);
     }

@@ -1,8 +1,14 @@
-// The words of the import dialog: the counts line and the secrets line.
+// The words of the import dialogs: the limits, the counts line, the secrets line and the failure message.
 
 export const IMPORT_LIMIT_BYTES = 10_485_760;
 export const TOO_LARGE = "Import is larger than 10 MB.";
 export const UNREADABLE = "This file could not be read.";
+const FALLBACK_MESSAGE = "Something went wrong.";
+
+/** What a failed preview or import shows: the error's own message, else a plain one. */
+export function messageOf(error: unknown): string {
+  return error instanceof Error && error.message ? error.message : FALLBACK_MESSAGE;
+}
 
 function counted(count: number, word: string): string {
   return `${count} ${word}${count === 1 ? "" : "s"}`;

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { NO_WORKSPACE } from "../../interchange/apiError";
 import type { ImportResult } from "../../interchange/collection/importResult";
-import { IMPORT_LIMIT_BYTES, TOO_LARGE, UNREADABLE } from "./importText";
+import { IMPORT_LIMIT_BYTES, messageOf, TOO_LARGE, UNREADABLE } from "./importText";
 
 export const PREVIEW_DELAY_MS = 300;
 
@@ -19,10 +19,6 @@ export interface TakenFile {
 export interface ImportActions {
   preview: (text: string) => Promise<ImportResult>;
   apply: (text: string) => Promise<ImportResult>;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : "Something went wrong.";
 }
 
 export function useImportPreview(workspaceId: string, actions: ImportActions) {
