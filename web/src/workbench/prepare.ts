@@ -85,7 +85,8 @@ function hasEnabledHeader(headers: readonly KeyValueRow[], name: string): boolea
   return headers.some((row) => row.enabled && row.key.toLowerCase() === wanted);
 }
 
-function base64OfUtf8(text: string): string {
+/** Base64 of the text's UTF-8 bytes, as a Basic authorisation carries it. */
+export function base64OfUtf8(text: string): string {
   let binary = "";
   for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
   return btoa(binary);

@@ -3,6 +3,7 @@
 import { formRows, isFormLike } from "../../workbench/body";
 import type { Auth, KeyValueRow, RequestDraft, Variable } from "../../workbench/documents";
 import { encodeFormRows } from "../../workbench/formCodec";
+import { base64OfUtf8 } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
 import { encodeUriComponent } from "../text";
 
@@ -52,18 +53,12 @@ function renderSecret(secret: string | null, slot: string, variables: readonly V
   return placeholder(slot);
 }
 
-function base64Utf8(text: string): string {
-  let binary = "";
-  for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
-  return btoa(binary);
-}
-
 function basicValue(auth: Extract<Auth, { type: "basic" }>, variables: readonly Variable[]): string {
   const password = renderSecret(auth.password, "password", variables);
   const username = fillVariables(auth.username, variables);
   // Credentials in hand are encoded as the request sends them; a placeholder is shown as it is.
   if (PLACEHOLDER.test(password) || PLACEHOLDER.test(username)) return `Basic ${password}`;
-  return `Basic ${base64Utf8(`${username}:${password}`)}`;
+  return `Basic ${base64OfUtf8(`${username}:${password}`)}`;
 }
 
 interface AuthPart {
