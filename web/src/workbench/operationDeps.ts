@@ -4,6 +4,7 @@ import type { UuidSource } from "./ids";
 import type { InterchangeReaders } from "./interchangeSeams";
 import type { Notify } from "./notices";
 import type { Collection, Environment } from "./documents";
+import { compareListed } from "./ordering";
 import type { WorkbenchState } from "./state";
 import type { WorkbenchStore } from "./store";
 
@@ -16,8 +17,16 @@ export interface OperationDeps {
   readers: InterchangeReaders;
 }
 
+/** The collection listed first: of the current workspace when it has one, else of any. */
 export function firstCollectionOf(state: WorkbenchState): Collection | undefined {
-  return state.collections.find((c) => c.workspaceId === state.workspaceId) ?? state.collections[0];
+  const listedFirst = (collections: readonly Collection[]) =>
+    collections.reduce<Collection | undefined>(
+      (first, c) => (!first || compareListed(c, first) < 0 ? c : first),
+      undefined,
+    );
+  return (
+    listedFirst(state.collections.filter((c) => c.workspaceId === state.workspaceId)) ?? listedFirst(state.collections)
+  );
 }
 
 export function collectionById(state: WorkbenchState, id: string): Collection | undefined {

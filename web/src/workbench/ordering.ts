@@ -12,6 +12,18 @@ export interface Sibling {
   sortKey?: string;
 }
 
+const collator = new Intl.Collator();
+
+/** Locale-aware text order; missing texts read as empty. */
+export function compareText(a: string | undefined, b: string | undefined): number {
+  return collator.compare(a ?? "", b ?? "");
+}
+
+/** The order lists are shown in: by key, then by name, both locale-aware. */
+export function compareListed(a: { sortKey?: string; name: string }, b: { sortKey?: string; name: string }): number {
+  return compareText(a.sortKey, b.sortKey) || compareText(a.name, b.name);
+}
+
 /** Character-code order by key (absent reads as empty), then by id. */
 export function compareSiblings(a: Sibling, b: Sibling): number {
   return compareCodes(a.sortKey ?? "", b.sortKey ?? "") || compareCodes(a.id, b.id);

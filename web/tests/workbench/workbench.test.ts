@@ -300,6 +300,15 @@ describe("tab operations", () => {
     expect(h.notices.at(-1)?.title).toBe("Closed Untitled without saving");
   });
 
+  test("a new request goes to the collection listed first, not the first one stored", async () => {
+    const h = await entered();
+    h.ops.createCollection("Shop");
+    const shop = h.state().collections.at(-1);
+    expect(h.state().collections[0]?.id).toBe("seed_col_guest");
+    h.ops.newRequest();
+    expect(h.state().tabs.at(-1)?.draft.collectionId).toBe(shop?.id);
+  });
+
   test("saving a new draft twice gives one request", async () => {
     const h = await entered();
     h.ops.newRequest();

@@ -2,6 +2,7 @@
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
 import type { Collection, CollectionFolder, SavedRequest } from "../../workbench/documents";
+import { compareListed, compareText } from "../../workbench/ordering";
 
 export type TreeRowKind = "collection" | "folder" | "request";
 
@@ -24,13 +25,6 @@ export interface TreeIndex {
   collections: Collection[];
   /** Sorted contents per level, keyed by `levelKey`. */
   levels: Map<string, TreeItem[]>;
-}
-
-const collator = new Intl.Collator();
-
-/** Locale-aware text order; missing keys read as empty. */
-export function compareText(a: string | undefined, b: string | undefined): number {
-  return collator.compare(a ?? "", b ?? "");
 }
 
 function levelKey(collectionId: string, folderId: string | null): string {
@@ -60,9 +54,7 @@ export function indexTree(
   folders: readonly CollectionFolder[],
   requests: readonly SavedRequest[],
 ): TreeIndex {
-  const own = collections
-    .filter((collection) => collection.workspaceId === workspaceId)
-    .sort((a, b) => compareText(a.sortKey, b.sortKey) || compareText(a.name, b.name));
+  const own = collections.filter((collection) => collection.workspaceId === workspaceId).sort(compareListed);
   const ids = new Set(own.map((collection) => collection.id));
   const levels = new Map<string, TreeItem[]>();
   for (const folder of folders) {
