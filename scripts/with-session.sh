@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command with a display and a private session bus: Xvfb when there
-# is no display, and always a bus of its own so tests never touch the user's.
+# is no display, and always a bus of its own (which starts no services) so
+# tests never touch the user's.
 set -euo pipefail
+bus=(dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" --)
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "${bus[@]}" "$@"
 fi
-exec dbus-run-session -- "$@"
+exec "${bus[@]}" "$@"
