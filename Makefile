@@ -50,11 +50,11 @@ bench: deps
 
 check: deps
 	cd web && npx tsc --noEmit -p . && npx biome check src tests
-	@git ls-files 'core/*.cpp' 'core/*.h' | xargs clang-format --dry-run --Werror
+	@git ls-files 'core/*.cpp' 'core/*.h' 'bench/*.cpp' 'bench/*.h' | xargs clang-format --dry-run --Werror
 
 format: deps
 	cd web && npx biome format --write src tests
-	@git ls-files 'core/*.cpp' 'core/*.h' | xargs clang-format -i
+	@git ls-files 'core/*.cpp' 'core/*.h' 'bench/*.cpp' 'bench/*.h' | xargs clang-format -i
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
