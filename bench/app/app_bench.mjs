@@ -12,12 +12,11 @@
 // Medians of 10. Figures only; nothing passes or fails.
 import { spawn } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { historyEntry, savedRequest } from "../../web/tests/e2e/sidebarSupport.mjs";
 import { startTestServer } from "../../web/tests/e2e/viewerSupport.mjs";
-import { buildFolder, childrenOf, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
+import { buildFolder, childrenOf, freePort, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
 import { fill, get, press } from "../../web/tests/window/ui.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
@@ -35,16 +34,6 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 function descendants(pid) {
   return childrenOf(pid).flatMap((child) => [child, ...descendants(child)]);

@@ -37,7 +37,7 @@ export function configuredWebUrl(build) {
   return "https://zembra.app";
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.on("error", reject);
@@ -71,6 +71,21 @@ export function isRunning(pid) {
   } catch {
     return false;
   }
+}
+
+/** Runs another copy of the app with `env`; resolves with how it ended (it must end within 10 s). */
+export function startAnotherCopy(build, env) {
+  const child = spawn(join(build, "zembra"), [], { env, stdio: "ignore" });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error("the second copy was still running after 10 s"));
+    }, 10_000);
+    child.once("exit", (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal });
+    });
+  });
 }
 
 export async function waitFor(check, timeoutMs, what) {

@@ -6,7 +6,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
-import { isRunning, test, waitFor } from "./harness.mjs";
+import { isRunning, startAnotherCopy, test, waitFor } from "./harness.mjs";
 import { fill, get, gone, press, tabTitles, until, waitForWorkbench } from "./ui.mjs";
 
 const KEYCHAIN = { keychain: true };
@@ -192,21 +192,6 @@ function zembraWindow() {
   const window = stacking().find((w) => w.app.startsWith("com.zembra.desktop"));
   assert.ok(window, `no Zembra window among ${JSON.stringify(stacking())}`);
   return window.id;
-}
-
-/** Runs a copy of the app with the test's environment; resolves with how it ended. */
-function startAnotherCopy(build, env) {
-  const child = spawn(join(build, "zembra"), [], { env, stdio: "ignore" });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      child.kill("SIGKILL");
-      reject(new Error("the second copy was still running after 10 s"));
-    }, 10_000);
-    child.once("exit", (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal });
-    });
-  });
 }
 
 test(

@@ -1,12 +1,12 @@
 // The window shell end to end: the embedded page over zembra://, the bridge,
 // the save panel, single instance and shutdown, in the real WebKitGTK window.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { configuredWebUrl, isRunning, test, waitFor } from "./harness.mjs";
+import { configuredWebUrl, isRunning, startAnotherCopy, test, waitFor } from "./harness.mjs";
 import { PROBE, post } from "./relay.mjs";
 
 /** Top-level X windows of this app (class: its application id), as {title, width, height}. */
@@ -43,23 +43,6 @@ async function waitForApp(session, build) {
     { result: configuredWebUrl(build) },
     "WebApp over the bridge",
   );
-}
-
-function startSecondCopy(build, dataDir) {
-  const child = spawn(join(build, "zembra"), [], {
-    env: { ...process.env, ZEMBRA_DATA_DIR: dataDir },
-    stdio: "ignore",
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      child.kill("SIGKILL");
-      reject(new Error("the second copy was still running after 10 s"));
-    }, 10_000);
-    child.once("exit", (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal });
-    });
-  });
 }
 
 test("the page shows the workbench, the core answers over the bridge, and a screenshot is taken", async ({
@@ -237,7 +220,7 @@ test("a second start with the same data folder exits 0 and the first keeps runni
 }) => {
   const webUrl = configuredWebUrl(build);
   await waitForApp(session, build);
-  const second = await startSecondCopy(build, dataDir);
+  const second = await startAnotherCopy(build, { ...process.env, ZEMBRA_DATA_DIR: dataDir });
   assert.deepEqual(second, { code: 0, signal: null }, "the second copy's exit");
   assert(isRunning(app.pid), "the first copy is still running");
   assert.deepEqual(
