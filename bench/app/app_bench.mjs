@@ -25,6 +25,10 @@ const SETTLE_MS = 2_000;
 const MB = 1024 * 1024;
 // The big body's size; another size helps find where a failure starts.
 const bigMB = Number(process.env.ZEMBRA_BENCH_BIG_MB ?? 50);
+// The test server's document runs a record past the size it is asked for, and
+// the engine refuses a body over 50 MiB: ask for a little less so the largest
+// run stays a response the app shows.
+const bigBytes = bigMB * MB - 64 * 1024;
 const build = buildFolder();
 const floorBinary = process.argv[2];
 
@@ -215,7 +219,7 @@ async function sends(app, local) {
   const big = [];
   let afterFirstBig = 0;
   for (let run = 1; run <= RUNS; run += 1) {
-    await fill(session, url, `${local.base}/json?bytes=${bigMB * MB}&run=${run}`);
+    await fill(session, url, `${local.base}/json?bytes=${bigBytes}&run=${run}`);
     const shown = await timeInPage(session, CLICK_SEND, `(${firstRow}).startsWith('{"run":${run},')`).catch(
       () => null,
     );
