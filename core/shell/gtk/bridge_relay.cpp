@@ -9,6 +9,9 @@ namespace zembra::shell {
 // because the two worlds share the DOM but no script objects, and a message's
 // data is cloned into each world that reads it. The data attribute, set
 // before any of the page's scripts run, tells the page the relay is there.
+// Messages cross to the core as JSON text, made and read here in the page's
+// process: the window's own thread then only copies a string, so a large
+// workspace or response never holds up drawing and input.
 const char* relayScript() {
   return R"js((() => {
   "use strict";
@@ -25,10 +28,15 @@ const char* relayScript() {
     const forwarded = "cancel" in message
       ? { cancel: message.cancel }
       : { id: message.id, method: message.method, args: message.args };
-    handler.postMessage(forwarded).then(
-      (reply) => answer(data.ticket, reply),
-      (error) => answer(data.ticket, { error: { message: String(error) } }),
-    );
+    const fail = (error) => answer(data.ticket, { error: { message: String(error) } });
+    let text;
+    try {
+      text = JSON.stringify(forwarded);
+    } catch (error) {
+      fail(error);  // a value JSON cannot hold, such as a BigInt
+      return;
+    }
+    handler.postMessage(text).then(JSON.parse).then((reply) => answer(data.ticket, reply), fail);
   });
   document.documentElement.setAttribute("data-zembra-bridge", "window");
 })();

@@ -24,8 +24,10 @@ struct PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 };
 
+// The relay parses the text in the page's process.
 void answer(PendingReply& pending) {
-  auto value = adopt(jsc_value_new_from_json(pending.context.get(), pending.text.c_str()));
+  // JSON text holds no NUL byte (the writer escapes control characters).
+  auto value = adopt(jsc_value_new_string(pending.context.get(), pending.text.c_str()));
   webkit_script_message_reply_return_value(pending.reply, value.get());
 }
 
@@ -70,9 +72,9 @@ gboolean ScriptBridge::received(WebKitUserContentManager*, JSCValue* value, WebK
 void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   if (firstCall_) std::exchange(firstCall_, nullptr)();
   auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
-  GCharPtr text(jsc_value_to_json(value, 0));
-  auto message =
-      text ? parseBridgeMessage(text.get()) : Result<BridgeMessage>(plainError("a bridge message must be an object"));
+  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  auto message = text ? parseBridgeMessage(text.get())
+                      : Result<BridgeMessage>(plainError("a bridge message must be JSON text"));
   if (!message) {
     pending->text = replyText(std::move(message).error());
     answer(*pending);
