@@ -73,8 +73,8 @@ void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   if (firstCall_) std::exchange(firstCall_, nullptr)();
   auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
   GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  auto message = text ? parseBridgeMessage(text.get())
-                      : Result<BridgeMessage>(plainError("a bridge message must be JSON text"));
+  auto message =
+      text ? parseBridgeMessage(text.get()) : Result<BridgeMessage>(plainError("a bridge message must be JSON text"));
   if (!message) {
     pending->text = replyText(std::move(message).error());
     answer(*pending);
