@@ -15,7 +15,7 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } fro
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startTestServer } from "../../web/tests/e2e/viewerSupport.mjs";
-import { bigWorkspace } from "./workspace.mjs";
+import { bigWorkspace, startSeedServer } from "./workspace.mjs";
 import { buildFolder, childrenOf, freePort, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
 import { fill, get, press } from "../../web/tests/window/ui.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
@@ -110,38 +110,18 @@ function freshHome(seed) {
 
 /** Writes the big workspace into a data folder through the dev server's Save, the page's own path. */
 async function seedFolder() {
-  const folder = mkdtempSync(join(tmpdir(), "zembra-bench-seed-"));
-  const token = "bench-seed-token";
-  const server = spawn(join(build, "zembra-devserver"), ["--port", "0", "--data-dir", folder], {
-    env: { ...process.env, ZEMBRA_DEV_TOKEN: token },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (match) resolve(match[1]);
-    });
-    server.once("exit", () => reject(new Error("the dev server ended before listening")));
-  });
-  const call = async (method, args) => {
-    const response = await fetch(`${url}__bridge/call`, {
-      method: "POST",
-      headers: { "content-type": "application/json", "X-Zembra-Token": token },
-      body: JSON.stringify({ id: `seed-${method}`, method: `main.App.${method}`, args }),
-    });
-    const answer = await response.json();
+  const seeder = await startSeedServer(build);
+  const reply = async (method, args) => {
+    const answer = JSON.parse(await seeder.call(method, args));
     if (answer.error) throw new Error(`${method}: ${answer.error.message}`);
     return answer.result;
   };
-  await call("Load", [false]);
-  await call("Save", [bigWorkspace()]);
-  const loaded = await call("Load", [false]);
-  if (loaded.requests.length !== 2000 || loaded.history.length !== 500) throw new Error("the seed did not take");
-  server.kill("SIGTERM");
-  await new Promise((resolve) => server.once("exit", resolve));
-  return folder;
+  await reply("Load", [false]);
+  await reply("Save", [bigWorkspace()]);
+  const loaded = await reply("Load", [false]);
+  if (loaded.requests.length !== 2000 || loaded.history.length !== 500) throw new Error("the workspace was not stored");
+  await seeder.stop();
+  return seeder.folder;
 }
 
 /** Runs `act` (a statement) in the page and times it until `done` (an expression) holds, to the next frame. */

@@ -14,7 +14,7 @@ import { spawn } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { bigWorkspace } from "./workspace.mjs";
+import { bigWorkspace, startSeedServer } from "./workspace.mjs";
 import { buildFolder, childrenOf, freePort, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
@@ -42,41 +42,18 @@ const commOf = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 
 /** Seeds a data folder through the dev server's Save; also times the core's Load over loopback HTTP. */
 async function seedFolder() {
-  const folder = mkdtempSync(join(tmpdir(), "zembra-phases-seed-"));
-  const token = "phases-seed-token";
-  const server = spawn(join(build, "zembra-devserver"), ["--port", "0", "--data-dir", folder], {
-    env: { ...process.env, ZEMBRA_DEV_TOKEN: token },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const url = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (match) resolve(match[1]);
-    });
-    server.once("exit", () => reject(new Error("the dev server ended before listening")));
-  });
-  const call = async (method, args) => {
-    const response = await fetch(`${url}__bridge/call`, {
-      method: "POST",
-      headers: { "content-type": "application/json", "X-Zembra-Token": token },
-      body: JSON.stringify({ id: `seed-${method}`, method: `main.App.${method}`, args }),
-    });
-    return response.text();
-  };
-  await call("Load", [false]);
-  await call("Save", [bigWorkspace()]);
+  const seeder = await startSeedServer(build);
+  await seeder.call("Load", [false]);
+  await seeder.call("Save", [bigWorkspace()]);
   const loads = [];
   let bytes = 0;
   for (let i = 0; i < 5; i += 1) {
     const start = performance.now();
-    bytes = (await call("Load", [false])).length;
+    bytes = (await seeder.call("Load", [false])).length;
     loads.push(performance.now() - start);
   }
-  server.kill("SIGTERM");
-  await new Promise((resolve) => server.once("exit", resolve));
-  return { folder, coreLoadMs: median(loads), loadBytes: bytes };
+  await seeder.stop();
+  return { folder: seeder.folder, coreLoadMs: median(loads), loadBytes: bytes };
 }
 
 function freshHome(seed) {
