@@ -15,8 +15,9 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } fro
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startTestServer } from "../../web/tests/e2e/viewerSupport.mjs";
+import { descendants, stopDriven } from "./driven.mjs";
 import { bigWorkspace, startSeedServer } from "./workspace.mjs";
-import { buildFolder, childrenOf, freePort, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
+import { buildFolder, childrenOf, freePort, isRunning } from "../../web/tests/window/harness.mjs";
 import { fill, get, press } from "../../web/tests/window/ui.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
@@ -38,10 +39,6 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-
-function descendants(pid) {
-  return childrenOf(pid).flatMap((child) => [child, ...descendants(child)]);
-}
 
 /** PSS in MiB summed over `pid` and everything it started. */
 function pssOfTree(pid) {
@@ -82,13 +79,7 @@ async function launch(binary, env, ready) {
   }
   const startMs = performance.now() - started;
   const pid = childrenOf(driver.pid).find(isRunning);
-  const stop = async () => {
-    const processes = [pid, ...descendants(pid)];
-    await session.close().catch(() => undefined);
-    await waitFor(() => !processes.some(isRunning), 15_000, "the app to end");
-    driver.kill("SIGTERM");
-    await new Promise((resolve) => (driver.exitCode === null ? driver.once("exit", resolve) : resolve()));
-  };
+  const stop = () => stopDriven(session, driver, pid);
   return { session, pid, startMs, stop };
 }
 

@@ -14,8 +14,9 @@ import { spawn } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { descendants, stopDriven } from "./driven.mjs";
 import { bigWorkspace, startSeedServer } from "./workspace.mjs";
-import { buildFolder, childrenOf, freePort, isRunning, waitFor } from "../../web/tests/window/harness.mjs";
+import { buildFolder, childrenOf, freePort, isRunning } from "../../web/tests/window/harness.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
 const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 5);
@@ -27,7 +28,6 @@ const median = (values) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-const descendants = (pid) => childrenOf(pid).flatMap((child) => [child, ...descendants(child)]);
 
 // Process start times in wall-clock ms: the kernel counts clock ticks (10 ms)
 // since boot, and the boot time it reports is in whole seconds, so go by uptime.
@@ -152,13 +152,7 @@ async function launch(env, binary = zembra, readyCheck = WATCH) {
   }
   const ready = Date.now();
   const pid = childrenOf(driver.pid).find(isRunning);
-  const stop = async () => {
-    const processes = [pid, ...descendants(pid)];
-    await session.close().catch(() => undefined);
-    await waitFor(() => !processes.some(isRunning), 15_000, "the app to end");
-    driver.kill("SIGTERM");
-    await new Promise((resolve) => (driver.exitCode === null ? driver.once("exit", resolve) : resolve()));
-  };
+  const stop = () => stopDriven(session, driver, pid);
   return { session, pid, asked, created, ready, stop, firstCall: () => Number(/first call (\d+)/.exec(out)?.[1] ?? 0) / 1000 };
 }
 
