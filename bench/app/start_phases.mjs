@@ -109,11 +109,11 @@ const call = (method, args) => new Promise((resolve) => {
   const listen = (event) => {
     if (event.data && event.data.zembraBridge === "reply" && event.data.ticket === mine) {
       removeEventListener("message", listen);
-      resolve(event.data.reply);
+      resolve(JSON.parse(event.data.text));
     }
   };
   addEventListener("message", listen);
-  postMessage({ zembraBridge: "call", ticket: mine, message: { id: mine, method: "main.App." + method, args } }, location.origin);
+  postMessage({ zembraBridge: "call", ticket: mine, text: JSON.stringify({ id: mine, method: "main.App." + method, args }) }, location.origin);
 });
 (async () => {
   const timed = async (method, args) => { const s = performance.now(); const r = await call(method, args); return [performance.now() - s, r]; };

@@ -46,6 +46,23 @@ Status writeFile(const std::string& path, std::string_view bytes) {
   return {};
 }
 
+Result<json::Value> recordOf(store::Store& store, bool dropLocked) {
+  auto workspace = store.Load(dropLocked ? store::DropLocked::Yes : store::DropLocked::No);
+  if (!workspace) {
+    const Error& error = workspace.error();
+    return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
+  }
+  auto record = store::workspaceToJson(*workspace);
+  if (!record) return codedError("storage", record.error().message);
+  return record;
+}
+
+Result<std::unique_ptr<store::Store>> openStore(const std::string& dataDir, vault::Vault& vault) {
+  auto opened = store::Store::Open(dataDir, vault);
+  if (!opened) return codedError("storage", opened.error().message);
+  return opened;
+}
+
 }  // namespace
 
 App::App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
@@ -68,25 +85,51 @@ Result<std::optional<json::Value>> App::Send(bridge::Context& context, const jso
   return std::optional<json::Value>(send::toJson(std::move(response).value()));
 }
 
+void App::preload() {
+  std::lock_guard lock(preloadMu_);
+  if (preload_.valid()) return;
+  preload_ = std::async(std::launch::async, [this] {
+    auto opened = openStore(locations_.dataDir, *vault_);
+    if (!opened) return Preloaded{nullptr, std::move(opened).error()};
+    auto store = std::move(opened).value();
+    auto record = recordOf(*store, false);
+    return Preloaded{std::move(store), std::move(record)};
+  });
+}
+
+std::optional<App::Preloaded> App::takePreloaded() {
+  std::future<Preloaded> pending;
+  {
+    std::lock_guard lock(preloadMu_);
+    pending = std::move(preload_);
+  }
+  if (!pending.valid()) return std::nullopt;
+  return pending.get();
+}
+
 Result<json::Value> App::Load(bool dropLocked) {
+  // A preload answers the first plain Load only; anything else gets a fresh
+  // read, and a preloaded store not taken closes when it goes.
+  auto preloaded = takePreloaded();
   std::lock_guard lock(mu_);
+  if (preloaded && !dropLocked && !store_) {
+    if (!preloaded->store) return std::move(preloaded->record).error();
+    store_ = std::move(preloaded->store);
+    return std::move(preloaded->record);
+  }
+  if (preloaded && preloaded->store) (void)preloaded->store->Close();
   if (!store_) {
-    auto opened = store::Store::Open(locations_.dataDir, *vault_);
-    if (!opened) return codedError("storage", opened.error().message);
+    auto opened = openStore(locations_.dataDir, *vault_);
+    if (!opened) return std::move(opened).error();
     store_ = std::move(opened).value();
   }
-  auto workspace = store_->Load(dropLocked ? store::DropLocked::Yes : store::DropLocked::No);
-  if (!workspace) {
-    const Error& error = workspace.error();
-    return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
-  }
-  auto record = store::workspaceToJson(*workspace);
-  if (!record) return codedError("storage", record.error().message);
-  return record;
+  return recordOf(*store_, dropLocked);
 }
 
 Status App::Save(const json::Value& record) {
   auto workspace = store::workspaceFromJson(record);
+  // A Save before the page's first Load must not leave that Load an older copy.
+  if (auto preloaded = takePreloaded(); preloaded && preloaded->store) (void)preloaded->store->Close();
   std::lock_guard lock(mu_);
   if (!store_) return notLoaded();
   if (!workspace) return std::move(workspace).error();
@@ -131,6 +174,7 @@ Status App::OpenSignUp() { return openLoginPage("signup"); }
 Status App::OpenForgotPassword() { return openLoginPage("forgot"); }
 
 void App::close() {
+  if (auto preloaded = takePreloaded(); preloaded && preloaded->store) (void)preloaded->store->Close();
   std::lock_guard lock(mu_);
   if (!store_) return;
   (void)store_->Close();  // nothing is left to tell at shutdown

@@ -3,6 +3,7 @@
 // successful Load until shutdown, the row store.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,13 +54,24 @@ class App {
   Status OpenSignUp();
   Status OpenForgotPassword();
 
+  // Starts the first Load(false) on a thread of its own while the window
+  // and the page are still starting; the page's first Load takes its result.
+  // Not reachable from the page.
+  void preload();
+
   // The shutdown hook; not reachable from the page.
   void close();
 
   const Locations& locations() const { return locations_; }
 
  private:
+  struct Preloaded {
+    std::unique_ptr<store::Store> store;  // null when opening failed
+    Result<json::Value> record;
+  };
   Status openLoginPage(std::string_view tab);
+  // The preload's result, once; nothing when none was started or it was taken.
+  std::optional<Preloaded> takePreloaded();
 
   Locations locations_;
   Addresses addresses_;
@@ -69,6 +81,8 @@ class App {
   std::unique_ptr<vault::Vault> vault_;   // handed to the store when it opens
   std::mutex mu_;                         // guards the store
   std::unique_ptr<store::Store> store_;   // from the first successful Load until close
+  std::mutex preloadMu_;                  // guards preload_
+  std::future<Preloaded> preload_;        // last: its thread uses the members above
 };
 
 // Registers the thirteen methods of `app` with the dispatcher.

@@ -1,12 +1,14 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import "@fontsource-variable/inter";
+import "@fontsource-variable/jetbrains-mono";
 import "./styles.css";
 import "./views/frame/frame.css";
 import { createAccountStore } from "./account/accountStore";
 import { callNative } from "./native";
-import { showNotice } from "./workbench/StoreProvider";
+import { showNotice, startWorkbench } from "./workbench/StoreProvider";
 import { pageStorage } from "./workbench/preferences";
-import { App } from "./views/frame/App";
+import { App, workbenchDepsOf } from "./views/frame/App";
 import { pageAppearance } from "./views/frame/appearance";
 import { isMacAgent } from "./views/frame/shortcuts";
 
@@ -18,9 +20,12 @@ document.documentElement.classList.toggle("zembra-mac", mac);
 
 const root = document.getElementById("root");
 if (root) {
+  const services = { appearance, account: createAccountStore(callNative), storage, notify: showNotice, mac };
+  // Load goes out now: the core reads the workspace while React draws the frame.
+  const started = startWorkbench(workbenchDepsOf(services));
   createRoot(root).render(
     <StrictMode>
-      <App services={{ appearance, account: createAccountStore(callNative), storage, notify: showNotice, mac }} />
+      <App services={services} started={started} />
     </StrictMode>,
   );
 }

@@ -2,41 +2,32 @@
 
 namespace zembra::shell {
 
-// The page posts {zembraBridge: "call", ticket, message} to its own window;
-// the relay answers {zembraBridge: "reply", ticket, reply}. Only messages the
-// page posted to itself count: a frame's message has the frame's window as
-// its source, and its origin is the frame's. Window messages are the channel
-// because the two worlds share the DOM but no script objects, and a message's
-// data is cloned into each world that reads it. The data attribute, set
-// before any of the page's scripts run, tells the page the relay is there.
-// Messages cross to the core as JSON text, made and read here in the page's
-// process: the window's own thread then only copies a string, so a large
-// workspace or response never holds up drawing and input.
+// The page posts {zembraBridge: "call", ticket, text} to its own window, the
+// text being the bridge message as JSON; the relay answers {zembraBridge:
+// "reply", ticket, text} with the core's reply as JSON. Only messages the page
+// posted to itself count: a frame's message has the frame's window as its
+// source, and its origin is the frame's. Window messages are the channel
+// because the two worlds share the DOM but no script objects. Both ways the
+// data is text, which crosses worlds and processes as one copy, where a parsed
+// workspace or response would be walked and rebuilt at every step; the core
+// checks each message it is given. The data attribute, set before any of the
+// page's scripts run, tells the page the relay is there.
 const char* relayScript() {
   return R"js((() => {
   "use strict";
   const handler = window.webkit.messageHandlers.zembra;
   const origin = window.location.origin;
-  const isObject = (value) => typeof value === "object" && value !== null;
-  const answer = (ticket, reply) => window.postMessage({ zembraBridge: "reply", ticket, reply }, origin);
+  const answer = (ticket, text) => window.postMessage({ zembraBridge: "reply", ticket, text }, origin);
+  const failure = (error) => JSON.stringify({ error: { message: String(error) } });
   window.addEventListener("message", (event) => {
     if (event.source !== window || event.origin !== origin) return;
     const data = event.data;
-    if (!isObject(data) || data.zembraBridge !== "call" || typeof data.ticket !== "string") return;
-    const message = data.message;
-    if (!isObject(message)) return;
-    const forwarded = "cancel" in message
-      ? { cancel: message.cancel }
-      : { id: message.id, method: message.method, args: message.args };
-    const fail = (error) => answer(data.ticket, { error: { message: String(error) } });
-    let text;
-    try {
-      text = JSON.stringify(forwarded);
-    } catch (error) {
-      fail(error);  // a value JSON cannot hold, such as a BigInt
-      return;
-    }
-    handler.postMessage(text).then(JSON.parse).then((reply) => answer(data.ticket, reply), fail);
+    if (typeof data !== "object" || data === null || data.zembraBridge !== "call") return;
+    if (typeof data.ticket !== "string" || typeof data.text !== "string") return;
+    handler.postMessage(data.text).then(
+      (text) => answer(data.ticket, typeof text === "string" ? text : failure("the core's reply was not text")),
+      (error) => answer(data.ticket, failure(error)),
+    );
   });
   document.documentElement.setAttribute("data-zembra-bridge", "window");
 })();

@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "shell/gtk/options.h"
+#include "shell/gtk/painting.h"
 #include "shell/gtk/save_panel.h"
 #include "shell/gtk/shell.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", zembra::shell::versionText().c_str());
     return 0;
   }
+  zembra::shell::choosePainting();  // while this is the only thread
 
   // The save panel needs the window, which comes later; the service only
   // holds the way to reach it.

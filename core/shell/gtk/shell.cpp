@@ -56,6 +56,9 @@ int Shell::run(const char* program) {
 // Only the first copy starts up; a second one hands over in activate.
 void Shell::startup(GApplication* application, gpointer data) {
   auto& self = *static_cast<Shell*>(data);
+  // The page's first call is Load; reading the workspace now overlaps it
+  // with the window and the web process starting.
+  self.app_.preload();
   self.context_ = webContext(self.settings_.dataDir);
   registerAssetScheme(self.context_.get(), self.settings_.policy);
   if (self.settings_.automation == Automation::On) {

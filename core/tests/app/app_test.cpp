@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app/startup.h"
+#include "json/parse.h"
+#include "json/write.h"
 
 namespace zembra {
 namespace {
@@ -40,6 +42,14 @@ class AppTest : public ::testing::Test {
     services_ = std::move(services).value();
   }
   void TearDown() override { fs::remove_all(dir_); }
+
+  // A later start of the program on the same data folder.
+  void restart() {
+    app().close();
+    auto services = startServices({(dir_ / "data").string(), "https://web.example", "https://account.example"}, {});
+    ASSERT_TRUE(services.ok()) << services.error().message;
+    services_ = std::move(services).value();
+  }
 
   App& app() { return *services_.app; }
 
@@ -106,6 +116,60 @@ TEST_F(AppTest, SaveBeforeLoadAndAfterClose) {
   EXPECT_TRUE(before.error().code.empty());
   app().close();
   EXPECT_EQ(app().Save(workspace).error().message, "the workspace is not loaded");
+}
+
+json::Value workspaceWith(const std::string& requestId) {
+  return json::parse(R"({"requests":[{"id":")" + requestId + R"(","name":"R"}]})").value();
+}
+
+std::string requestIdsOf(const Result<json::Value>& loaded) {
+  if (!loaded) return "error: " + loaded.error().message;
+  std::string ids;
+  for (const auto& request : loaded->find("requests")->asArray()) ids += request.find("id")->asString() + ";";
+  return ids;
+}
+
+TEST_F(AppTest, PreloadAnswersOnlyThePagesFirstPlainLoad) {
+  ASSERT_TRUE(app().Load(false).ok());
+  ASSERT_TRUE(app().Save(workspaceWith("r1")).ok());
+  restart();
+  app().preload();
+  EXPECT_EQ(requestIdsOf(app().Load(false)), "r1;");
+  ASSERT_TRUE(app().Save(workspaceWith("r2")).ok());
+  EXPECT_EQ(requestIdsOf(app().Load(false)), "r2;");
+
+  // Dropping locked secrets is always a fresh read.
+  restart();
+  app().preload();
+  EXPECT_EQ(requestIdsOf(app().Load(true)), "r2;");
+  ASSERT_TRUE(app().Save(workspaceWith("r3")).ok());
+  EXPECT_EQ(requestIdsOf(app().Load(false)), "r3;");
+}
+
+TEST_F(AppTest, PreloadLeavesSaveBeforeLoadRefusedAndClosesWhenNotTaken) {
+  ASSERT_TRUE(app().Load(false).ok());
+  ASSERT_TRUE(app().Save(workspaceWith("r1")).ok());
+  restart();
+  app().preload();
+  EXPECT_EQ(app().Save(workspaceWith("r2")).error().message, "the workspace is not loaded");
+  EXPECT_EQ(requestIdsOf(app().Load(false)), "r1;");
+
+  restart();
+  app().preload();
+  restart();  // closed with the preload never taken
+  app().preload();
+  EXPECT_EQ(requestIdsOf(app().Load(false)), "r1;");
+}
+
+TEST_F(AppTest, PreloadReportsAFolderThatCannotBeOpened) {
+  app().close();
+  fs::remove_all(dir_ / "data");
+  std::ofstream(dir_ / "data") << "a file where the data folder should be";
+  restart();
+  app().preload();
+  auto loaded = app().Load(false);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().code, "storage");
 }
 
 }  // namespace

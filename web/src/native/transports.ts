@@ -4,9 +4,11 @@ import type { Transport } from "./callNative";
 
 /**
  * The window shell's relay runs in a script world of its own, so the page
- * talks to it with window messages: {zembraBridge: "call", ticket, message}
- * posted to this very window, answered {zembraBridge: "reply", ticket, reply}.
- * Only messages this window posted to itself count, so no frame can answer.
+ * talks to it with window messages: {zembraBridge: "call", ticket, text}
+ * posted to this very window, answered {zembraBridge: "reply", ticket, text},
+ * each text the message or the reply as JSON (one copy across worlds, where a
+ * parsed value would be walked and rebuilt). Only messages this window posted
+ * to itself count, so no frame can answer.
  * The relay sets this attribute on the root element before any script of the
  * page runs.
  */
@@ -15,7 +17,7 @@ const RELAY_ATTRIBUTE = "data-zembra-bridge";
 interface RelayReply {
   zembraBridge: "reply";
   ticket: string;
-  reply: unknown;
+  text: string;
 }
 
 interface WindowReply {
@@ -26,26 +28,36 @@ interface WindowReply {
 function isRelayReply(data: unknown): data is RelayReply {
   if (typeof data !== "object" || data === null) return false;
   const record = data as Record<string, unknown>;
-  return record.zembraBridge === "reply" && typeof record.ticket === "string";
+  return record.zembraBridge === "reply" && typeof record.ticket === "string" && typeof record.text === "string";
+}
+
+function parseReply(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return { error: { message: "The core's reply could not be read." } };
+  }
 }
 
 export function windowTransport(target: Window = window): Transport {
   const origin = target.location.origin;
-  const waiting = new Map<string, (reply: unknown) => void>();
+  const waiting = new Map<string, (text: string) => void>();
   let tickets = 0;
   target.addEventListener("message", (event: MessageEvent) => {
     if (event.source !== target || event.origin !== origin || !isRelayReply(event.data)) return;
     const settle = waiting.get(event.data.ticket);
     if (!settle) return;
     waiting.delete(event.data.ticket);
-    settle(event.data.reply);
+    settle(event.data.text);
   });
   const send = (message: object) =>
     new Promise<unknown>((resolve) => {
+      // Throws, so the call fails, for a value JSON cannot hold (a BigInt).
+      const text = JSON.stringify(message);
       tickets += 1;
       const ticket = `zembra-bridge-${tickets}`;
-      waiting.set(ticket, resolve);
-      target.postMessage({ zembraBridge: "call", ticket, message }, origin);
+      waiting.set(ticket, (reply) => resolve(parseReply(reply)));
+      target.postMessage({ zembraBridge: "call", ticket, text }, origin);
     });
   return {
     async call(id, method, args) {

@@ -19,7 +19,7 @@ import type { Notice } from "./notices";
 import { pageStorage, readPanelOpen } from "./preferences";
 import type { FailureScreen } from "./startup";
 import { activeTabOf, initialState, selectedEnvironment, type WorkbenchState } from "./state";
-import { createWorkbench, type WorkbenchDeps, type WorkbenchOperations } from "./workbench";
+import { createWorkbench, type Workbench, type WorkbenchDeps, type WorkbenchOperations } from "./workbench";
 
 export type Session =
   { phase: "loading" } | { phase: "failed"; screen: FailureScreen } | { phase: "entered"; account: unknown };
@@ -56,16 +56,35 @@ function defaultDeps(): WorkbenchDeps {
   };
 }
 
+/** A workbench whose first start is already under way. */
+export interface StartedWorkbench {
+  workbench: Workbench;
+  firstStart: ReturnType<Workbench["start"]>;
+}
+
+function makeWorkbench(deps: Partial<WorkbenchDeps> | undefined): Workbench {
+  return createWorkbench({ ...defaultDeps(), ...deps }, initialState(readPanelOpen(pageStorage())));
+}
+
+/**
+ * Makes the workbench and asks for the workspace before anything is drawn,
+ * so the core reads it while the page renders its frame.
+ */
+export function startWorkbench(deps?: Partial<WorkbenchDeps>): StartedWorkbench {
+  const workbench = makeWorkbench(deps);
+  return { workbench, firstStart: workbench.start() };
+}
+
 export interface StoreProviderProps {
   children: ReactNode;
   /** Parts to replace, for tests and for the frame. */
   deps?: Partial<WorkbenchDeps>;
+  /** A workbench started earlier; its first start stands for the first attempt. */
+  started?: StartedWorkbench;
 }
 
-export function StoreProvider({ children, deps }: StoreProviderProps) {
-  const [workbench] = useState(() =>
-    createWorkbench({ ...defaultDeps(), ...deps }, initialState(readPanelOpen(pageStorage()))),
-  );
+export function StoreProvider({ children, deps, started: early }: StoreProviderProps) {
+  const [{ workbench, firstStart }] = useState(() => early ?? { workbench: makeWorkbench(deps), firstStart: null });
   const state = useSyncExternalStore(workbench.store.subscribe, workbench.store.getState);
   const [session, setSession] = useState<Session>({ phase: "loading" });
   const [attempt, setAttempt] = useState({ dropLocked: false });
@@ -76,7 +95,8 @@ export function StoreProvider({ children, deps }: StoreProviderProps) {
   useEffect(() => {
     let live = true;
     if (started.current?.attempt !== attempt) {
-      started.current = { attempt, result: workbench.start(attempt.dropLocked) };
+      const result = started.current === null && firstStart ? firstStart : workbench.start(attempt.dropLocked);
+      started.current = { attempt, result };
     }
     void started.current.result.then((result) => {
       if (!live) return;
@@ -87,7 +107,7 @@ export function StoreProvider({ children, deps }: StoreProviderProps) {
     return () => {
       live = false;
     };
-  }, [workbench, attempt]);
+  }, [workbench, firstStart, attempt]);
 
   useEffect(() => {
     // A revealed secret row is hidden as soon as the window is.

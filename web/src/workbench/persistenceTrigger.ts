@@ -10,6 +10,14 @@ import type { WorkbenchStore } from "./store";
 
 const FALLBACK_MESSAGE = "Something went wrong.";
 
+/**
+ * How long the state as entered usually waits before it is saved: entering
+ * only renumbers tabs or adds the samples, which the next start would redo,
+ * and a whole-workspace Save right away would share the page's busiest
+ * moment, the first drawing of the workbench.
+ */
+export const ENTERED_SAVE_DELAY_MS = 1000;
+
 function messageOf(error: unknown): string {
   if (typeof error === "object" && error !== null) {
     const message = (error as { message?: unknown }).message;
@@ -18,9 +26,16 @@ function messageOf(error: unknown): string {
   return FALLBACK_MESSAGE;
 }
 
-export function startPersistence(store: WorkbenchStore, saveWorkspace: SaveWorkspace, notify: Notify): () => void {
+export function startPersistence(
+  store: WorkbenchStore,
+  saveWorkspace: SaveWorkspace,
+  notify: Notify,
+  enteredSaveDelayMs: number,
+): () => void {
   let watched: Promise<void> | null = null;
+  let saved = false;
   const save = (state: WorkbenchState) => {
+    saved = true;
     const completion = saveWorkspace(savedSnapshotOf(state));
     if (completion === watched) return;
     watched = completion;
@@ -32,9 +47,15 @@ export function startPersistence(store: WorkbenchStore, saveWorkspace: SaveWorks
       },
     );
   };
-  // Entering changed the state already (seeded samples, renumbered tabs): save it as entered.
-  save(store.getState());
-  return store.subscribe((next, previous) => {
+  // Entering changed the state already: save it as entered, unless a change has saved it sooner.
+  const entered = setTimeout(() => {
+    if (!saved) save(store.getState());
+  }, enteredSaveDelayMs);
+  const unsubscribe = store.subscribe((next, previous) => {
     if (next.guest && persistedPartChanged(previous, next)) save(next);
   });
+  return () => {
+    clearTimeout(entered);
+    unsubscribe();
+  };
 }

@@ -7,7 +7,7 @@ import type { InterchangeReaders } from "./interchangeSeams";
 import type { NativeCall } from "./nativeCall";
 import type { Notify } from "./notices";
 import { type LoadedSnapshot, loadWorkspace } from "./persistence";
-import { startPersistence } from "./persistenceTrigger";
+import { ENTERED_SAVE_DELAY_MS, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "./preferences";
 import { createSaveQueue } from "./saveQueue";
 import { createSender } from "./sending";
@@ -46,11 +46,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   );
 
   let entered = false;
-  function enterGuestOnce(loaded: LoadedSnapshot): void {
+  function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
     if (entered) return;
     entered = true;
     enterGuest(loaded, { dispatch, nextTabId });
-    stops.push(startPersistence(store, saveWorkspace, deps.notify));
+    // Secrets removed on the user's word must leave the store at once.
+    stops.push(startPersistence(store, saveWorkspace, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS));
   }
 
   async function start(dropLocked = false): Promise<StartResult<A>> {
@@ -58,7 +59,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
       { load: (drop) => loadWorkspace(deps.native, drop), checkAccount: deps.checkAccount },
       dropLocked,
     );
-    if (result.ok) enterGuestOnce(result.loaded);
+    if (result.ok) enterGuestOnce(result.loaded, dropLocked);
     return result;
   }
 

@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { createAccountStore } from "../../src/account/accountStore";
 import { NativeError } from "../../src/native";
 import { createAppearance } from "../../src/views/frame/appearance";
 import { AppFrame } from "../../src/views/frame/AppFrame";
 import { FrameServicesContext } from "../../src/views/frame/services";
 import type { NativeCall } from "../../src/workbench/nativeCall";
+import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
 import { StoreProvider } from "../../src/workbench/StoreProvider";
 import { installDomShims } from "../views/support/dom";
 
@@ -115,7 +116,10 @@ describe("the start of the frame", () => {
     await screen.findByRole("navigation", { name: "Modes" });
     const loads = calls.filter(([method]) => method === "Load").map(([, args]) => args[0]);
     expect(loads).toEqual([false, code === "locked"]);
-    expect(calls.some(([method]) => method === "Save")).toBe(true);
+    // The state as entered is saved a moment later.
+    await vi.waitFor(() => expect(calls.some(([method]) => method === "Save")).toBe(true), {
+      timeout: ENTERED_SAVE_DELAY_MS * 3,
+    });
   });
 });
 

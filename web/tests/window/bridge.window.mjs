@@ -50,30 +50,39 @@ test("the page's scripts see no handler, and the relay answers the page's own me
   assert.deepEqual(await post(session, { id: "w", method: "main.App.WebApp", args: [] }), {
     result: configuredWebUrl(build),
   });
-  // Only call envelopes are relayed; anything else gets no answer at all.
-  const unanswered = await session.executeAsync(
+  // Only call envelopes carrying text are relayed; anything else gets no
+  // answer at all, and text that is no message gets the core's refusal.
+  const answered = await session.executeAsync(
     `const done = arguments[arguments.length - 1];
-     const answered = [];
+     const answered = {};
      window.addEventListener("message", (event) => {
        const data = event.data;
-       if (data?.zembraBridge === "reply" && "reply" in data && !data.ticket.startsWith("zembra-bridge-"))
-         answered.push(data.ticket);
+       if (data?.zembraBridge !== "reply" || typeof data.text !== "string" || data.ticket.startsWith("zembra-bridge-"))
+         return;
+       const reply = JSON.parse(data.text);
+       // The reply-shaped envelope below is posted by this script itself, with a call inside.
+       if (!("method" in reply)) answered[data.ticket] = reply;
      });
      const call = { id: "x", method: "main.App.WebApp", args: [] };
+     const text = JSON.stringify(call);
      for (const envelope of [
-       { zembraBridge: "call", ticket: 1, message: call },
-       { zembraBridge: "call", ticket: "no-message" },
-       { zembraBridge: "call", ticket: "text-message", message: "hello" },
-       { zembraBridge: "reply", ticket: "a-reply", message: call },
-       { type: "zembra-bot-check", ticket: "bot-check", message: call },
-       { ticket: "untagged", message: call },
+       { zembraBridge: "call", ticket: 1, text },
+       { zembraBridge: "call", ticket: "no-text" },
+       { zembraBridge: "call", ticket: "object-message", message: call },
+       { zembraBridge: "call", ticket: "object-text", text: call },
+       { zembraBridge: "reply", ticket: "a-reply", text },
+       { type: "zembra-bot-check", ticket: "bot-check", text },
+       { ticket: "untagged", text },
+       { zembraBridge: "call", ticket: "not-json", text: "hello" },
      ]) window.postMessage(envelope, location.origin);
-     window.postMessage({ zembraBridge: "call", ticket: "last", message: call }, location.origin);
+     window.postMessage({ zembraBridge: "call", ticket: "last", text }, location.origin);
      const wait = setInterval(() => {
-       if (answered.includes("last")) { clearInterval(wait); done(answered); }
+       if ("last" in answered) { clearInterval(wait); done(answered); }
      }, 20);`,
   );
-  assert.deepEqual(unanswered, ["last"], "tickets answered");
+  assert.deepEqual(Object.keys(answered).sort(), ["last", "not-json"], "tickets answered");
+  assert.equal(typeof answered["not-json"].error?.message, "string", "the refusal of text that is no message");
+  assert.equal(answered.last.result, configuredWebUrl(build));
 });
 
 test("the page reaches the core: after a reload the workbench shows the seeded workspace", async ({ session }) => {
@@ -113,9 +122,10 @@ test("a frame sees no handler, and its bridge-shaped messages get no answer and 
       `const save = { id: "frame-save", method: "main.App.Save", args: [arguments[0]] };
        const web = { id: "frame-web", method: "main.App.WebApp", args: [] };
        for (const [ticket, message] of [["frame-1", save], ["frame-2", web]]) {
-         parent.postMessage({ zembraBridge: "call", ticket, message }, "*");
-         parent.postMessage({ zembraBridge: "call", ticket, message }, "zembra://app");
-         window.postMessage({ zembraBridge: "call", ticket, message }, "*");
+         const text = JSON.stringify(message);
+         parent.postMessage({ zembraBridge: "call", ticket, text }, "*");
+         parent.postMessage({ zembraBridge: "call", ticket, text }, "zembra://app");
+         window.postMessage({ zembraBridge: "call", ticket, text }, "*");
        }`,
       [renamed(before, "Renamed by a frame")],
     );

@@ -1,6 +1,6 @@
 // The page side of the bridge, for tests: the window shell's relay answers
-// window messages {zembraBridge: "call", ticket, message} that the page posts
-// to itself with {zembraBridge: "reply", ticket, reply}.
+// window messages {zembraBridge: "call", ticket, text} that the page posts
+// to itself with {zembraBridge: "reply", ticket, text}, both texts JSON.
 
 /**
  * Script that defines `window.zembraProbe(message)` in the page (once): posts
@@ -13,14 +13,14 @@ export const PROBE = `if (!window.zembraProbe) {
   window.addEventListener("message", (event) => {
     const data = event.data;
     if (event.source !== window || !data || data.zembraBridge !== "reply" || !waiting.has(data.ticket)) return;
-    waiting.get(data.ticket)(data.reply);
+    waiting.get(data.ticket)(JSON.parse(data.text));
     waiting.delete(data.ticket);
   });
   window.zembraProbe = (message) => new Promise((resolve) => {
     tickets += 1;
     const ticket = "probe-" + tickets;
     waiting.set(ticket, resolve);
-    window.postMessage({ zembraBridge: "call", ticket, message }, location.origin);
+    window.postMessage({ zembraBridge: "call", ticket, text: JSON.stringify(message) }, location.origin);
   });
 }`;
 

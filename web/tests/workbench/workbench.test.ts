@@ -4,6 +4,7 @@ import type { Response, Workspace } from "../../src/workbench/bridgeRecords";
 import type { StoredTab } from "../../src/workbench/documents";
 import { blankDraft } from "../../src/workbench/drafts";
 import { loadedSnapshotOf } from "../../src/workbench/persistence";
+import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
 import { emptyWorkspace } from "./fakeNative";
 import { collection, environment, request, variable } from "./fixtures";
 import { harness, NOW } from "./harness";
@@ -42,12 +43,25 @@ describe("entering the local workspace", () => {
     expect(state.activeTabId).toBe("tab_1");
     expect(state.environmentId).toBe("seed_env_guest");
     expect(state).toMatchObject({ guest: true, loading: false, samplesSeeded: true });
-    await vi.advanceTimersByTimeAsync(0);
+    // The state as entered is saved once the first drawing is well past.
+    await vi.advanceTimersByTimeAsync(ENTERED_SAVE_DELAY_MS - 1);
+    expect(h.native.saves).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
     expect(h.native.saves[0]?.meta).toEqual({
       samplesSeeded: true,
       activeTabId: "tab_1",
       environmentId: "seed_env_guest",
     });
+  });
+
+  test("a change soon after entering saves at once, and the entered state is not saved again", async () => {
+    const h = await entered();
+    h.ops.deleteRequest("seed_get_guest");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.native.saves).toHaveLength(1);
+    expect(h.native.saves[0]?.requests.map((r) => r.id)).not.toContain("seed_get_guest");
+    await vi.advanceTimersByTimeAsync(ENTERED_SAVE_DELAY_MS * 2);
+    expect(h.native.saves).toHaveLength(1);
   });
 
   test("a store with requests but no meta is entered unchanged and never seeded later", async () => {
@@ -120,6 +134,9 @@ describe("entering the local workspace", () => {
     h.native.workspace = emptyWorkspace();
     expect((await h.workbench.start(true)).ok).toBe(true);
     expect(h.state().guest).toBe(true);
+    // The secrets the user chose to remove leave the store at once.
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.native.saves).toHaveLength(1);
   });
 
   test("entering twice is ignored", async () => {
