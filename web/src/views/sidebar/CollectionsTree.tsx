@@ -1,6 +1,6 @@
 // The tree of collections, folders and requests, drawn through the row list.
 import { ChevronRight, Folder, FolderOpen, Library, MoreHorizontal } from "lucide-react";
-import { memo, useState } from "react";
+import { memo, type PointerEvent, useState } from "react";
 import { RowList } from "../rows/RowList";
 import { Button } from "../ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui/dropdown-menu";
@@ -67,7 +67,6 @@ interface TreeRowViewProps {
 }
 
 const TreeRowView = memo(function TreeRowView({ row, active, wide, onToggle, onOpen, onAction }: TreeRowViewProps) {
-  const [menuOpen, setMenuOpen] = useState(false);
   const container = row.kind !== "request";
   const FolderIcon = row.expanded ? FolderOpen : Folder;
   return (
@@ -113,25 +112,55 @@ const TreeRowView = memo(function TreeRowView({ row, active, wide, onToggle, onO
           </>
         )}
       </button>
-      <DropdownMenu open={menuOpen} onOpenChange={setMenuOpen}>
-        <DropdownMenuTrigger asChild>
-          <Button
-            variant="ghost"
-            size="icon"
-            aria-label={`Actions for ${row.name}`}
-            className={`h-6 w-6 ${wide ? "opacity-0 group-hover:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100" : ""}`}
-          >
-            <MoreHorizontal className="h-4 w-4" aria-hidden />
-          </Button>
-        </DropdownMenuTrigger>
-        <DropdownMenuContent align="start">
-          {rowActions(row.kind).map(({ action, label }) => (
-            <DropdownMenuItem key={action} destructive={action === "delete"} onSelect={() => onAction(action, row)}>
-              {label}
-            </DropdownMenuItem>
-          ))}
-        </DropdownMenuContent>
-      </DropdownMenu>
+      <RowActionsMenu row={row} wide={wide} onAction={onAction} />
     </div>
   );
 });
+
+/**
+ * A row's actions button. The menu behind it is only built once it is first
+ * opened: a large tree draws many rows, and a menu per row costs more to
+ * build than the row itself.
+ */
+function RowActionsMenu({ row, wide, onAction }: Pick<TreeRowViewProps, "row" | "wide" | "onAction">) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [built, setBuilt] = useState(false);
+  const build = () => {
+    setBuilt(true);
+    setMenuOpen(true);
+  };
+  const button = (
+    <Button
+      variant="ghost"
+      size="icon"
+      aria-label={`Actions for ${row.name}`}
+      className={`h-6 w-6 ${wide ? "opacity-0 group-hover:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100" : ""}`}
+      {...(built
+        ? {}
+        : {
+            // As the built menu's trigger does: a primary press opens it, and so do the keys (as a click).
+            onPointerDown: (event: PointerEvent<HTMLButtonElement>) => {
+              if (event.button !== 0 || event.ctrlKey) return;
+              event.preventDefault();
+              build();
+            },
+            onClick: build,
+          })}
+    >
+      <MoreHorizontal className="h-4 w-4" aria-hidden />
+    </Button>
+  );
+  if (!built) return button;
+  return (
+    <DropdownMenu open={menuOpen} onOpenChange={setMenuOpen}>
+      <DropdownMenuTrigger asChild>{button}</DropdownMenuTrigger>
+      <DropdownMenuContent align="start">
+        {rowActions(row.kind).map(({ action, label }) => (
+          <DropdownMenuItem key={action} destructive={action === "delete"} onSelect={() => onAction(action, row)}>
+            {label}
+          </DropdownMenuItem>
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}

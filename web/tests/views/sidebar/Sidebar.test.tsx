@@ -86,6 +86,18 @@ describe("the collections tree", () => {
     ]);
   });
 
+  test("a row's menu opens from the keyboard too, and again after closing", () => {
+    show(workspace("collections"));
+    const trigger = () => screen.getByRole("button", { name: "Actions for Orders" });
+    // Enter or Space on a button is a click without a press.
+    fireEvent.click(trigger());
+    expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toContain("Rename");
+    fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    fireEvent.keyDown(trigger(), { key: "Enter" });
+    expect(screen.getByRole("menu")).toBeTruthy();
+  });
+
   test("a collection's menu holds its items in order", () => {
     show(workspace("collections"));
     openMenu("Shop");
