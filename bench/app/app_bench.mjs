@@ -189,6 +189,10 @@ async function main() {
         const home = freshHome(seedFrom);
         try {
           const cold = await launch(binary, home.env, ready);
+          // A session as short as a user's: what the first start leaves (the welcome
+          // screen's mark in the page's storage, the workspace as entered) is written
+          // in its first seconds, and the warm start is measured on that.
+          await sleep(SETTLE_MS);
           await cold.stop();
           const warm = await launch(binary, home.env, ready);
           await sleep(SETTLE_MS);

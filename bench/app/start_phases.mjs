@@ -159,7 +159,10 @@ async function launch(env, binary = zembra, readyCheck = WATCH) {
 async function warmRun(seed) {
   const home = freshHome(seed);
   try {
-    await (await launch(home.env)).stop();
+    const cold = await launch(home.env);
+    // Let the first start write what it leaves (see app_bench.mjs).
+    await new Promise((resolve) => setTimeout(resolve, 2_000));
+    await cold.stop();
     const app = await launch(home.env);
     try {
       const t = await app.session.execute(TIMELINE);
