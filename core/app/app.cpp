@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "base/base64.h"
 
@@ -88,13 +89,17 @@ Result<std::optional<json::Value>> App::Send(bridge::Context& context, const jso
 void App::preload() {
   std::lock_guard lock(preloadMu_);
   if (preload_.valid()) return;
-  preload_ = std::async(std::launch::async, [this] {
-    auto opened = openStore(locations_.dataDir, *vault_);
-    if (!opened) return Preloaded{nullptr, std::move(opened).error()};
-    auto store = std::move(opened).value();
-    auto record = recordOf(*store, false);
-    return Preloaded{std::move(store), std::move(record)};
-  });
+  try {
+    preload_ = std::async(std::launch::async, [this] {
+      auto opened = openStore(locations_.dataDir, *vault_);
+      if (!opened) return Preloaded{nullptr, std::move(opened).error()};
+      auto store = std::move(opened).value();
+      auto record = recordOf(*store, false);
+      return Preloaded{std::move(store), std::move(record)};
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the page's Load reads the workspace itself.
+  }
 }
 
 std::optional<App::Preloaded> App::takePreloaded() {
@@ -105,6 +110,10 @@ std::optional<App::Preloaded> App::takePreloaded() {
   }
   if (!pending.valid()) return std::nullopt;
   return pending.get();
+}
+
+void App::dropPreloaded() {
+  if (auto preloaded = takePreloaded(); preloaded && preloaded->store) (void)preloaded->store->Close();
 }
 
 Result<json::Value> App::Load(bool dropLocked) {
@@ -128,8 +137,7 @@ Result<json::Value> App::Load(bool dropLocked) {
 
 Status App::Save(const json::Value& record) {
   auto workspace = store::workspaceFromJson(record);
-  // A Save before the page's first Load must not leave that Load an older copy.
-  if (auto preloaded = takePreloaded(); preloaded && preloaded->store) (void)preloaded->store->Close();
+  dropPreloaded();  // a Save before the page's first Load must not leave that Load an older copy
   std::lock_guard lock(mu_);
   if (!store_) return notLoaded();
   if (!workspace) return std::move(workspace).error();
@@ -174,7 +182,7 @@ Status App::OpenSignUp() { return openLoginPage("signup"); }
 Status App::OpenForgotPassword() { return openLoginPage("forgot"); }
 
 void App::close() {
-  if (auto preloaded = takePreloaded(); preloaded && preloaded->store) (void)preloaded->store->Close();
+  dropPreloaded();
   std::lock_guard lock(mu_);
   if (!store_) return;
   (void)store_->Close();  // nothing is left to tell at shutdown

@@ -72,6 +72,8 @@ class App {
   Status openLoginPage(std::string_view tab);
   // The preload's result, once; nothing when none was started or it was taken.
   std::optional<Preloaded> takePreloaded();
+  // Waits for a preload not taken and closes its store.
+  void dropPreloaded();
 
   Locations locations_;
   Addresses addresses_;
