@@ -1,7 +1,7 @@
 // The account at the foot of the mode rail.
 import { UserRound } from "lucide-react";
-import { Button } from "../views/ui/button";
-import { Tooltip } from "../views/ui/tooltip";
+import { Button } from "../ui/button";
+import { Tooltip } from "../ui/tooltip";
 import { initialOf, type User } from "./records";
 
 export interface AccountButtonProps {

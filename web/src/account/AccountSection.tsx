@@ -1,7 +1,7 @@
 // The "Account" section of the settings.
 import type { ReactNode } from "react";
 import type { Notify } from "../workbench/notices";
-import { Button } from "../views/ui/button";
+import { Button } from "../ui/button";
 import { messageOf, type User } from "./records";
 
 export interface AccountSectionProps {

@@ -2,7 +2,7 @@
 import { X } from "lucide-react";
 import { type ComponentType, useState } from "react";
 import type { Notify } from "../workbench/notices";
-import { Dialog, DialogClose, DialogContent } from "../views/ui/dialog";
+import { Dialog, DialogClose, DialogContent } from "../ui/dialog";
 import type { AuthView } from "./accountStore";
 import type { BotCheckProps } from "./BotCheckFrame";
 import { EmailCodeView } from "./EmailCodeView";

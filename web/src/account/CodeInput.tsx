@@ -1,7 +1,7 @@
 // Six one-digit boxes that behave as one code field: typing moves on,
 // pasting fills, arrows and backspace move between the boxes.
 import { type ClipboardEvent, forwardRef, type KeyboardEvent, useImperativeHandle, useRef } from "react";
-import { cn } from "../views/ui/cn";
+import { cn } from "../ui/cn";
 import { CODE_LENGTH, type CodeEdit, keyInBox, pasteIntoBox, typeIntoBox } from "./codeRules";
 
 export interface CodeInputProps {

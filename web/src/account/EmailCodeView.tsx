@@ -2,8 +2,8 @@
 // step asks for a code (after the bot check), the code step finishes.
 import { type ComponentType, type FormEvent, useEffect, useRef, useState } from "react";
 import type { Notify } from "../workbench/notices";
-import { DialogDescription, DialogTitle } from "../views/ui/dialog";
-import { Input } from "../views/ui/input";
+import { DialogDescription, DialogTitle } from "../ui/dialog";
+import { Input } from "../ui/input";
 import type { AuthView } from "./accountStore";
 import type { BotCheckProps } from "./BotCheckFrame";
 import { CodeInput, type CodeInputHandle } from "./CodeInput";

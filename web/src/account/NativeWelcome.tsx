@@ -1,5 +1,5 @@
 // The first-start screen for someone who has not signed in.
-import { Button } from "../views/ui/button";
+import { Button } from "../ui/button";
 
 export interface NativeWelcomeProps {
   onCreate: () => void;

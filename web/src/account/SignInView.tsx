@@ -1,8 +1,8 @@
 // Log in with email and password.
 import { type FormEvent, useState } from "react";
 import type { Notify } from "../workbench/notices";
-import { DialogDescription, DialogTitle } from "../views/ui/dialog";
-import { Input } from "../views/ui/input";
+import { DialogDescription, DialogTitle } from "../ui/dialog";
+import { Input } from "../ui/input";
 import type { AuthView } from "./accountStore";
 import { Field, FormMessage, LinkButton, PasswordInput, SubmitButton } from "./fields";
 import { messageOf } from "./records";

@@ -1,10 +1,10 @@
 // The labelled fields, links and submit button shared by the sign-in views.
 import { Eye, EyeOff } from "lucide-react";
 import { type ComponentProps, forwardRef, type ReactNode, useState } from "react";
-import { Button } from "../views/ui/button";
-import { cn } from "../views/ui/cn";
-import { Input } from "../views/ui/input";
-import { Spinner } from "../views/ui/spinner";
+import { Button } from "../ui/button";
+import { cn } from "../ui/cn";
+import { Input } from "../ui/input";
+import { Spinner } from "../ui/spinner";
 
 export function Field({
   id,

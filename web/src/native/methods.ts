@@ -1,6 +1,6 @@
 // The core's bound methods with their argument and result types. Records are
 // typed loosely here until their subsystems define them.
-import type { Request, Response, Workspace } from "../workbench/bridgeRecords";
+import type { Request, Response, Workspace } from "../model/bridgeRecords";
 
 export interface NativeMethods {
   /** Nothing when the call was cancelled. */

@@ -9,7 +9,7 @@ import type {
   RequestDraft,
   SavedRequest,
   Variable,
-} from "./documents";
+} from "../model/documents";
 import type { MobilePane, Mode, SaveResult, Tab, TabError, TabResponse } from "./state";
 
 export type Action =

@@ -2,7 +2,7 @@
 // those tabs can be reopened like any closed tab.
 import type { Action } from "./actions";
 import { folderAndDescendants } from "./copies";
-import type { Catalog } from "./documents";
+import type { Catalog } from "../model/documents";
 import type { WorkbenchState } from "./state";
 import { closeTabs } from "./tabList";
 

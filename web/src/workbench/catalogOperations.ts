@@ -1,9 +1,9 @@
 // Operations on collections, folders, requests and environments. A blank name
 // or a missing target makes them do nothing; only the readers can refuse.
-import { noWorkspaceError } from "../interchange/apiError";
+import { noWorkspaceError } from "../model/apiError";
 import { copyCollection, copyFolder, copyRequest, type CatalogCopy } from "./copies";
-import type { Variable } from "./documents";
-import { provisionalId } from "./ids";
+import type { Variable } from "../model/documents";
+import { provisionalId } from "../model/ids";
 import type { ImportResult } from "./interchangeSeams";
 import { collectionById, environmentById, type OperationDeps } from "./operationDeps";
 import { draftSortKey } from "./drafts";

@@ -1,9 +1,9 @@
 // Copies of a request, a folder or a collection with everything below it.
 // Every copied document gets a fresh id; only the top copy is renamed and
 // placed right after its source.
-import type { Catalog, Collection, CollectionFolder, SavedRequest } from "./documents";
+import type { Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
 import { copyAuth, copyBody, copyRows } from "./drafts";
-import { newId, randomUuid, type UuidSource } from "./ids";
+import { newId, randomUuid, type UuidSource } from "../model/ids";
 import { copyName, keyAfter } from "./ordering";
 
 export interface CatalogCopy {

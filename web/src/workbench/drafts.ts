@@ -9,7 +9,7 @@ import type {
   RequestDraft,
   RequestSnapshot,
   SavedRequest,
-} from "./documents";
+} from "../model/documents";
 
 export function copyRow(row: KeyValueRow): KeyValueRow {
   return { ...row };

@@ -1,7 +1,7 @@
 // The readers of the interchange subsystem as the workbench uses them, so the
 // operations can be given others in tests.
 import type { CurlImport } from "../interchange/curl/parseCurl";
-import type { ImportResult } from "../interchange/collection/importResult";
+import type { ImportResult } from "../model/importResult";
 import type { EnvironmentFile } from "../interchange/environment/readEnvironment";
 
 export interface InterchangeReaders {

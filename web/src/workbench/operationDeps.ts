@@ -1,9 +1,9 @@
 // What the operations need from outside: the store, the clock, the random
 // source, tab numbering, the notice area and the interchange readers.
-import type { UuidSource } from "./ids";
+import type { UuidSource } from "../model/ids";
 import type { InterchangeReaders } from "./interchangeSeams";
 import type { Notify } from "./notices";
-import type { Collection, Environment } from "./documents";
+import type { Collection, Environment } from "../model/documents";
 import { compareListed } from "./ordering";
 import type { WorkbenchState } from "./state";
 import type { WorkbenchStore } from "./store";

@@ -1,7 +1,7 @@
 // The workspace as it crosses the bridge: what Load gives the workbench and
 // what the workbench hands to Save.
-import type { Workspace } from "./bridgeRecords";
-import type { Catalog, StoredTab } from "./documents";
+import type { Workspace } from "../model/bridgeRecords";
+import type { Catalog, StoredTab } from "../model/documents";
 import type { NativeCall } from "./nativeCall";
 import type { WorkbenchState } from "./state";
 

@@ -1,9 +1,9 @@
 // Turning a draft into the Request the core executes: enabled rows, variables
 // filled, auth applied, body encoded, URL assembled.
-import { formRows, isFormLike } from "./body";
-import type { Header, Request } from "./bridgeRecords";
-import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "./documents";
-import { encodeFormRows } from "./formCodec";
+import { formRows, isFormLike } from "../model/body";
+import type { Header, Request } from "../model/bridgeRecords";
+import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
+import { encodeFormRows } from "../model/formCodec";
 import { createFiller, type Filler, PreparationError, type VariableSource } from "./variables";
 
 export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string };

@@ -11,7 +11,7 @@ import {
   removeRequest,
   upsert,
 } from "./catalogChanges";
-import type { HistoryEntry } from "./documents";
+import type { HistoryEntry } from "../model/documents";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
 import { closeTabs, reopenTab } from "./tabList";
 

@@ -1,5 +1,5 @@
 // The sample workspace offered once, on a first start with nothing saved.
-import type { Collection, Environment, SavedRequest } from "./documents";
+import type { Collection, Environment, SavedRequest } from "../model/documents";
 
 export const SAMPLE_BASE_URL = "https://jsonplaceholder.typicode.com";
 

@@ -1,6 +1,6 @@
 // The edit state of secret values and the rules of the secret input and of
 // secret variable rows. Views draw what these functions decide.
-import type { SecretEdit, Variable } from "./documents";
+import type { SecretEdit, Variable } from "../model/documents";
 
 const REFERENCE_ONLY = /^\{\{\s*[A-Za-z_][A-Za-z0-9_.-]{0,127}\s*\}\}$/;
 

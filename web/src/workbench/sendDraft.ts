@@ -1,7 +1,7 @@
 // One send of a draft through the core, and how its answer becomes a tab's
 // response or error.
-import type { Request, Response } from "./bridgeRecords";
-import type { RequestDraft } from "./documents";
+import type { Request, Response } from "../model/bridgeRecords";
+import type { RequestDraft } from "../model/documents";
 import { prepareRequest } from "./prepare";
 import type { TabError, TabResponse } from "./state";
 import type { VariableSource } from "./variables";

@@ -1,8 +1,8 @@
 // Sending the active tab: its cancel signal, the pause before Cancel is
 // offered, and where the result lands.
-import type { HistoryEntry } from "./documents";
+import type { HistoryEntry } from "../model/documents";
 import { historySnapshotOf } from "./drafts";
-import { historyId, type UuidSource } from "./ids";
+import { historyId, type UuidSource } from "../model/ids";
 import { type SendCall, sendDraft, type SendOutcome } from "./sendDraft";
 import { activeTabOf, selectedEnvironment } from "./state";
 import type { WorkbenchStore } from "./store";

@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Phase } from "./bridgeRecords";
+import type { Phase } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -8,7 +8,7 @@ import type {
   KeyValueRow,
   RequestDraft,
   SavedRequest,
-} from "./documents";
+} from "../model/documents";
 
 /** The response as a tab holds it. */
 export interface TabResponse {

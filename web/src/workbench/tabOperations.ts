@@ -1,9 +1,9 @@
 // Operations on tabs and drafts. None of them fails on its own: a missing
 // target does nothing.
-import { formRows, isFormLike, withFormRows } from "./body";
-import type { RequestDraft } from "./documents";
+import { formRows, isFormLike, withFormRows } from "../model/body";
+import type { RequestDraft } from "../model/documents";
 import { draftFromRequest, draftFromSnapshot, blankDraft } from "./drafts";
-import { savedRequestId } from "./ids";
+import { savedRequestId } from "../model/ids";
 import { firstCollectionOf, type OperationDeps } from "./operationDeps";
 import { copyName } from "./ordering";
 import type { Sender } from "./sending";

@@ -1,6 +1,6 @@
 // `{{name}}` references: where they are in a text, what the display shows for
 // them, and how they are filled at send time.
-import type { Collection, Environment, Variable } from "./documents";
+import type { Collection, Environment, Variable } from "../model/documents";
 
 /** A variable source as resolution reads it; a missing source contributes nothing. */
 export type VariableSource = Pick<Environment | Collection, "variables"> | null | undefined;

@@ -1,14 +1,14 @@
 // One running workbench: the store, every operation the views call, the
 // start sequence and, once entered, the save queue.
 import { createCatalogOperations } from "./catalogOperations";
-import type { Variable } from "./documents";
-import { createTabIds, randomUuid, type UuidSource } from "./ids";
+import type { Variable } from "../model/documents";
+import { createTabIds, randomUuid, type UuidSource } from "../model/ids";
 import type { InterchangeReaders } from "./interchangeSeams";
 import type { NativeCall } from "./nativeCall";
 import type { Notify } from "./notices";
 import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, startPersistence } from "./persistenceTrigger";
-import { writePanelOpen } from "./preferences";
+import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
 import { createSender } from "./sending";
 import { enterGuest } from "./session";

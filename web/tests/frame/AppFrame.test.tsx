@@ -8,7 +8,7 @@ import { AppFrame } from "../../src/views/frame/AppFrame";
 import { FrameServicesContext } from "../../src/views/frame/services";
 import type { NativeCall } from "../../src/workbench/nativeCall";
 import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
-import { StoreProvider } from "../../src/workbench/StoreProvider";
+import { StoreProvider } from "../../src/views/StoreProvider";
 import { installDomShims } from "../views/support/dom";
 
 const EMPTY = {

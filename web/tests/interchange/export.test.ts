@@ -4,8 +4,8 @@ import { openApiFileName, postmanFileName } from "../../src/interchange/export/e
 import { openApiDocument } from "../../src/interchange/export/openApiExport";
 import { POSTMAN_SCHEMA, postmanDocument } from "../../src/interchange/export/postmanExport";
 import { exportCollection, exportFile } from "../../src/interchange/export/saveExport";
-import { withFormRows } from "../../src/workbench/body";
-import type { Environment, SavedRequest } from "../../src/workbench/documents";
+import { withFormRows } from "../../src/model/body";
+import type { Environment, SavedRequest } from "../../src/model/documents";
 import { NativeError } from "../../src/native";
 import { auths, bodies, collection, folder, request, richWorkspace, row } from "./fixtures";
 import { openApiValidator, postmanValidator } from "./schemas";

@@ -1,5 +1,5 @@
 // Small workspaces for the export, round-trip and snippet tests.
-import { withFormRows } from "../../src/workbench/body";
+import { withFormRows } from "../../src/model/body";
 import type {
   Auth,
   Collection,
@@ -8,7 +8,7 @@ import type {
   KeyValueRow,
   RequestBody,
   SavedRequest,
-} from "../../src/workbench/documents";
+} from "../../src/model/documents";
 import { initialState, type WorkbenchState } from "../../src/workbench/state";
 
 export const row = (key: string, value: string, extra: Partial<KeyValueRow> = {}): KeyValueRow => ({

@@ -1,8 +1,8 @@
 // Building Postman texts and reading what the importer makes of them.
 import { expect } from "vitest";
-import { ApiError } from "../../src/interchange/apiError";
+import { ApiError } from "../../src/model/apiError";
 import { importLocally } from "../../src/interchange/collection/importLocally";
-import type { ImportResult } from "../../src/interchange/collection/importResult";
+import type { ImportResult } from "../../src/model/importResult";
 
 const SCHEMA = "https://schema.getpostman.com/json/collection/v2.1.0/collection.json";
 

@@ -1,9 +1,9 @@
 // Thousands of random and mutated inputs for every reader: none may throw
 // anything but its specified refusal, and every result keeps to its limits.
 import { describe, expect, test } from "vitest";
-import { ApiError } from "../../src/interchange/apiError";
+import { ApiError } from "../../src/model/apiError";
 import { importLocally } from "../../src/interchange/collection/importLocally";
-import type { ImportResult } from "../../src/interchange/collection/importResult";
+import type { ImportResult } from "../../src/model/importResult";
 import { Reason, Refusal } from "../../src/interchange/collection/limits";
 import { parseCurl } from "../../src/interchange/curl/parseCurl";
 import {

@@ -4,7 +4,7 @@ import { describe, expect, test } from "vitest";
 import { importLocally } from "../../src/interchange/collection/importLocally";
 import { isSensitiveHeader } from "../../src/interchange/export/secrets";
 import { exportFile, exportSourceOf } from "../../src/interchange/export/saveExport";
-import type { Auth, CollectionFolder, SavedRequest } from "../../src/workbench/documents";
+import type { Auth, CollectionFolder, SavedRequest } from "../../src/model/documents";
 import { richWorkspace } from "./fixtures";
 
 const { state, collection } = richWorkspace();

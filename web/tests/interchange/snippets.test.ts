@@ -10,8 +10,8 @@ import {
 import type { SnippetRequest } from "../../src/interchange/snippets/prepareSnippet";
 import { prepareSnippet } from "../../src/interchange/snippets/prepareSnippet";
 import { pythonLiteral, shellQuote } from "../../src/interchange/snippets/quoting";
-import { withFormRows } from "../../src/workbench/body";
-import type { Auth, Variable } from "../../src/workbench/documents";
+import { withFormRows } from "../../src/model/body";
+import type { Auth, Variable } from "../../src/model/documents";
 import { auths, row } from "./fixtures";
 
 const JOIN = " \\\n  ";

@@ -1,6 +1,6 @@
 // A stand-in for the bridge call, answering Load, Save and Send as a test says.
 import { NativeError } from "../../src/native/callNative";
-import type { Request, Response, Workspace } from "../../src/workbench/bridgeRecords";
+import type { Request, Response, Workspace } from "../../src/model/bridgeRecords";
 import type { NativeCall } from "../../src/workbench/nativeCall";
 
 export interface FakeNative {

@@ -1,5 +1,5 @@
 // Small documents for the workbench suites.
-import type { Collection, CollectionFolder, Environment, SavedRequest, Variable } from "../../src/workbench/documents";
+import type { Collection, CollectionFolder, Environment, SavedRequest, Variable } from "../../src/model/documents";
 import { blankDraft, draftFromRequest } from "../../src/workbench/drafts";
 import { initialState, makeTab, type Tab, type WorkbenchState } from "../../src/workbench/state";
 

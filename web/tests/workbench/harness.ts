@@ -1,6 +1,6 @@
 // A workbench wired to fakes: the bridge, the notice area, the readers, a
 // clock and a counting UUID source.
-import type { Workspace } from "../../src/workbench/bridgeRecords";
+import type { Workspace } from "../../src/model/bridgeRecords";
 import type { InterchangeReaders } from "../../src/workbench/interchangeSeams";
 import type { Notice } from "../../src/workbench/notices";
 import { initialState } from "../../src/workbench/state";

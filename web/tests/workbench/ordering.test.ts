@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { createTabIds, historyId, newId, provisionalId, savedRequestId } from "../../src/workbench/ids";
+import { createTabIds, historyId, newId, provisionalId, savedRequestId } from "../../src/model/ids";
 import { compareSiblings, copyName, KEY_ALPHABET, keyAfter, keyBetween } from "../../src/workbench/ordering";
 
 describe("id forms", () => {

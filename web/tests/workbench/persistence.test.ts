@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { NativeError } from "../../src/native/callNative";
-import type { Workspace } from "../../src/workbench/bridgeRecords";
+import type { Workspace } from "../../src/model/bridgeRecords";
 import {
   loadedSnapshotOf,
   loadWorkspace,
@@ -9,7 +9,7 @@ import {
   saveStatusText,
   workspaceRecordOf,
 } from "../../src/workbench/persistence";
-import { PANEL_KEY, readPanelOpen, writePanelOpen } from "../../src/workbench/preferences";
+import { PANEL_KEY, readPanelOpen, writePanelOpen } from "../../src/native/storage";
 import { SAMPLE_BASE_URL, sampleWorkspace } from "../../src/workbench/sample";
 import { createSaveQueue } from "../../src/workbench/saveQueue";
 import { failureScreenOf, runStart } from "../../src/workbench/startup";

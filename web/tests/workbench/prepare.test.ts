@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { Auth, KeyValueRow, RequestDraft } from "../../src/workbench/documents";
+import type { Auth, KeyValueRow, RequestDraft } from "../../src/model/documents";
 import { blankDraft } from "../../src/workbench/drafts";
 import { applyAuth, buildUrl, prepareRequest } from "../../src/workbench/prepare";
 import { collection, environment, variable } from "./fixtures";

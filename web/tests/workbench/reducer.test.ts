@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Action } from "../../src/workbench/actions";
-import type { HistoryEntry } from "../../src/workbench/documents";
+import type { HistoryEntry } from "../../src/model/documents";
 import { workbenchReducer } from "../../src/workbench/reducer";
 import type { TabResponse, WorkbenchState } from "../../src/workbench/state";
 import { collection, deepFreeze, environment, folder, request, stateWith, tabFor, variable } from "./fixtures";

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { NativeError } from "../../src/native/callNative";
-import type { Request, Response } from "../../src/workbench/bridgeRecords";
+import type { Request, Response } from "../../src/model/bridgeRecords";
 import { blankDraft } from "../../src/workbench/drafts";
 import { type SendCall, sendDraft } from "../../src/workbench/sendDraft";
 

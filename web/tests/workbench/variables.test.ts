@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { Variable } from "../../src/workbench/documents";
+import type { Variable } from "../../src/model/documents";
 import {
   createFiller,
   lookupVariable,

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { NativeError } from "../../src/native/callNative";
-import type { Response, Workspace } from "../../src/workbench/bridgeRecords";
-import type { StoredTab } from "../../src/workbench/documents";
+import type { Response, Workspace } from "../../src/model/bridgeRecords";
+import type { StoredTab } from "../../src/model/documents";
 import { blankDraft } from "../../src/workbench/drafts";
 import { loadedSnapshotOf } from "../../src/workbench/persistence";
 import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";

@@ -1,7 +1,7 @@
 // One cURL command imported as a collection of one request.
-import { isFormLike, formRows, withFormRows } from "../../workbench/body";
-import type { Collection, RequestBody } from "../../workbench/documents";
-import { validationError } from "../apiError";
+import { isFormLike, formRows, withFormRows } from "../../model/body";
+import type { Collection, RequestBody } from "../../model/documents";
+import { validationError } from "../../model/apiError";
 import { parseCurl } from "../curl/parseCurl";
 import { type ImportRun, positionKey } from "./importRun";
 import { authSecret } from "./postmanAuth";

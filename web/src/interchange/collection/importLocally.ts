@@ -1,11 +1,11 @@
 // The collection importer: recognises the text, reads it, and reports what
 // it made and what it left out. Loaded on first use, as its own chunk.
-import type { Collection } from "../../workbench/documents";
-import { validationError } from "../apiError";
+import type { Collection } from "../../model/documents";
+import { validationError } from "../../model/apiError";
 import { isCurlCommand } from "../curl/parseCurl";
 import { isRecord, member, readText, utf8ByteLength } from "../text";
 import { importCurlCommand } from "./importCurlCommand";
-import type { ImportResult } from "./importResult";
+import type { ImportResult } from "../../model/importResult";
 import { ImportRun } from "./importRun";
 import { importPostman } from "./importPostman";
 import { MAX_IMPORT_BYTES, Refusal } from "./limits";

@@ -1,7 +1,7 @@
 // The walk over a Postman v2.1 collection: folders, requests, variables,
 // inherited authorisation and the scripts that are reported as left out.
-import type { Auth, Collection, Variable } from "../../workbench/documents";
-import { validationError } from "../apiError";
+import type { Auth, Collection, Variable } from "../../model/documents";
+import { validationError } from "../../model/apiError";
 import { isRecord, isSet, member, readText } from "../text";
 import { type ImportRun, positionKey } from "./importRun";
 import {

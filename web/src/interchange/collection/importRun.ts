@@ -1,9 +1,9 @@
 // The bookkeeping of one import: what was created, what failed, and the
 // limits that refuse the whole import once they are passed.
-import type { CollectionFolder, SavedRequest, Variable } from "../../workbench/documents";
-import { randomUuid, type UuidSource } from "../../workbench/ids";
-import { validationError } from "../apiError";
-import type { ImportFailure } from "./importResult";
+import type { CollectionFolder, SavedRequest, Variable } from "../../model/documents";
+import { randomUuid, type UuidSource } from "../../model/ids";
+import { validationError } from "../../model/apiError";
+import type { ImportFailure } from "../../model/importResult";
 import { MAX_ITEMS, MAX_NAME, MAX_REQUESTS, Refusal } from "./limits";
 
 export class ImportRun {

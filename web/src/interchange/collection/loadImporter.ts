@@ -1,6 +1,6 @@
 // The importer is only needed once the import dialog is used, so it is kept
 // out of the first load and fetched on first use.
-import type { ImportResult } from "./importResult";
+import type { ImportResult } from "../../model/importResult";
 
 type Importer = typeof import("./importLocally");
 

@@ -1,5 +1,5 @@
 // The authorisation of a collection, folder or request in a Postman file.
-import type { Auth } from "../../workbench/documents";
+import type { Auth } from "../../model/documents";
 import { isRecord, member, readText } from "../text";
 
 /** "inherit": the owner takes its parent's; "unsupported": a type this workbench has no form for. */

@@ -1,7 +1,7 @@
 // One Postman request item turned into the fields of a saved request, with
 // the checks that leave it out when it breaks a limit.
-import { withFormRows } from "../../workbench/body";
-import type { Auth, KeyValueRow, RequestBody } from "../../workbench/documents";
+import { withFormRows } from "../../model/body";
+import type { Auth, KeyValueRow, RequestBody } from "../../model/documents";
 import { isRecord, member, readText } from "../text";
 import {
   hasReservedReference,

@@ -1,7 +1,7 @@
 // Reading the loosely typed members of a Postman file: rows, descriptions,
 // names and URLs. Every reader accepts any JSON value.
-import { limitDescription } from "../../workbench/body";
-import type { KeyValueRow } from "../../workbench/documents";
+import { limitDescription } from "../../model/body";
+import type { KeyValueRow } from "../../model/documents";
 import { decodeQueryPart, isRecord, isSet, member, readText, splitQuery } from "../text";
 import { isReservedName, MAX_NAME, Reason } from "./limits";
 

@@ -1,6 +1,6 @@
 // Reads one cURL command line into the fields of a request. Nothing is sent
 // or executed; options that cannot be carried over are reported, never fatal.
-import type { Auth, BodyMode, KeyValueRow, RequestBody } from "../../workbench/documents";
+import type { Auth, BodyMode, KeyValueRow, RequestBody } from "../../model/documents";
 import { encodeUriComponent, splitQuery } from "../text";
 import {
   DATA_OPTIONS,

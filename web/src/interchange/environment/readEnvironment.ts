@@ -1,5 +1,5 @@
 // Reads a Postman environment file: taken whole or not at all.
-import type { Variable } from "../../workbench/documents";
+import type { Variable } from "../../model/documents";
 import { MAX_IMPORT_BYTES, VARIABLE_KEY, isReservedName } from "../collection/limits";
 import { isRecord, member, readText, utf8ByteLength } from "../text";
 

@@ -1,5 +1,5 @@
 // What an export reads from the workspace, and the order it writes items in.
-import type { Collection, CollectionFolder, Environment, SavedRequest } from "../../workbench/documents";
+import type { Collection, CollectionFolder, Environment, SavedRequest } from "../../model/documents";
 
 export interface ExportSource {
   collection: Collection;

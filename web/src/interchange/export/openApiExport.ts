@@ -1,5 +1,5 @@
 // The OpenAPI 3.0.3 document that describes a collection's requests.
-import type { RequestBody, SavedRequest } from "../../workbench/documents";
+import type { RequestBody, SavedRequest } from "../../model/documents";
 import { lookupVariable } from "../../workbench/variables";
 import type { ExportSource } from "./exportSource";
 import { isSensitiveHeader, maskRequest } from "./secrets";

@@ -1,5 +1,5 @@
 // The Postman collection v2.1 document of one collection.
-import type { Auth, CollectionFolder, KeyValueRow, RequestBody, SavedRequest } from "../../workbench/documents";
+import type { Auth, CollectionFolder, KeyValueRow, RequestBody, SavedRequest } from "../../model/documents";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
 import { exportedAuth, isSensitiveHeader, maskRequest } from "./secrets";

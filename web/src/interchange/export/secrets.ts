@@ -1,6 +1,6 @@
 // Keeping secrets out of exported files: values of secret variables become
 // references, and authorisation secrets become references or placeholders.
-import type { Auth, KeyValueRow, SavedRequest, Variable } from "../../workbench/documents";
+import type { Auth, KeyValueRow, SavedRequest, Variable } from "../../model/documents";
 
 /** Header names never written into an export or a snippet; the authorisation is written from `auth` instead. */
 const SENSITIVE_HEADERS = new Set(["authorization", "cookie", "x-api-key"]);

@@ -1,8 +1,8 @@
 // The request as every snippet shows it: variables filled in, secrets as
 // visible placeholders, the authorisation written from `auth`.
-import { formRows, isFormLike } from "../../workbench/body";
-import type { Auth, KeyValueRow, RequestDraft, Variable } from "../../workbench/documents";
-import { encodeFormRows } from "../../workbench/formCodec";
+import { formRows, isFormLike } from "../../model/body";
+import type { Auth, KeyValueRow, RequestDraft, Variable } from "../../model/documents";
+import { encodeFormRows } from "../../model/formCodec";
 import { base64OfUtf8 } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
 import { encodeUriComponent } from "../text";

@@ -2,7 +2,7 @@
 // describes the highlighted one.
 import { FilePlus2, Folder, Layers, Library } from "lucide-react";
 import { type KeyboardEvent, useRef } from "react";
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../ui/dialog";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
 import { CREATE_CHOICES, type CreateChoice, stepChoice } from "./createChoices";
 
 const LOOK: Record<CreateChoice, { icon: typeof Folder; tint: string }> = {

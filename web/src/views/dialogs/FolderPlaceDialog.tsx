@@ -1,7 +1,7 @@
 // Where a new folder goes when no open request decides it.
 import { Library } from "lucide-react";
-import { Button } from "../ui/button";
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../ui/dialog";
+import { Button } from "../../ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
 
 export interface FolderPlaceDialogProps {
   open: boolean;

@@ -1,8 +1,8 @@
 // Asks for a name: used for new and renamed collections, folders and environments.
 import { type FormEvent, useEffect, useId, useState } from "react";
-import { Button } from "../ui/button";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
-import { Input } from "../ui/input";
+import { Button } from "../../ui/button";
+import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
+import { Input } from "../../ui/input";
 
 export interface NameDialogProps {
   open: boolean;

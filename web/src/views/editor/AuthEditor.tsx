@@ -1,11 +1,11 @@
 // The Auth tab: the type, then the fields of that type with their secret.
 import type { ReactNode } from "react";
 import { freshAuth } from "../../workbench/drafts";
-import type { ApiKeyAuth, Auth, AuthType } from "../../workbench/documents";
+import type { ApiKeyAuth, Auth, AuthType } from "../../model/documents";
 import { type SecretChange, SECRET_NOTE } from "../../workbench/secrets";
 import { SecretField } from "../secret/SecretField";
-import { Input } from "../ui/input";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select";
+import { Input } from "../../ui/input";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 
 export const AUTH_TYPES: ReadonlyArray<{ type: AuthType; label: string }> = [
   { type: "none", label: "No auth" },

@@ -1,8 +1,8 @@
 // The Body tab: the body type, then rows for form-like bodies or a text editor for json and raw.
 import { lazy, Suspense } from "react";
-import { formRows, isFormLike, withBodyMode, withFormRows } from "../../workbench/body";
-import type { BodyMode, RequestBody } from "../../workbench/documents";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select";
+import { formRows, isFormLike, withBodyMode, withFormRows } from "../../model/body";
+import type { BodyMode, RequestBody } from "../../model/documents";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 import { RowTable } from "./RowTable";
 
 const CodeEditor = lazy(() => import("./CodeEditor"));

@@ -2,10 +2,10 @@
 // no request state of its own; every change goes out as a draft patch.
 import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
 import { startsWithCurl } from "../../interchange/curl/parseCurl";
-import type { Auth, Collection, Environment, KeyValueRow, RequestBody, RequestDraft } from "../../workbench/documents";
+import type { Auth, Collection, Environment, KeyValueRow, RequestBody, RequestDraft } from "../../model/documents";
 import type { Tab } from "../../workbench/state";
-import { Button } from "../ui/button";
-import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
+import { Button } from "../../ui/button";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { AuthEditor } from "./AuthEditor";
 import { BodyEditor } from "./BodyEditor";
 import { bodyCount, rowCount } from "./counts";

@@ -1,9 +1,9 @@
 // Params, headers and form-body rows, always with one empty line at the end for adding.
 import { memo, useCallback } from "react";
-import { limitDescription } from "../../workbench/body";
-import type { KeyValueRow } from "../../workbench/documents";
-import { Checkbox } from "../ui/checkbox";
-import { cn } from "../ui/cn";
+import { limitDescription } from "../../model/body";
+import type { KeyValueRow } from "../../model/documents";
+import { Checkbox } from "../../ui/checkbox";
+import { cn } from "../../ui/cn";
 
 export interface RowTableProps {
   rows: readonly KeyValueRow[];

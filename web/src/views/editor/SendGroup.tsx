@@ -1,8 +1,8 @@
 // Send (spinner while sending, Cancel once cancellable) and the send options menu.
 import { ChevronDown } from "lucide-react";
-import { Button } from "../ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui/dropdown-menu";
-import { Spinner } from "../ui/spinner";
+import { Button } from "../../ui/button";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../ui/dropdown-menu";
+import { Spinner } from "../../ui/spinner";
 
 export interface SendGroupProps {
   sending: boolean;

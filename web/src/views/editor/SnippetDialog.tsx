@@ -1,10 +1,10 @@
 // The Code dialog: the request as a cURL, fetch, axios or Python snippet, with secrets as placeholders.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { buildSnippet, SNIPPET_TARGETS, type SnippetTarget } from "../../interchange/snippets/builders";
-import type { RequestDraft, Variable } from "../../workbench/documents";
-import { Button } from "../ui/button";
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../ui/dialog";
-import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
+import type { RequestDraft, Variable } from "../../model/documents";
+import { Button } from "../../ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 
 export type SnippetRequest = Pick<RequestDraft, "method" | "url" | "params" | "headers" | "body" | "auth">;
 

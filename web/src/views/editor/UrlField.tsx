@@ -4,7 +4,7 @@ import { type ClipboardEvent, type KeyboardEvent, type MouseEvent, memo, useCall
 import { isCurlCommand, startsWithCurl } from "../../interchange/curl/parseCurl";
 import { utf8ByteLength } from "../../interchange/text";
 import { splitTemplate, type VariableSource, variableAt } from "../../workbench/variables";
-import { cn } from "../ui/cn";
+import { cn } from "../../ui/cn";
 import { type MeasureText, positionAtX, textX } from "./urlMeasure";
 
 export const URL_FIELD_ID = "request-url";

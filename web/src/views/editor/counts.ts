@@ -1,6 +1,6 @@
 // The small numbers on the editor's tabs.
-import { formRows } from "../../workbench/body";
-import type { KeyValueRow, RequestBody } from "../../workbench/documents";
+import { formRows } from "../../model/body";
+import type { KeyValueRow, RequestBody } from "../../model/documents";
 
 export function rowCount(rows: readonly KeyValueRow[]): number {
   return rows.filter((row) => row.enabled && row.key.trim() !== "").length;

@@ -1,8 +1,8 @@
 // Edits a copy of a collection's variables; nothing changes until Save.
 import { useEffect, useState } from "react";
-import type { Collection, Variable } from "../../workbench/documents";
-import { Button } from "../ui/button";
-import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
+import type { Collection, Variable } from "../../model/documents";
+import { Button } from "../../ui/button";
+import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
 import { VariableTable } from "./VariableTable";
 
 export interface CollectionVariablesDialogProps {

@@ -1,11 +1,11 @@
 // The main area in environments mode: the current environment's variables,
 // applied to the state on every keystroke.
 import { useState } from "react";
-import type { Environment, Variable } from "../../workbench/documents";
-import { useStore } from "../../workbench/StoreProvider";
+import type { Environment, Variable } from "../../model/documents";
+import { useStore } from "../StoreProvider";
 import { ConfirmDialog } from "../dialogs/ConfirmDialog";
 import { NameDialog } from "../dialogs/NameDialog";
-import { Button } from "../ui/button";
+import { Button } from "../../ui/button";
 import { VariableTable } from "./VariableTable";
 
 export interface EnvironmentEditorProps {

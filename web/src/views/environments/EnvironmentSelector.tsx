@@ -1,9 +1,9 @@
 // Chooses the current environment: a field in title bars and the quick look,
 // a compact bar in the status bar that opens upwards.
 import { useMemo } from "react";
-import type { Environment } from "../../workbench/documents";
-import { useStore } from "../../workbench/StoreProvider";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select";
+import type { Environment } from "../../model/documents";
+import { useStore } from "../StoreProvider";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 import { EnvironmentBadge } from "./EnvironmentBadge";
 
 export type SelectorStyle = "field" | "bar";

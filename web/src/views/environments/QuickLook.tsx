@@ -1,12 +1,12 @@
 // A glance at the current environment's variables without leaving the request.
 import { Eye } from "lucide-react";
 import { useState } from "react";
-import type { Environment } from "../../workbench/documents";
+import type { Environment } from "../../model/documents";
 import { VALUE_MASK } from "../../workbench/secrets";
-import { useStore } from "../../workbench/StoreProvider";
-import { Button } from "../ui/button";
-import { Popover, PopoverContent, PopoverTrigger } from "../ui/popover";
-import { Tooltip } from "../ui/tooltip";
+import { useStore } from "../StoreProvider";
+import { Button } from "../../ui/button";
+import { Popover, PopoverContent, PopoverTrigger } from "../../ui/popover";
+import { Tooltip } from "../../ui/tooltip";
 import { EnvironmentBadge } from "./EnvironmentBadge";
 import { EnvironmentSelect, useWorkspaceEnvironments } from "./EnvironmentSelector";
 

@@ -2,7 +2,7 @@
 // Secret rows follow the edit model of the secret input: a stored secret is
 // never shown unless the user types a new one.
 import { Eye, EyeOff } from "lucide-react";
-import type { Variable } from "../../workbench/documents";
+import type { Variable } from "../../model/documents";
 import {
   revealKey,
   revealToggle,
@@ -14,11 +14,11 @@ import {
   variableValueCell,
 } from "../../workbench/secrets";
 import { SecretField } from "../secret/SecretField";
-import { Button } from "../ui/button";
-import { Checkbox } from "../ui/checkbox";
-import { Input } from "../ui/input";
-import { toast } from "../ui/toast";
-import { Tooltip } from "../ui/tooltip";
+import { Button } from "../../ui/button";
+import { Checkbox } from "../../ui/checkbox";
+import { Input } from "../../ui/input";
+import { toast } from "../../ui/toast";
+import { Tooltip } from "../../ui/tooltip";
 import { EMPTY_VARIABLE, withRow } from "./variableRows";
 
 export interface VariableTableProps {

@@ -1,5 +1,5 @@
 // The list edits of the variable table; the secret rules live with the workbench.
-import type { Variable } from "../../workbench/documents";
+import type { Variable } from "../../model/documents";
 
 /** What the trailing row stands for: an empty, enabled, plain variable. */
 export const EMPTY_VARIABLE: Variable = { key: "", value: "", enabled: true, secret: false };

@@ -1,8 +1,8 @@
 // The root of the interface: the frame's services, the workbench store whose
 // start runs the account check beside Load, the frame and the notices.
 import type { WorkbenchDeps } from "../../workbench/workbench";
-import { type StartedWorkbench, StoreProvider } from "../../workbench/StoreProvider";
-import { TooltipProvider } from "../ui/tooltip";
+import { type StartedWorkbench, StoreProvider } from "../StoreProvider";
+import { TooltipProvider } from "../../ui/tooltip";
 import { AppFrame } from "./AppFrame";
 import { Notices } from "./Notices";
 import { type FrameServices, FrameServicesContext } from "./services";

@@ -6,7 +6,7 @@ import { BotCheckFrame, type BotCheckProps } from "../../account/BotCheckFrame";
 import { NativeWelcome } from "../../account/NativeWelcome";
 import { useAccount } from "../../account/useAccount";
 import { readWelcomed, writeWelcomed } from "../../account/welcome";
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import { ImportDialog } from "../importing/ImportDialog";
 import { QuickOpen } from "../quickopen/QuickOpen";
 import { useWideLayout } from "../sidebar/useWideLayout";

@@ -1,5 +1,5 @@
 import { Import, Plus } from "lucide-react";
-import { Button } from "../ui/button";
+import { Button } from "../../ui/button";
 import { BrandLoader } from "./LoadingScreen";
 
 export function EmptyWorkbench({

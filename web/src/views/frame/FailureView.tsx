@@ -1,6 +1,6 @@
 // What replaces everything when the saved work could not be opened.
 import type { FailureScreen } from "../../workbench/startup";
-import { Button } from "../ui/button";
+import { Button } from "../../ui/button";
 
 export function FailureView({ screen, onChoose }: { screen: FailureScreen; onChoose: (dropLocked: boolean) => void }) {
   return (

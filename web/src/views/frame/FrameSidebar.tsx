@@ -2,7 +2,7 @@
 // the rail and the settings sections in settings mode.
 import { AccountButton } from "../../account/AccountButton";
 import { useAccount } from "../../account/useAccount";
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import { Sidebar } from "../sidebar/Sidebar";
 import { useFrameServices } from "./services";
 import { SettingsSectionList } from "./SettingsPage";

@@ -1,12 +1,12 @@
 // The main column: its title bar and what the current mode shows below it.
 import { AccountSection } from "../../account/AccountSection";
 import { useAccount } from "../../account/useAccount";
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import { EnvironmentEditor } from "../environments/EnvironmentEditor";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
 import { QuickLook } from "../environments/QuickLook";
 import { PanelToggle } from "../sidebar/ModeRail";
-import { cn } from "../ui/cn";
+import { cn } from "../../ui/cn";
 import { EmptyWorkbench } from "./EmptyWorkbench";
 import { RequestResponse } from "./RequestResponse";
 import { useFrameServices } from "./services";

@@ -1,8 +1,8 @@
 // Narrow windows: a header, one pane at a time, and the "Panels" bar.
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import type { MobilePane } from "../../workbench/state";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
-import { cn } from "../ui/cn";
+import { cn } from "../../ui/cn";
 import { FrameSidebar } from "./FrameSidebar";
 import { MainColumn } from "./MainColumn";
 import { StatusBar } from "./StatusBar";

@@ -2,7 +2,7 @@
 // narrow ones, always in the resolved appearance.
 import type { CSSProperties } from "react";
 import { useWideLayout } from "../sidebar/useWideLayout";
-import { Toaster } from "../ui/toast";
+import { Toaster } from "../../ui/toast";
 import type { AppearanceService } from "./appearance";
 import { useAppearance } from "./useAppearance";
 

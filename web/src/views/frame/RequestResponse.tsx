@@ -2,8 +2,8 @@
 // on wide windows, one at a time on narrow ones.
 import { useRef, useState } from "react";
 import type { GroupImperativeHandle } from "react-resizable-panels";
-import { useStore } from "../../workbench/StoreProvider";
-import { ResizableGroup, ResizableHandle, ResizablePanel } from "../ui/resizable";
+import { useStore } from "../StoreProvider";
+import { ResizableGroup, ResizableHandle, ResizablePanel } from "../../ui/resizable";
 import { ConnectedRequestEditor, ConnectedResponsePane } from "../workbench/WorkbenchView";
 import { clampSplit, DEFAULT_SPLIT, readSplit, SPLIT_KEY, writeText } from "./preferences";
 import { useFrameServices } from "./services";

@@ -1,8 +1,8 @@
 // The settings page and the list of its sections shown in the sidebar panel.
 import type { ReactNode } from "react";
 import { SettingsRow } from "../../account/AccountSection";
-import { cn } from "../ui/cn";
-import { ToggleGroup, ToggleGroupItem } from "../ui/toggle-group";
+import { cn } from "../../ui/cn";
+import { ToggleGroup, ToggleGroupItem } from "../../ui/toggle-group";
 import type { AppearanceChoice } from "./preferences";
 import { SETTINGS_SECTIONS, type SettingsSection, sectionLabel } from "./settingsSections";
 import { SHORTCUTS, SHORTCUTS_NOTE } from "./shortcuts";

@@ -1,9 +1,9 @@
 // The strip along the bottom: environment and save status at the left, the
 // response summary at the right.
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import type { Tab } from "../../workbench/state";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
-import { cn } from "../ui/cn";
+import { cn } from "../../ui/cn";
 import { ConnectedResponseSummary } from "../workbench/WorkbenchView";
 
 /** On narrow windows the bar only appears when it has something to say. */

@@ -3,22 +3,22 @@ import { MoreHorizontal, Plus, X } from "lucide-react";
 import { type MouseEvent, useEffect, useRef } from "react";
 import type { Tab } from "../../workbench/state";
 import { MethodBadge } from "../sidebar/MethodBadge";
-import { Button } from "../ui/button";
-import { cn } from "../ui/cn";
+import { Button } from "../../ui/button";
+import { cn } from "../../ui/cn";
 import {
   DropdownMenu,
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../ui/dropdown-menu";
+} from "../../ui/dropdown-menu";
 import {
   DropdownMenuShortcut,
   DropdownMenuSub,
   DropdownMenuSubContent,
   DropdownMenuSubTrigger,
-} from "../ui/dropdown-submenu";
-import { Tooltip } from "../ui/tooltip";
+} from "../../ui/dropdown-submenu";
+import { Tooltip } from "../../ui/tooltip";
 import { shortcutLabel } from "./shortcuts";
 import { closedTabLabel } from "./tabLabels";
 

@@ -2,8 +2,8 @@
 // status bar across the bottom.
 import { useEffect, useRef, useState } from "react";
 import type { PanelImperativeHandle } from "react-resizable-panels";
-import { useStore } from "../../workbench/StoreProvider";
-import { ResizableGroup, ResizableHandle, ResizablePanel } from "../ui/resizable";
+import { useStore } from "../StoreProvider";
+import { ResizableGroup, ResizableHandle, ResizablePanel } from "../../ui/resizable";
 import { FrameSidebar } from "./FrameSidebar";
 import { MainColumn } from "./MainColumn";
 import {

@@ -1,5 +1,5 @@
 import type { WorkspaceEntry } from "../../workbench/state";
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/select";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 
 export interface WorkspaceSelectorProps {
   workspaces: readonly WorkspaceEntry[];

@@ -1,6 +1,6 @@
 // Binds the window's global keys to the workbench while the application shows.
 import { useEffect, useRef } from "react";
-import type { StoreValue } from "../../workbench/StoreProvider";
+import type { StoreValue } from "../StoreProvider";
 import { URL_FIELD_ID } from "../editor/UrlField";
 import { type GlobalCommand, globalKeyCommand, isEditableTarget } from "./globalKeys";
 

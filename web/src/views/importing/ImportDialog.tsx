@@ -2,13 +2,13 @@
 // and only the Import button changes the workspace.
 import { FileUp } from "lucide-react";
 import { type DragEvent, useEffect, useId, useRef, useState } from "react";
-import type { ImportResult } from "../../interchange/collection/importResult";
+import type { ImportResult } from "../../model/importResult";
 import { importLocally } from "../../interchange/collection/loadImporter";
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import { formatSize } from "../format";
-import { Button } from "../ui/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
-import { Textarea } from "../ui/input";
+import { Button } from "../../ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
+import { Textarea } from "../../ui/input";
 import { countsLine, formatLabel, secretsLine } from "./importText";
 import { type ImportActions, useImportPreview } from "./useImportPreview";
 

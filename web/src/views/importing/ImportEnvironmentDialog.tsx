@@ -1,8 +1,8 @@
 // Brings in a Postman environment file, whole or not at all.
 import { useId, useState } from "react";
-import { Button } from "../ui/button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../ui/dialog";
-import { Textarea } from "../ui/input";
+import { Button } from "../../ui/button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
+import { Textarea } from "../../ui/input";
 import { IMPORT_LIMIT_BYTES, messageOf, TOO_LARGE, UNREADABLE } from "./importText";
 
 export interface ImportEnvironmentDialogProps {

@@ -3,8 +3,8 @@
 // file read is numbered; an answer for an older number is dropped, so a slow
 // preview can never overwrite a newer one.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { NO_WORKSPACE } from "../../interchange/apiError";
-import type { ImportResult } from "../../interchange/collection/importResult";
+import { NO_WORKSPACE } from "../../model/apiError";
+import type { ImportResult } from "../../model/importResult";
 import { IMPORT_LIMIT_BYTES, messageOf, TOO_LARGE, UNREADABLE } from "./importText";
 
 export const PREVIEW_DELAY_MS = 300;

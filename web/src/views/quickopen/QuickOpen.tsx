@@ -1,8 +1,8 @@
 // A search box over the workspace's requests and two actions, dismissed as
 // soon as a choice is made.
 import { useMemo, useState } from "react";
-import type { Collection, SavedRequest } from "../../workbench/documents";
-import { useStore } from "../../workbench/StoreProvider";
+import type { Collection, SavedRequest } from "../../model/documents";
+import { useStore } from "../StoreProvider";
 import { MethodBadge } from "../sidebar/MethodBadge";
 import {
   Command,
@@ -12,7 +12,7 @@ import {
   CommandInput,
   CommandItem,
   CommandList,
-} from "../ui/command";
+} from "../../ui/command";
 import { type QuickOpenItem, rankQuickOpen, requestItems } from "./quickOpenItems";
 import { useQuickOpenShortcut } from "./useQuickOpenShortcut";
 

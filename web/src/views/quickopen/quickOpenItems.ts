@@ -2,7 +2,7 @@
 // fuzzy score. Ranking is done here rather than inside the menu so that a
 // workspace with thousands of requests only draws the best matches.
 import { defaultFilter } from "cmdk";
-import type { Collection, SavedRequest } from "../../workbench/documents";
+import type { Collection, SavedRequest } from "../../model/documents";
 
 export type QuickOpenItem =
   | { kind: "new-request"; value: string; text: string }

@@ -1,6 +1,6 @@
 // A scrolling list that draws only the rows near the visible area.
 import { type ReactNode, useCallback, useLayoutEffect, useRef, useState } from "react";
-import { cn } from "../ui/cn";
+import { cn } from "../../ui/cn";
 import { type RowGeometry, rowWindow, scrollTopToCentre, UNMEASURED_HEIGHT } from "./rowWindow";
 
 /** Ask the list to centre a row; a new `token` repeats the request for the same row. */

@@ -2,7 +2,7 @@
 // a password field that can be revealed, and Clear with confirmation / Undo.
 import { Eye, EyeOff } from "lucide-react";
 import { useId, useState } from "react";
-import type { SecretEdit } from "../../workbench/documents";
+import type { SecretEdit } from "../../model/documents";
 import {
   clearSecret,
   SAVED_MASK,
@@ -12,9 +12,9 @@ import {
   undoClear,
 } from "../../workbench/secrets";
 import { ConfirmDialog } from "../dialogs/ConfirmDialog";
-import { Button } from "../ui/button";
-import { cn } from "../ui/cn";
-import { Input } from "../ui/input";
+import { Button } from "../../ui/button";
+import { cn } from "../../ui/cn";
+import { Input } from "../../ui/input";
 
 export interface SecretFieldProps {
   label: string;

@@ -2,9 +2,9 @@
 import { ChevronRight, Folder, FolderOpen, Library, MoreHorizontal } from "lucide-react";
 import { memo, type PointerEvent, useState } from "react";
 import { RowList } from "../rows/RowList";
-import { Button } from "../ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui/dropdown-menu";
-import { Tooltip } from "../ui/tooltip";
+import { Button } from "../../ui/button";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../ui/dropdown-menu";
+import { Tooltip } from "../../ui/tooltip";
 import { MethodBadge } from "./MethodBadge";
 import { type RowAction, rowActions } from "./rowActions";
 import { rowIndent, type TreeRow } from "./treeRows";

@@ -1,5 +1,5 @@
 // The environments of the workspace; the current one is highlighted.
-import type { Environment } from "../../workbench/documents";
+import type { Environment } from "../../model/documents";
 import { EnvironmentBadge } from "../environments/EnvironmentBadge";
 
 export interface EnvironmentsListProps {

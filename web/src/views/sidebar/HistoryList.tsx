@@ -1,11 +1,11 @@
 // Past sends, newest first, grouped by day and searchable by words.
 import { X } from "lucide-react";
 import { memo, useMemo, useState } from "react";
-import type { HistoryEntry } from "../../workbench/documents";
+import type { HistoryEntry } from "../../model/documents";
 import { formatStatus, formatTime, summaryLine } from "../format";
 import { RowList } from "../rows/RowList";
-import { Input } from "../ui/input";
-import { Tooltip } from "../ui/tooltip";
+import { Input } from "../../ui/input";
+import { Tooltip } from "../../ui/tooltip";
 import { type HistoryTone, historyRows, historyTone, matchesWords, queryWords, splitUrl } from "./historyRows";
 import { MethodBadge } from "./MethodBadge";
 

@@ -1,5 +1,5 @@
 // The request method in a fixed colour, shortened where it would not fit.
-import { Tooltip } from "../ui/tooltip";
+import { Tooltip } from "../../ui/tooltip";
 
 const TINTS: Record<string, string> = {
   GET: "text-emerald-600 dark:text-emerald-400",

@@ -2,8 +2,8 @@
 import { Clock, FolderTree, Layers, PanelLeftClose, PanelLeftOpen, Plus, Settings } from "lucide-react";
 import type { ReactNode } from "react";
 import type { Mode } from "../../workbench/state";
-import { Button } from "../ui/button";
-import { Tooltip } from "../ui/tooltip";
+import { Button } from "../../ui/button";
+import { Tooltip } from "../../ui/tooltip";
 
 export const MODES: ReadonlyArray<{ mode: Mode; label: string; icon: typeof Clock }> = [
   { mode: "collections", label: "Collections", icon: FolderTree },

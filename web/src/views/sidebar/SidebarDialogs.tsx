@@ -1,6 +1,6 @@
 // The sidebar's dialogs: create new, folder place, names, confirmations,
 // collection variables and the environment import.
-import type { Collection, HistoryEntry } from "../../workbench/documents";
+import type { Collection, HistoryEntry } from "../../model/documents";
 import { activeTabOf, type WorkbenchState } from "../../workbench/state";
 import { ConfirmDialog } from "../dialogs/ConfirmDialog";
 import { CreateNewDialog } from "../dialogs/CreateNewDialog";

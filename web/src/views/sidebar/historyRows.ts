@@ -1,6 +1,6 @@
 // The history list: which entries are shown, how they are grouped by day and
 // how a URL is split into the main text and a muted host.
-import type { HistoryEntry } from "../../workbench/documents";
+import type { HistoryEntry } from "../../model/documents";
 
 export type HistoryRow = { kind: "day"; label: string } | { kind: "entry"; entry: HistoryEntry };
 

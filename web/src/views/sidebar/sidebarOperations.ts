@@ -1,5 +1,5 @@
 // The workbench operations the sidebar and its dialogs call.
-import type { Variable } from "../../workbench/documents";
+import type { Variable } from "../../model/documents";
 import type { Mode } from "../../workbench/state";
 
 export interface SidebarOperations {

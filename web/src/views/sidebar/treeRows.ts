@@ -1,7 +1,7 @@
 // The collections tree as a flat list of rows. Sorting happens once per change
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
-import type { Collection, CollectionFolder, SavedRequest } from "../../workbench/documents";
+import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
 import { compareListed, compareText } from "../../workbench/ordering";
 
 export type TreeRowKind = "collection" | "folder" | "request";

@@ -2,10 +2,10 @@
 import { Copy, Download, Search, TriangleAlert } from "lucide-react";
 import { useCallback } from "react";
 import type { TabResponse } from "../../workbench/state";
-import { Button } from "../ui/button";
-import { Spinner } from "../ui/spinner";
-import { Tabs, TabsList, TabsTrigger } from "../ui/tabs";
-import { toast } from "../ui/toast";
+import { Button } from "../../ui/button";
+import { Spinner } from "../../ui/spinner";
+import { Tabs, TabsList, TabsTrigger } from "../../ui/tabs";
+import { toast } from "../../ui/toast";
 import type { FormatClient } from "./formatClient";
 import type { LinedText } from "./lined";
 import { LineView } from "./LineView";

@@ -1,8 +1,8 @@
 // The right-hand pane: what came back for the active tab's last send.
 import { memo, type ReactNode } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
-import { Button } from "../ui/button";
-import { Spinner } from "../ui/spinner";
+import { Button } from "../../ui/button";
+import { Spinner } from "../../ui/spinner";
 import type { FormatClient } from "./formatClient";
 import { ResponseBody } from "./ResponseBody";
 import { StatusStrip } from "./StatusStrip";

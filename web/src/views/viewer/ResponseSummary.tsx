@@ -1,8 +1,8 @@
 // The response summary at the right of the status bar, with the Timing panel.
-import type { Phase } from "../../workbench/bridgeRecords";
+import type { Phase } from "../../model/bridgeRecords";
 import type { Tab } from "../../workbench/state";
-import { cn } from "../ui/cn";
-import { Popover, PopoverContent, PopoverTrigger } from "../ui/popover";
+import { cn } from "../../ui/cn";
+import { Popover, PopoverContent, PopoverTrigger } from "../../ui/popover";
 import { formatSize, formatStatus, formatTime, statusTone, TONE_TEXT } from "../format";
 
 interface Summary {

@@ -1,4 +1,4 @@
-import { cn } from "../ui/cn";
+import { cn } from "../../ui/cn";
 import { formatSize, formatStatus, formatTime, statusTone, TONE_BADGE } from "../format";
 
 export function StatusStrip({ status, timeMs, sizeBytes }: { status: number; timeMs: number; sizeBytes: number }) {

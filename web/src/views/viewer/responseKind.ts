@@ -1,5 +1,5 @@
 // What kind of body a response carries, and its text as the preview shows it.
-import type { KeyValueRow } from "../../workbench/documents";
+import type { KeyValueRow } from "../../model/documents";
 import type { TabResponse } from "../../workbench/state";
 
 export type ResponseKind = "image" | "binary" | "html" | "text";

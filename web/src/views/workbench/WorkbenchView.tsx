@@ -1,7 +1,7 @@
 // The request editor and the response viewer of the active tab, side by side,
 // connected to the workbench store.
 import { useMemo } from "react";
-import { useStore } from "../../workbench/StoreProvider";
+import { useStore } from "../StoreProvider";
 import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
 import { ResponsePane } from "../viewer/ResponsePane";

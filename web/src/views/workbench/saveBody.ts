@@ -2,7 +2,7 @@
 import { callNative } from "../../native";
 import { saveFileThrough } from "../../native/saveFile";
 import type { TabResponse } from "../../workbench/state";
-import { toast } from "../ui/toast";
+import { toast } from "../../ui/toast";
 import { saveResponseBody } from "../viewer/download";
 
 export async function downloadResponseBody(response: TabResponse): Promise<void> {

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
 import { AuthEditor } from "../../../src/views/editor/AuthEditor";
 import { BodyEditor } from "../../../src/views/editor/BodyEditor";
-import type { Auth, RequestBody } from "../../../src/workbench/documents";
+import type { Auth, RequestBody } from "../../../src/model/documents";
 import { chooseOption, installDomShims } from "../support/dom";
 
 beforeAll(installDomShims);

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { RequestBody } from "../../../src/workbench/documents";
+import type { RequestBody } from "../../../src/model/documents";
 import { bodyCount, rowCount } from "../../../src/views/editor/counts";
 import { positionAtX, textX } from "../../../src/views/editor/urlMeasure";
 

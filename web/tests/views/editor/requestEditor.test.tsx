@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { RequestEditor, type RequestEditorActions } from "../../../src/views/editor/RequestEditor";
 import { blankDraft } from "../../../src/workbench/drafts";
-import type { RequestDraft } from "../../../src/workbench/documents";
+import type { RequestDraft } from "../../../src/model/documents";
 import { makeTab, type Tab } from "../../../src/workbench/state";
 import { installDomShims } from "../support/dom";
 

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
 import { editedRows, RowTable } from "../../../src/views/editor/RowTable";
-import type { KeyValueRow } from "../../../src/workbench/documents";
+import type { KeyValueRow } from "../../../src/model/documents";
 import { installDomShims } from "../support/dom";
 
 beforeAll(installDomShims);

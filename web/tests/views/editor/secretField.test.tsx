@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
 import { SecretField } from "../../../src/views/secret/SecretField";
-import type { SecretEdit } from "../../../src/workbench/documents";
+import type { SecretEdit } from "../../../src/model/documents";
 import type { SecretChange } from "../../../src/workbench/secrets";
 import { installDomShims } from "../support/dom";
 

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { UrlField } from "../../../src/views/editor/UrlField";
-import type { Environment } from "../../../src/workbench/documents";
+import type { Environment } from "../../../src/model/documents";
 import { installDomShims } from "../support/dom";
 
 beforeAll(installDomShims);

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
 import { VariableTable } from "../../../src/views/environments/VariableTable";
-import type { Variable } from "../../../src/workbench/documents";
+import type { Variable } from "../../../src/model/documents";
 import { installDomShims } from "../support/dom";
 import { variable } from "../../workbench/fixtures";
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import type { ImportResult } from "../../../src/interchange/collection/importResult";
+import type { ImportResult } from "../../../src/model/importResult";
 import { ImportDialogView } from "../../../src/views/importing/ImportDialog";
 import { PREVIEW_DELAY_MS } from "../../../src/views/importing/useImportPreview";
 import { installDomShims } from "../support/dom";

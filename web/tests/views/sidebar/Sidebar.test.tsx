@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
 import { SidebarView } from "../../../src/views/sidebar/Sidebar";
 import type { SidebarOperations } from "../../../src/views/sidebar/sidebarOperations";
-import type { HistoryEntry } from "../../../src/workbench/documents";
+import type { HistoryEntry } from "../../../src/model/documents";
 import { initialState, type Mode, type WorkbenchState } from "../../../src/workbench/state";
 import { collection, folder, request } from "../../workbench/fixtures";
 import { installDomShims } from "../support/dom";

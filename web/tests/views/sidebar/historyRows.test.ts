@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { HistoryEntry } from "../../../src/workbench/documents";
+import type { HistoryEntry } from "../../../src/model/documents";
 import {
   dayLabel,
   historyRows,

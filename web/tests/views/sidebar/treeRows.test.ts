@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { Collection, CollectionFolder, SavedRequest } from "../../../src/workbench/documents";
+import type { Collection, CollectionFolder, SavedRequest } from "../../../src/model/documents";
 import { indexTree, rowIndent, treeRows } from "../../../src/views/sidebar/treeRows";
 import { collection, folder, request } from "../../workbench/fixtures";
 

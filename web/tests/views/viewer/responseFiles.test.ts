@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { KeyValueRow } from "../../../src/workbench/documents";
+import type { KeyValueRow } from "../../../src/model/documents";
 import { SAVE_FAILED } from "../../../src/native/saveFile";
 import { bodyBytes, downloadFileName, saveResponseBody } from "../../../src/views/viewer/download";
 import { decodedBodyText, imageSource, mediaTypeOf, responseKind } from "../../../src/views/viewer/responseKind";

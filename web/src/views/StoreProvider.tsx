@@ -15,11 +15,11 @@ import { importLocally } from "../interchange/collection/loadImporter";
 import { parseCurl } from "../interchange/curl/parseCurl";
 import { readEnvironmentFile } from "../interchange/environment/readEnvironment";
 import { callNative } from "../native";
-import type { Notice } from "./notices";
-import { pageStorage, readPanelOpen } from "./preferences";
-import type { FailureScreen } from "./startup";
-import { activeTabOf, initialState, selectedEnvironment, type WorkbenchState } from "./state";
-import { createWorkbench, type Workbench, type WorkbenchDeps, type WorkbenchOperations } from "./workbench";
+import type { Notice } from "../workbench/notices";
+import { pageStorage, readPanelOpen } from "../native/storage";
+import type { FailureScreen } from "../workbench/startup";
+import { activeTabOf, initialState, selectedEnvironment, type WorkbenchState } from "../workbench/state";
+import { createWorkbench, type Workbench, type WorkbenchDeps, type WorkbenchOperations } from "../workbench/workbench";
 
 export type Session =
   { phase: "loading" } | { phase: "failed"; screen: FailureScreen } | { phase: "entered"; account: unknown };

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { formRows, limitDescription, withBodyMode, withFormRows } from "../../src/workbench/body";
-import type { KeyValueRow, RequestBody } from "../../src/workbench/documents";
+import { formRows, limitDescription, withBodyMode, withFormRows } from "../../src/model/body";
+import type { KeyValueRow, RequestBody } from "../../src/model/documents";
 import {
   blankDraft,
   draftFromRequest,
@@ -9,8 +9,8 @@ import {
   historySnapshotOf,
   snapshotOf,
 } from "../../src/workbench/drafts";
-import { encodeFormRows, formEncode, parseFormText } from "../../src/workbench/formCodec";
-import { request } from "./fixtures";
+import { encodeFormRows, formEncode, parseFormText } from "../../src/model/formCodec";
+import { request } from "../workbench/fixtures";
 
 const row = (key: string, value: string, enabled = true): KeyValueRow => ({ key, value, enabled });
 

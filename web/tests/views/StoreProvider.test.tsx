@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act, render, renderHook, screen } from "@testing-library/react";
 import { describe, expect, test } from "vitest";
-import { StoreProvider, useStore } from "../../src/workbench/StoreProvider";
-import { fakeNative } from "./fakeNative";
+import { StoreProvider, useStore } from "../../src/views/StoreProvider";
+import { fakeNative } from "../workbench/fakeNative";
 
 function Probe() {
   const store = useStore();

@@ -1,5 +1,5 @@
 // What a collection import created and what it left out.
-import type { Collection, CollectionFolder, Environment, SavedRequest } from "../../workbench/documents";
+import type { Collection, CollectionFolder, Environment, SavedRequest } from "./documents";
 
 export interface ImportFailure {
   name: string;
