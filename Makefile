@@ -49,11 +49,11 @@ bench: deps
 	@scripts/bench.sh $(BUILD)
 
 check: deps
-	cd web && npx tsc --noEmit -p . && npx biome check src tests
+	cd web && npx tsc --noEmit -p . && npx biome check src tests scripts && node scripts/check-layers.mjs
 	@git ls-files 'core/*.cpp' 'core/*.h' 'bench/*.cpp' 'bench/*.h' | xargs clang-format --dry-run --Werror
 
 format: deps
-	cd web && npx biome format --write src tests
+	cd web && npx biome format --write src tests scripts
 	@git ls-files 'core/*.cpp' 'core/*.h' 'bench/*.cpp' 'bench/*.h' | xargs clang-format -i
 
 install: build

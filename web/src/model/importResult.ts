@@ -1,5 +1,15 @@
-// What a collection import created and what it left out.
-import type { Collection, CollectionFolder, Environment, SavedRequest } from "./documents";
+// What the readers of outside files give: a collection import with what it
+// created and left out, a cURL command's request fields, an environment file.
+import type {
+  Auth,
+  Collection,
+  CollectionFolder,
+  Environment,
+  KeyValueRow,
+  RequestBody,
+  SavedRequest,
+  Variable,
+} from "./documents";
 
 export interface ImportFailure {
   name: string;
@@ -28,4 +38,28 @@ export interface ImportResult {
   requests: SavedRequest[];
   /** Always empty: environments come in through their own reader. */
   environments: Environment[];
+}
+
+export interface CurlRequest {
+  ok: true;
+  method: string;
+  url: string;
+  params: KeyValueRow[];
+  headers: KeyValueRow[];
+  body: RequestBody;
+  auth: Auth;
+  ignored: string[];
+  warnings: string[];
+}
+
+export interface CurlFailure {
+  ok: false;
+  message: string;
+}
+
+export type CurlImport = CurlRequest | CurlFailure;
+
+export interface EnvironmentFile {
+  name: string;
+  variables: Variable[];
 }

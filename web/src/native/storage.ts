@@ -1,26 +1,15 @@
-// The side panel's open state, kept in the page's local storage.
+// What the interface keeps in the page's local storage: every key, and reading
+// and writing that never fail. A refused or odd value reads as the default; a
+// write the storage refuses only costs the preference.
 
 export const PANEL_KEY = "zembra-panel";
+export const WELCOMED_KEY = "zembra-welcomed";
+export const APPEARANCE_KEY = "zembra-appearance";
+export const SIDEBAR_WIDTH_KEY = "zembra-sidebar-width";
+export const SPLIT_KEY = "zembra-split";
 
-type Reader = Pick<Storage, "getItem">;
-type Writer = Pick<Storage, "setItem">;
-
-/** Open unless the stored text is "0"; a missing key or unreadable storage means open. */
-export function readPanelOpen(storage: Reader | null | undefined): boolean {
-  try {
-    return storage?.getItem(PANEL_KEY) !== "0";
-  } catch {
-    return true;
-  }
-}
-
-export function writePanelOpen(storage: Writer | null | undefined, open: boolean): void {
-  try {
-    storage?.setItem(PANEL_KEY, open ? "1" : "0");
-  } catch {
-    // A full or blocked storage only costs the preference.
-  }
-}
+export type StorageReader = Pick<Storage, "getItem">;
+export type StorageWriter = Pick<Storage, "setItem">;
 
 /** The page's local storage, or none where reading it is refused. */
 export function pageStorage(): Storage | null {
@@ -29,4 +18,38 @@ export function pageStorage(): Storage | null {
   } catch {
     return null;
   }
+}
+
+export function readText(storage: StorageReader | null | undefined, key: string): string | null {
+  try {
+    return storage?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeText(storage: StorageWriter | null | undefined, key: string, value: string): void {
+  try {
+    storage?.setItem(key, value);
+  } catch {
+    // A full or blocked storage only costs the preference.
+  }
+}
+
+/** The side panel is open unless the stored text is "0"; a missing key or unreadable storage means open. */
+export function readPanelOpen(storage: StorageReader | null | undefined): boolean {
+  return readText(storage, PANEL_KEY) !== "0";
+}
+
+export function writePanelOpen(storage: StorageWriter | null | undefined, open: boolean): void {
+  writeText(storage, PANEL_KEY, open ? "1" : "0");
+}
+
+/** The welcome screen has been passed. */
+export function readWelcomed(storage: StorageReader | null | undefined): boolean {
+  return readText(storage, WELCOMED_KEY) === "1";
+}
+
+export function writeWelcomed(storage: StorageWriter | null | undefined): void {
+  writeText(storage, WELCOMED_KEY, "1");
 }

@@ -4,7 +4,7 @@ import { noWorkspaceError } from "../model/apiError";
 import { copyCollection, copyFolder, copyRequest, type CatalogCopy } from "./copies";
 import type { Variable } from "../model/documents";
 import { provisionalId } from "../model/ids";
-import type { ImportResult } from "./interchangeSeams";
+import type { ImportResult } from "../model/importResult";
 import { collectionById, environmentById, type OperationDeps } from "./operationDeps";
 import { draftSortKey } from "./drafts";
 

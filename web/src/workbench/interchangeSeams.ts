@@ -1,8 +1,6 @@
 // The readers of the interchange subsystem as the workbench uses them, so the
 // operations can be given others in tests.
-import type { CurlImport } from "../interchange/curl/parseCurl";
-import type { ImportResult } from "../model/importResult";
-import type { EnvironmentFile } from "../interchange/environment/readEnvironment";
+import type { CurlImport, EnvironmentFile, ImportResult } from "../model/importResult";
 
 export interface InterchangeReaders {
   parseCurl(text: string): CurlImport;
@@ -11,5 +9,3 @@ export interface InterchangeReaders {
   /** Throws an EnvironmentFileError for a file it cannot take. */
   readEnvironmentFile(text: string): EnvironmentFile;
 }
-
-export type { CurlImport, EnvironmentFile, ImportResult };

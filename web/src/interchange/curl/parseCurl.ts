@@ -1,6 +1,7 @@
 // Reads one cURL command line into the fields of a request. Nothing is sent
 // or executed; options that cannot be carried over are reported, never fatal.
 import type { Auth, BodyMode, KeyValueRow, RequestBody } from "../../model/documents";
+import type { CurlImport } from "../../model/importResult";
 import { encodeUriComponent, splitQuery } from "../text";
 import {
   DATA_OPTIONS,
@@ -17,25 +18,6 @@ import { commandWords } from "./words";
 export const CURL_UNREADABLE = "This cURL command could not be parsed.";
 export const CURL_NO_URL = "This cURL command has no URL.";
 export const FILE_READ_WARNING = "file reads are not imported";
-
-export interface CurlRequest {
-  ok: true;
-  method: string;
-  url: string;
-  params: KeyValueRow[];
-  headers: KeyValueRow[];
-  body: RequestBody;
-  auth: Auth;
-  ignored: string[];
-  warnings: string[];
-}
-
-export interface CurlFailure {
-  ok: false;
-  message: string;
-}
-
-export type CurlImport = CurlRequest | CurlFailure;
 
 const PROGRAM_NAMES = new Set(["curl", "curl.exe"]);
 

@@ -1,5 +1,6 @@
 // Reads a Postman environment file: taken whole or not at all.
 import type { Variable } from "../../model/documents";
+import type { EnvironmentFile } from "../../model/importResult";
 import { MAX_IMPORT_BYTES, VARIABLE_KEY, isReservedName } from "../collection/limits";
 import { isRecord, member, readText, utf8ByteLength } from "../text";
 
@@ -21,11 +22,6 @@ export const MAX_ENVIRONMENT_VARIABLES = 100;
 
 /** Members that mark a collection or an API description rather than an environment. */
 const FOREIGN_MEMBERS = ["item", "info", "openapi", "swagger"];
-
-export interface EnvironmentFile {
-  name: string;
-  variables: Variable[];
-}
 
 function parsed(text: string): unknown {
   try {

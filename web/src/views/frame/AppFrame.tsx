@@ -5,7 +5,7 @@ import { AuthDialog, type AuthActions } from "../../account/AuthDialog";
 import { BotCheckFrame, type BotCheckProps } from "../../account/BotCheckFrame";
 import { NativeWelcome } from "../../account/NativeWelcome";
 import { useAccount } from "../../account/useAccount";
-import { readWelcomed, writeWelcomed } from "../../account/welcome";
+import { readWelcomed, writeWelcomed } from "../../native/storage";
 import { useStore } from "../StoreProvider";
 import { ImportDialog } from "../importing/ImportDialog";
 import { QuickOpen } from "../quickopen/QuickOpen";

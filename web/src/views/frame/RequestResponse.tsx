@@ -2,10 +2,11 @@
 // on wide windows, one at a time on narrow ones.
 import { useRef, useState } from "react";
 import type { GroupImperativeHandle } from "react-resizable-panels";
+import { SPLIT_KEY, writeText } from "../../native/storage";
 import { useStore } from "../StoreProvider";
 import { ResizableGroup, ResizableHandle, ResizablePanel } from "../../ui/resizable";
 import { ConnectedRequestEditor, ConnectedResponsePane } from "../workbench/WorkbenchView";
-import { clampSplit, DEFAULT_SPLIT, readSplit, SPLIT_KEY, writeText } from "./preferences";
+import { clampSplit, DEFAULT_SPLIT, readSplit } from "./preferences";
 import { useFrameServices } from "./services";
 
 const percent = (share: number) => `${share * 100}%`;

@@ -2,6 +2,7 @@
 // status bar across the bottom.
 import { useEffect, useRef, useState } from "react";
 import type { PanelImperativeHandle } from "react-resizable-panels";
+import { SIDEBAR_WIDTH_KEY, writeText } from "../../native/storage";
 import { useStore } from "../StoreProvider";
 import { ResizableGroup, ResizableHandle, ResizablePanel } from "../../ui/resizable";
 import { FrameSidebar } from "./FrameSidebar";
@@ -14,8 +15,6 @@ import {
   MIN_SIDEBAR_WIDTH,
   readSidebarWidth,
   REMEMBERED_SIDEBAR_MIN,
-  SIDEBAR_WIDTH_KEY,
-  writeText,
 } from "./preferences";
 import { useFrameServices } from "./services";
 import type { SettingsSection } from "./settingsSections";

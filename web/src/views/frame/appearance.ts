@@ -1,14 +1,7 @@
 // The appearance service: the stored choice, the system's colour scheme
 // followed live, and the `dark` class with the colour scheme on the root.
-import {
-  APPEARANCE_KEY,
-  type AppearanceChoice,
-  appearanceChoiceOf,
-  type ResolvedAppearance,
-  readText,
-  resolveAppearance,
-  writeText,
-} from "./preferences";
+import { APPEARANCE_KEY, readText, writeText } from "../../native/storage";
+import { type AppearanceChoice, appearanceChoiceOf, type ResolvedAppearance, resolveAppearance } from "./preferences";
 
 export const DARK_QUERY = "(prefers-color-scheme: dark)";
 

@@ -1,9 +1,5 @@
-// Display preferences kept in the page's local storage. Reading never fails
-// (a refused or odd value gives the default) and writing failures are ignored.
-
-export const APPEARANCE_KEY = "zembra-appearance";
-export const SIDEBAR_WIDTH_KEY = "zembra-sidebar-width";
-export const SPLIT_KEY = "zembra-split";
+// Display preferences and the bounds their stored values are held to.
+import { readText, SIDEBAR_WIDTH_KEY, SPLIT_KEY, type StorageReader } from "../../native/storage";
 
 export type AppearanceChoice = "light" | "dark" | "system";
 export type ResolvedAppearance = "light" | "dark";
@@ -18,25 +14,6 @@ export const REMEMBERED_SIDEBAR_MIN = 201;
 export const DEFAULT_SPLIT = 0.56;
 export const MIN_SPLIT = 0.28;
 export const MAX_SPLIT = 0.72;
-
-type Reader = Pick<Storage, "getItem">;
-type Writer = Pick<Storage, "setItem">;
-
-export function readText(storage: Reader | null | undefined, key: string): string | null {
-  try {
-    return storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-export function writeText(storage: Writer | null | undefined, key: string, value: string): void {
-  try {
-    storage?.setItem(key, value);
-  } catch {
-    // A full or blocked storage only costs the preference.
-  }
-}
 
 export function appearanceChoiceOf(text: string | null): AppearanceChoice {
   return text === "light" || text === "dark" ? text : "system";
@@ -66,12 +43,12 @@ export function clampSplit(share: number): number {
   return Math.min(MAX_SPLIT, Math.max(MIN_SPLIT, share));
 }
 
-export function readSidebarWidth(storage: Reader | null | undefined, windowWidth: number): number {
+export function readSidebarWidth(storage: StorageReader | null | undefined, windowWidth: number): number {
   const stored = storedNumber(readText(storage, SIDEBAR_WIDTH_KEY));
   return clampSidebarWidth(stored ?? DEFAULT_SIDEBAR_WIDTH, windowWidth);
 }
 
-export function readSplit(storage: Reader | null | undefined): number {
+export function readSplit(storage: StorageReader | null | undefined): number {
   const stored = storedNumber(readText(storage, SPLIT_KEY));
   return stored === null ? DEFAULT_SPLIT : clampSplit(stored);
 }
