@@ -2,7 +2,8 @@
 import type { ReactNode } from "react";
 import type { Notify } from "../workbench/notices";
 import { Button } from "../ui/button";
-import { messageOf, type User } from "./records";
+import { messageOf } from "../native/errors";
+import type { User } from "./records";
 
 export interface AccountSectionProps {
   user: User | null;

@@ -6,7 +6,8 @@ import { Dialog, DialogClose, DialogContent } from "../ui/dialog";
 import type { AuthView } from "./accountStore";
 import type { BotCheckProps } from "./BotCheckFrame";
 import { EmailCodeView } from "./EmailCodeView";
-import { type Challenge, messageOf } from "./records";
+import { messageOf } from "../native/errors";
+import type { Challenge } from "./records";
 import { SignInView } from "./SignInView";
 
 export interface AuthActions {

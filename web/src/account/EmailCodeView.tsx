@@ -9,7 +9,8 @@ import type { BotCheckProps } from "./BotCheckFrame";
 import { CodeInput, type CodeInputHandle } from "./CodeInput";
 import { CODE_LENGTH } from "./codeRules";
 import { Field, FormMessage, LinkButton, PasswordInput, SubmitButton } from "./fields";
-import { type Challenge, codeOf, messageOf } from "./records";
+import { hasCode, messageOf } from "../native/errors";
+import type { Challenge } from "./records";
 
 export const MIN_PASSWORD_LENGTH = 10;
 
@@ -124,12 +125,11 @@ export function EmailCodeView(props: EmailCodeViewProps) {
       notify({ kind: "success", title: texts.success(trimmed) });
     } catch (error) {
       setMessage(messageOf(error));
-      const failure = codeOf(error);
-      if (failure === "expired_code" || failure === "too_many_attempts") {
+      if (hasCode(error, "expired_code", "too_many_attempts")) {
         setNeedsNewCode(true);
         setCountdown(0);
         setCode("");
-      } else if (failure === "invalid_code") {
+      } else if (hasCode(error, "invalid_code")) {
         setFocus({ target: { kind: "code", index: 0 } });
       }
     } finally {

@@ -5,7 +5,7 @@ import { DialogDescription, DialogTitle } from "../ui/dialog";
 import { Input } from "../ui/input";
 import type { AuthView } from "./accountStore";
 import { Field, FormMessage, LinkButton, PasswordInput, SubmitButton } from "./fields";
-import { messageOf } from "./records";
+import { messageOf } from "../native/errors";
 
 export interface SignInViewProps {
   email: string;

@@ -1,6 +1,6 @@
 // The account records as they cross the bridge, checked on arrival: the page
 // trusts nothing it did not make itself.
-import { NativeError } from "../native";
+import { NativeError } from "../native/errors";
 
 export interface User {
   id: string;
@@ -13,7 +13,6 @@ export interface Challenge {
   resendAfterS: number;
 }
 
-export const FALLBACK_MESSAGE = "Something went wrong.";
 const UNREADABLE = new NativeError("error", "Zembra is not answering right now. Try again in a minute.");
 
 function text(record: Record<string, unknown>, key: string): string | null {
@@ -45,15 +44,6 @@ export function requireChallenge(value: unknown): Challenge {
   if (!challengeId) throw UNREADABLE;
   const resendAfterS = typeof wait === "number" && Number.isFinite(wait) && wait > 0 ? Math.ceil(wait) : 0;
   return { challengeId, resendAfterS };
-}
-
-/** What an error shows: its message, else the fallback. */
-export function messageOf(error: unknown): string {
-  return error instanceof Error && error.message !== "" ? error.message : FALLBACK_MESSAGE;
-}
-
-export function codeOf(error: unknown): string {
-  return error instanceof NativeError ? error.code : "";
 }
 
 /** The badge letter: the name's first character, else the email's, in upper case. */

@@ -1,18 +1,7 @@
 // The one choke point between the interface and the core: every method of the
 // core's App is called by name here, through whichever transport the page has.
+import { CANCELLED_MESSAGE, FALLBACK_MESSAGE, NativeError, textOf } from "./errors";
 import type { NativeMethods } from "./methods";
-
-export class NativeError extends Error {
-  readonly code: string;
-  constructor(code: string, message: string) {
-    super(message);
-    this.name = "NativeError";
-    this.code = code;
-  }
-}
-
-export const CANCELLED_MESSAGE = "The request was cancelled.";
-const FALLBACK_MESSAGE = "Something went wrong.";
 
 /** What a transport reports for a failed call: the text and the error record. */
 export interface BridgeFailure {
@@ -25,20 +14,13 @@ export interface Transport {
   cancel(id: string): void;
 }
 
+/** The one reading of a transport's failure: the detail's code and message, else the failure's own text. */
 export function nativeErrorFrom(failure: unknown): NativeError {
   const record = typeof failure === "object" && failure !== null ? (failure as BridgeFailure) : {};
-  const detail =
-    typeof record.detail === "object" && record.detail !== null ? (record.detail as Record<string, unknown>) : {};
-  const code = typeof detail.code === "string" ? detail.code : "native";
+  const code = (record.detail as { code?: unknown } | null | undefined)?.code;
   const text =
-    typeof detail.message === "string" && detail.message !== ""
-      ? detail.message
-      : typeof record.message === "string" && record.message !== ""
-        ? record.message
-        : typeof failure === "string" && failure !== ""
-          ? failure
-          : FALLBACK_MESSAGE;
-  return new NativeError(code, text);
+    textOf(record.detail, "message") || textOf(record, "message") || (typeof failure === "string" ? failure : "");
+  return new NativeError(typeof code === "string" ? code : "native", text || FALLBACK_MESSAGE);
 }
 
 export function cancelledError(): NativeError {

@@ -1,5 +1,6 @@
 // Handing bytes to the core's save panel: base64 for the bridge, and the
 // notice text when the save fails.
+import { messageOf } from "./errors";
 import type { NativeMethods } from "./methods";
 
 export const SAVE_FAILED = "The file could not be saved.";
@@ -41,7 +42,6 @@ export async function saveBytes(
     const saved = await saveFile(suggestedName, bytesToBase64(bytes));
     return { saved: saved === true };
   } catch (failure) {
-    const message = failure instanceof Error && failure.message !== "" ? failure.message : SAVE_FAILED;
-    return { saved: false, error: message };
+    return { saved: false, error: messageOf(failure, SAVE_FAILED) };
   }
 }

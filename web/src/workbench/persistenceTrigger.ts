@@ -1,14 +1,13 @@
 // Once the workspace is entered, every change of what is saved goes to the
 // save queue; each loop's outcome is reported once, however many changes
 // shared it.
+import { messageOf } from "../native/errors";
 import type { Notify } from "./notices";
 import { persistedPartChanged, savedSnapshotOf } from "./persistence";
 import { SAVE_NOTICE_ID } from "./notices";
 import type { SaveWorkspace } from "./saveQueue";
 import type { WorkbenchState } from "./state";
 import type { WorkbenchStore } from "./store";
-
-const FALLBACK_MESSAGE = "Something went wrong.";
 
 /**
  * How long the state as entered usually waits before it is saved: entering
@@ -17,14 +16,6 @@ const FALLBACK_MESSAGE = "Something went wrong.";
  * moment, the first drawing of the workbench.
  */
 export const ENTERED_SAVE_DELAY_MS = 1000;
-
-function messageOf(error: unknown): string {
-  if (typeof error === "object" && error !== null) {
-    const message = (error as { message?: unknown }).message;
-    if (typeof message === "string" && message !== "") return message;
-  }
-  return FALLBACK_MESSAGE;
-}
 
 export function startPersistence(
   store: WorkbenchStore,

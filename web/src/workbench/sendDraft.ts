@@ -2,6 +2,7 @@
 // response or error.
 import type { Request, Response } from "../model/bridgeRecords";
 import type { RequestDraft } from "../model/documents";
+import { codeOf, hasCode, messageOf, type NativeCode } from "../native/errors";
 import { prepareRequest } from "./prepare";
 import type { TabError, TabResponse } from "./state";
 import type { VariableSource } from "./variables";
@@ -13,8 +14,7 @@ export type SendOutcome =
   { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
 
 /** Codes the response pane explains on its own; every other failure reads as an upstream one. */
-const KEPT_CODES = new Set(["timeout", "response_too_large", "too_many_redirects"]);
-const FALLBACK_MESSAGE = "Something went wrong.";
+const KEPT_CODES: readonly NativeCode[] = ["timeout", "response_too_large", "too_many_redirects"];
 
 export function tabResponseOf(response: Response): TabResponse {
   const location = response.headers.find((header) => header.name.toLowerCase() === "location");
@@ -31,17 +31,10 @@ export function tabResponseOf(response: Response): TabResponse {
   };
 }
 
-function fieldOf(failure: unknown, name: "code" | "message"): string {
-  if (typeof failure !== "object" || failure === null) return "";
-  const value = (failure as Record<string, unknown>)[name];
-  return typeof value === "string" ? value : "";
-}
-
 export function sendFailureOf(failure: unknown): SendOutcome {
-  const code = fieldOf(failure, "code");
-  if (code === "cancelled") return { kind: "cancelled" };
-  const message = fieldOf(failure, "message") || FALLBACK_MESSAGE;
-  return { kind: "failed", error: { message, code: KEPT_CODES.has(code) ? code : "upstream" } };
+  if (hasCode(failure, "cancelled")) return { kind: "cancelled" };
+  const code = hasCode(failure, ...KEPT_CODES) ? codeOf(failure) : "upstream";
+  return { kind: "failed", error: { message: messageOf(failure), code } };
 }
 
 export async function sendDraft(

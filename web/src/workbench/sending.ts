@@ -1,6 +1,7 @@
 // Sending the active tab: its cancel signal, the pause before Cancel is
 // offered, and where the result lands.
 import type { HistoryEntry } from "../model/documents";
+import { codeOf, messageOf } from "../native/errors";
 import { historySnapshotOf } from "./drafts";
 import { historyId, type UuidSource } from "../model/ids";
 import { type SendCall, sendDraft, type SendOutcome } from "./sendDraft";
@@ -8,7 +9,6 @@ import { activeTabOf, selectedEnvironment } from "./state";
 import type { WorkbenchStore } from "./store";
 
 export const CANCEL_READY_MS = 300;
-const FALLBACK_MESSAGE = "Something went wrong.";
 const CURL_TEXT = /^curl\s/i;
 
 export interface SenderDeps {
@@ -26,10 +26,7 @@ export interface Sender {
 }
 
 function unexpectedFailure(error: unknown): SendOutcome {
-  const record = typeof error === "object" && error !== null ? (error as Record<string, unknown>) : {};
-  const message = typeof record.message === "string" && record.message !== "" ? record.message : FALLBACK_MESSAGE;
-  const code = typeof record.code === "string" && record.code !== "" ? record.code : "error";
-  return { kind: "failed", error: { message, code } };
+  return { kind: "failed", error: { message: messageOf(error), code: codeOf(error) || "error" } };
 }
 
 export function createSender({ store, send, now, uuid }: SenderDeps): Sender {

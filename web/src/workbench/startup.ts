@@ -1,12 +1,12 @@
 // The start sequence: Load and the account check side by side, then either
 // the loaded workspace or what the failure screen shows.
+import { hasCode, messageOf } from "../native/errors";
 import type { LoadedSnapshot } from "./persistence";
 
 export const FAILURE_TITLE = "Your saved work could not be opened";
 const LOCKED_TEXT =
   "Your collections are safe, but this computer’s keychain did not unlock the secrets saved with them. Unlock the keychain and try again.";
 const OTHER_TEXT = "Nothing was changed or deleted.";
-const FALLBACK_MESSAGE = "Something went wrong.";
 
 export interface StartChoice {
   label: string;
@@ -30,20 +30,14 @@ export interface StartDeps<A> {
   checkAccount: () => Promise<A | null>;
 }
 
-function field(failure: unknown, name: string): string {
-  if (typeof failure !== "object" || failure === null) return "";
-  const value = (failure as Record<string, unknown>)[name];
-  return typeof value === "string" ? value : "";
-}
-
 export function failureScreenOf(failure: unknown): FailureScreen {
-  const locked = field(failure, "code") === "locked";
+  const locked = hasCode(failure, "locked");
   const choices: StartChoice[] = [{ label: "Try again", dropLocked: false }];
   if (locked) choices.push({ label: "Remove saved secrets and open", dropLocked: true });
   return {
     title: FAILURE_TITLE,
     text: locked ? LOCKED_TEXT : OTHER_TEXT,
-    message: field(failure, "message") || FALLBACK_MESSAGE,
+    message: messageOf(failure),
     choices,
   };
 }

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
-import { makeCallNative, NativeError, nativeErrorFrom, type Transport } from "../../src/native/callNative";
+import { makeCallNative, nativeErrorFrom, type Transport } from "../../src/native/callNative";
+import { NativeError } from "../../src/native/errors";
 
 // A transport that answers each call when the test says so.
 function controlledTransport() {

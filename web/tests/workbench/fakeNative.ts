@@ -1,5 +1,5 @@
 // A stand-in for the bridge call, answering Load, Save and Send as a test says.
-import { NativeError } from "../../src/native/callNative";
+import { NativeError } from "../../src/native/errors";
 import type { Request, Response, Workspace } from "../../src/model/bridgeRecords";
 import type { NativeCall } from "../../src/workbench/nativeCall";
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { NativeError } from "../../src/native/callNative";
+import { NativeError } from "../../src/native/errors";
 import type { Workspace } from "../../src/model/bridgeRecords";
 import {
   loadedSnapshotOf,

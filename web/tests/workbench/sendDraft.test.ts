@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { NativeError } from "../../src/native/callNative";
+import { NativeError } from "../../src/native/errors";
 import type { Request, Response } from "../../src/model/bridgeRecords";
 import { blankDraft } from "../../src/workbench/drafts";
 import { type SendCall, sendDraft } from "../../src/workbench/sendDraft";

@@ -3,7 +3,8 @@ import { useId, useState } from "react";
 import { Button } from "../../ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
 import { Textarea } from "../../ui/input";
-import { IMPORT_LIMIT_BYTES, messageOf, TOO_LARGE, UNREADABLE } from "./importText";
+import { messageOf } from "../../native/errors";
+import { IMPORT_LIMIT_BYTES, TOO_LARGE, UNREADABLE } from "./importText";
 
 export interface ImportEnvironmentDialogProps {
   open: boolean;

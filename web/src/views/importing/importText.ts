@@ -3,12 +3,6 @@
 export const IMPORT_LIMIT_BYTES = 10_485_760;
 export const TOO_LARGE = "Import is larger than 10 MB.";
 export const UNREADABLE = "This file could not be read.";
-const FALLBACK_MESSAGE = "Something went wrong.";
-
-/** What a failed preview or import shows: the error's own message, else a plain one. */
-export function messageOf(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : FALLBACK_MESSAGE;
-}
 
 function counted(count: number, word: string): string {
   return `${count} ${word}${count === 1 ? "" : "s"}`;

@@ -5,7 +5,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { NO_WORKSPACE } from "../../model/apiError";
 import type { ImportResult } from "../../model/importResult";
-import { IMPORT_LIMIT_BYTES, messageOf, TOO_LARGE, UNREADABLE } from "./importText";
+import { messageOf } from "../../native/errors";
+import { IMPORT_LIMIT_BYTES, TOO_LARGE, UNREADABLE } from "./importText";
 
 export const PREVIEW_DELAY_MS = 300;
 
