@@ -2,7 +2,8 @@
 import { UserRound } from "lucide-react";
 import { Button } from "../ui/button";
 import { Tooltip } from "../ui/tooltip";
-import { initialOf, type User } from "./records";
+import type { User } from "../model/bridgeRecords";
+import { initialOf } from "./records";
 
 export interface AccountButtonProps {
   user: User | null;

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import type { Notify } from "../workbench/notices";
 import { Button } from "../ui/button";
 import { messageOf } from "../native/errors";
-import type { User } from "./records";
+import type { User } from "../model/bridgeRecords";
 
 export interface AccountSectionProps {
   user: User | null;

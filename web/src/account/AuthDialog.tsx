@@ -7,7 +7,7 @@ import type { AuthView } from "./accountStore";
 import type { BotCheckProps } from "./BotCheckFrame";
 import { EmailCodeView } from "./EmailCodeView";
 import { messageOf } from "../native/errors";
-import type { Challenge } from "./records";
+import type { Challenge } from "../model/bridgeRecords";
 import { SignInView } from "./SignInView";
 
 export interface AuthActions {

@@ -10,7 +10,7 @@ import { CodeInput, type CodeInputHandle } from "./CodeInput";
 import { CODE_LENGTH } from "./codeRules";
 import { Field, FormMessage, LinkButton, PasswordInput, SubmitButton } from "./fields";
 import { hasCode, messageOf } from "../native/errors";
-import type { Challenge } from "./records";
+import type { Challenge } from "../model/bridgeRecords";
 
 export const MIN_PASSWORD_LENGTH = 10;
 

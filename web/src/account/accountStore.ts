@@ -1,7 +1,8 @@
 // The account store: who is signed in and which sign-in dialog is open. It
 // lives beside the workbench state and never touches the workspace.
 import type { NativeCall } from "../workbench/nativeCall";
-import { type Challenge, requireChallenge, requireUser, type User, userOf } from "./records";
+import type { Challenge, User } from "../model/bridgeRecords";
+import { requireChallenge, requireUser, userOf } from "./records";
 
 export type DialogState = "closed" | "sign-in" | "sign-up";
 export type AuthView = "sign-in" | "sign-up" | "forgot";

@@ -1,17 +1,7 @@
 // The account records as they cross the bridge, checked on arrival: the page
 // trusts nothing it did not make itself.
+import type { Challenge, User } from "../model/bridgeRecords";
 import { NativeError } from "../native/errors";
-
-export interface User {
-  id: string;
-  name: string;
-  email: string;
-}
-
-export interface Challenge {
-  challengeId: string;
-  resendAfterS: number;
-}
 
 const UNREADABLE = new NativeError("error", "Zembra is not answering right now. Try again in a minute.");
 

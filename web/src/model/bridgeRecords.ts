@@ -1,4 +1,5 @@
-// The records that cross the bridge to the core's Send, Load and Save.
+// The records that cross the bridge: what the core's Send, Load and Save take
+// and give, and the account's user and sign-up challenge.
 import type { Catalog, StoredTab, WorkspaceMeta } from "./documents";
 
 export interface Header {
@@ -39,4 +40,17 @@ export interface Workspace extends Catalog {
   tabs: StoredTab[];
   /** Null from Load when no meta was ever saved; its fields may be missing in an old store. */
   meta: Partial<WorkspaceMeta> | null;
+}
+
+/** The signed-in user, as the account methods give it. */
+export interface User {
+  id: string;
+  name: string;
+  email: string;
+}
+
+/** A sign-up or reset code on its way: the id to verify it with and the seconds before another may be asked for. */
+export interface Challenge {
+  challengeId: string;
+  resendAfterS: number;
 }

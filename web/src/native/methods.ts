@@ -1,19 +1,24 @@
-// The core's bound methods with their argument and result types. Records are
-// typed loosely here until their subsystems define them.
-import type { Request, Response, Workspace } from "../model/bridgeRecords";
+// The core's bound methods with their argument and result types. The account
+// records are checked again on arrival (account/records.ts): the page trusts
+// nothing it did not make itself.
+import type { Challenge, Request, Response, User, Workspace } from "../model/bridgeRecords";
 
 export interface NativeMethods {
   /** Nothing when the call was cancelled. */
   Send(request: Request): Response | null;
   Load(dropLocked: boolean): Workspace;
   Save(workspace: Workspace): null;
+  /** False when the save panel was cancelled. */
   SaveFile(suggestedName: string, contentBase64: string): boolean;
-  Account(): unknown;
-  CheckAccount(): unknown;
-  SignIn(email: string, password: string): unknown;
-  StartEmailCode(email: string, botCheckToken: string): unknown;
-  VerifyEmailCode(challengeId: string, code: string, password: string): unknown;
+  /** The stored user, without asking the service; null when no one is signed in. */
+  Account(): User | null;
+  /** The user as the service knows them now; null when the session has ended. */
+  CheckAccount(): User | null;
+  SignIn(email: string, password: string): User;
+  StartEmailCode(email: string, botCheckToken: string): Challenge;
+  VerifyEmailCode(challengeId: string, code: string, password: string): User;
   SignOut(): null;
+  /** The address of the account's web app. */
   WebApp(): string;
   OpenSignUp(): null;
   OpenForgotPassword(): null;

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeAll, beforeEach, describe, expect, test, vi } from "vitest";
 import { AuthDialog, type AuthActions } from "../../src/account/AuthDialog";
 import type { BotCheckProps } from "../../src/account/BotCheckFrame";
-import type { Challenge } from "../../src/account/records";
+import type { Challenge } from "../../src/model/bridgeRecords";
 import { NativeError } from "../../src/native";
 import type { Notice } from "../../src/workbench/notices";
 import { installDomShims } from "../views/support/dom";
