@@ -10,9 +10,17 @@ interface Identified {
   id: string;
 }
 
-/** Drops the document with the same id and the one with `replaceId`, then appends the new one. */
+/**
+ * Puts the document in place of the one with the same id (or `replaceId`),
+ * dropping any other of the two; a new document goes at the end. Keeping the
+ * place matters where a list is shown in its own order: renaming an
+ * environment must not move it in the selector.
+ */
 export function upsert<T extends Identified>(list: readonly T[], document: T, replaceId?: string): T[] {
-  return [...list.filter((item) => item.id !== document.id && item.id !== replaceId), document];
+  const replaces = (item: T) => item.id === document.id || (replaceId !== undefined && item.id === replaceId);
+  const at = list.findIndex(replaces);
+  if (at < 0) return [...list, document];
+  return list.flatMap((item, index) => (index === at ? [document] : replaces(item) ? [] : [item]));
 }
 
 /** Appends the documents whose id is non-empty and not yet present; a present id keeps the present document. */

@@ -26,9 +26,18 @@ export function prepareRequest(
   }
 }
 
+/**
+ * Whether a params, headers or form row goes out: enabled, with a key that is
+ * not blank. A blank-key row is one the user has not finished; sending it
+ * would put "=v" or "%20=v" on the wire.
+ */
+export function isSendableRow(row: KeyValueRow): boolean {
+  return row.enabled && row.key.trim() !== "";
+}
+
 function fillRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
   return rows
-    .filter((row) => row.enabled)
+    .filter(isSendableRow)
     .map((row) => ({ key: filler.fill(row.key), value: filler.fill(row.value), enabled: true }));
 }
 
@@ -57,13 +66,11 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   const body = fillBody(draft.body, filler);
   const auth = fillAuth(draft.auth, filler);
   const applied = applyAuth(params, headers, body, auth);
+  // A key may fill to blank; such a row is dropped like a blank one.
   const sentHeaders: Header[] = applied.headers
-    .filter((row) => row.key.trim() !== "")
+    .filter(isSendableRow)
     .map((row) => ({ name: row.key, value: row.value }));
-  const url = buildUrl(
-    filler.fill(draft.url),
-    applied.params.filter((row) => row.key !== ""),
-  );
+  const url = buildUrl(filler.fill(draft.url), applied.params.filter(isSendableRow));
   if (!url.ok) throw new PreparationError(url.message);
   return {
     method: draft.method,
@@ -123,7 +130,7 @@ export function applyAuth(
 
 function bodyText(body: RequestBody): string | null {
   if (body.mode === "none") return null;
-  if (isFormLike(body.mode)) return encodeFormRows(formRows(body));
+  if (isFormLike(body.mode)) return encodeFormRows(formRows(body).filter(isSendableRow));
   return body.content;
 }
 

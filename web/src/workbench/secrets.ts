@@ -24,10 +24,37 @@ export interface SecretChange {
   secretOriginal?: string | null;
 }
 
-export function secretEditFromInput(earlier: string | null | undefined, typed: string): SecretChange {
-  if (typed === "") return { value: earlier ?? null, secretEdit: "keep" };
-  if (earlier !== null && earlier !== undefined && typed === earlier) return { value: earlier, secretEdit: "keep" };
-  return { value: typed, secretEdit: "set" };
+/** What the record holds when the user starts typing: the held value and whether one is stored. */
+export interface HeldSecret {
+  value: string | null | undefined;
+  hasValue: boolean;
+}
+
+/**
+ * A stored value that the user starts to overwrite, with no earlier value
+ * recorded, becomes the earlier value: emptying the field then gives it back
+ * instead of leaving a field that says "saved" while nothing is held. A value
+ * the interface does not hold (null) has nothing to record.
+ */
+function recordedEarlier(earlier: string | null | undefined, held: HeldSecret | undefined): string | undefined {
+  if (earlier !== null && earlier !== undefined) return undefined;
+  if (!held?.hasValue || held.value === null || held.value === undefined) return undefined;
+  return held.value;
+}
+
+export function secretEditFromInput(
+  earlier: string | null | undefined,
+  typed: string,
+  held?: HeldSecret,
+): SecretChange {
+  const recorded = recordedEarlier(earlier, held);
+  const before = earlier ?? recorded ?? null;
+  const change: SecretChange =
+    typed === "" || (before !== null && typed === before)
+      ? { value: before, secretEdit: "keep" }
+      : { value: typed, secretEdit: "set" };
+  if (recorded !== undefined) change.secretOriginal = recorded;
+  return change;
 }
 
 /**
@@ -41,8 +68,29 @@ export function clearSecret(held: string | null, earlier: string | null | undefi
   return change;
 }
 
+/** Undo of Clear; with nothing recorded the field stays empty rather than claiming a stored value. */
 export function undoClear(earlier: string | null | undefined): SecretChange {
-  return { value: earlier ?? null, secretEdit: "keep" };
+  return { value: earlier ?? "", secretEdit: "keep" };
+}
+
+/**
+ * The saved mask: a value is said to be stored while none is held or being
+ * edited. The local workspace holds every value, so there an edit must never
+ * leave a record in this state.
+ */
+export function showsSavedMask(secret: {
+  value?: string | null;
+  hasValue?: boolean;
+  secretEdit?: SecretEdit;
+  secretOriginal?: string | null;
+}): boolean {
+  return (
+    secret.hasValue === true &&
+    secret.secretEdit !== "set" &&
+    secret.secretEdit !== "clear" &&
+    (secret.secretOriginal === null || secret.secretOriginal === undefined) &&
+    (secret.value === null || secret.value === undefined)
+  );
 }
 
 /** What the secret input shows for its record and local state. */
@@ -66,13 +114,7 @@ export interface SecretFieldView {
 }
 
 export function secretFieldView(input: SecretFieldInput): SecretFieldView {
-  const savedMask =
-    input.hasValue &&
-    input.secretEdit !== "set" &&
-    input.secretEdit !== "clear" &&
-    (input.secretOriginal === null || input.secretOriginal === undefined) &&
-    (input.value === null || input.value === undefined) &&
-    !input.replacing;
+  const savedMask = showsSavedMask(input) && !input.replacing;
   const shownText = input.secretEdit === "clear" ? "" : (input.value ?? "");
   const reference = isVariableReference(shownText);
   return {

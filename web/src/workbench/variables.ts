@@ -24,14 +24,21 @@ function hitOf(variable: Variable): LookupResult {
 }
 
 /**
- * The display's lookup. Only the environment's first namesake counts: when it
- * is disabled the collection is consulted, unlike the send-time lookup.
+ * The variable a reference stands for: the first enabled namesake of the
+ * environment, else of the collection. The display and the send use this one
+ * lookup, so what the URL field shows is what goes out.
  */
+function findVariable(name: string, sources: readonly VariableSource[]): Variable | undefined {
+  for (const source of sources) {
+    const found = source?.variables.find((variable) => variable.enabled && variable.key === name);
+    if (found) return found;
+  }
+  return undefined;
+}
+
 export function lookupVariable(name: string, environment: VariableSource, collection: VariableSource): LookupResult {
-  const inEnvironment = environment?.variables.find((variable) => variable.key === name);
-  if (inEnvironment?.enabled) return hitOf(inEnvironment);
-  const inCollection = collection?.variables.find((variable) => variable.enabled && variable.key === name);
-  return inCollection ? hitOf(inCollection) : { kind: "missing" };
+  const found = findVariable(name, [environment, collection]);
+  return found ? hitOf(found) : { kind: "missing" };
 }
 
 export function splitTemplate(
@@ -84,20 +91,12 @@ export interface Filler {
   readonly usedSecret: boolean;
 }
 
-function sendTimeLookup(name: string, sources: readonly VariableSource[]): Variable | undefined {
-  for (const source of sources) {
-    const found = source?.variables.find((variable) => variable.enabled && variable.key === name);
-    if (found) return found;
-  }
-  return undefined;
-}
-
 export function createFiller(environment: VariableSource, collection: VariableSource): Filler {
   const sources = [environment, collection];
   let usedSecret = false;
   const fillAt = (text: string, depth: number): string =>
     text.replace(referencePattern(), (_raw, name: string) => {
-      const variable = sendTimeLookup(name, sources);
+      const variable = findVariable(name, sources);
       if (!variable) throw new PreparationError(`Unknown variable '{{${name}}}'.`);
       if (depth >= MAX_NESTING) throw new PreparationError("A variable refers to itself.");
       const value = variable.value ?? "";

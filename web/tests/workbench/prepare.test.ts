@@ -109,7 +109,12 @@ describe("applyAuth", () => {
       { mode: "form", content: "", rows: [row("a", "x y!"), row("b", "{c}")] },
       "a=x+y%21&b={c}",
     ],
-    ["a blank key is sent as =value", { mode: "urlencoded", content: "", rows: [row("", "v")] }, "=v"],
+    [
+      "rows with a blank key are never sent",
+      { mode: "urlencoded", content: "", rows: [row("a", "1"), row("", "v"), row("  ", "w")] },
+      "a=1",
+    ],
+    ["blank pieces of form text are not sent", { mode: "form", content: "a=1&=&=v&&b=2" }, "a=1&b=2"],
     ["form text without rows is read from content", { mode: "urlencoded", content: "a=1&b=2" }, "a=1&b=2"],
     ["json as typed", { mode: "json", content: '{"a": 1}' }, '{"a": 1}'],
     ["raw as typed", { mode: "raw", content: "  x " }, "  x "],
@@ -129,7 +134,7 @@ describe("prepareRequest", () => {
       draft({
         method: "post",
         url: "{{host}}/{{path}}",
-        params: [row("q", "{{path}}"), row("off", "{{nope}}", false), row("", "skipped")],
+        params: [row("q", "{{path}}"), row("off", "{{nope}}", false), row("", "skipped"), row(" ", "{{nope}}")],
         headers: [row("X-A", "{{path}}"), row("  ", "blank"), row("X-Off", "{{nope}}", false), row(" X-Pad ", "v")],
         body: { mode: "json", content: '{"p":"{{path}}"}' },
       }),
@@ -149,6 +154,20 @@ describe("prepareRequest", () => {
         hasSecrets: false,
       },
     });
+  });
+
+  test("a key that fills to blank is dropped like a blank one, in params, headers and form bodies", () => {
+    const blank = environment("env", [variable("none", "")]);
+    const prepared = prepareRequest(
+      draft({
+        params: [row("{{none}}", "p"), row("q", "1")],
+        headers: [row("{{ none }}", "h")],
+        body: { mode: "urlencoded", content: "", rows: [row("{{none}}", "f"), row("f", "2")] },
+      }),
+      blank,
+      null,
+    );
+    expect(prepared).toMatchObject({ ok: true, value: { url: "http://127.0.0.1/x?q=1", headers: [], body: "f=2" } });
   });
 
   test.each<[string, Partial<RequestDraft>, boolean]>([

@@ -143,19 +143,27 @@ describe("catalog actions", () => {
     expect(next.environments).toBe(environments);
   });
 
-  test("upsert replaces by id and by replaceId and appends at the end", () => {
+  test("upsert replaces by id and by replaceId in place and appends what is new", () => {
     const state = stateWith({ collections: [collection("a"), collection("tmp"), collection("b")] });
     const next = apply(state, {
       type: "collection-upsert",
       collection: collection("a", { name: "A2" }),
       replaceId: "tmp",
     });
-    expect(next.collections.map((c) => `${c.id}:${c.name}`)).toEqual(["b:b", "a:A2"]);
+    expect(next.collections.map((c) => `${c.id}:${c.name}`)).toEqual(["a:A2", "b:b"]);
     const folders = apply(stateWith({ folders: [folder("f1"), folder("f2")] }), {
       type: "folder-upsert",
       folder: folder("f1", { name: "x" }),
     }).folders;
-    expect(folders.map((f) => f.id)).toEqual(["f2", "f1"]);
+    expect(folders.map((f) => `${f.id}:${f.name}`)).toEqual(["f1:x", "f2:f2"]);
+    const added = apply(stateWith({ folders: [folder("f1")] }), { type: "folder-upsert", folder: folder("f3") });
+    expect(added.folders.map((f) => f.id)).toEqual(["f1", "f3"]);
+    // Renaming an environment keeps its place in the selector's order.
+    const renamed = apply(stateWith({ environments: [environment("e1"), environment("e2")] }), {
+      type: "environment-upsert",
+      environment: environment("e1", [], { name: "Renamed" }),
+    }).environments;
+    expect(renamed.map((e) => e.name)).toEqual(["Renamed", "e2"]);
     const environments = apply(stateWith({ environments: [environment("tmp_env_1")] }), {
       type: "environment-upsert",
       environment: environment("env_1"),

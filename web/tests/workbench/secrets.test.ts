@@ -2,12 +2,15 @@ import { describe, expect, test } from "vitest";
 import type { Variable } from "../../src/model/documents";
 import {
   clearSecret,
+  type HeldSecret,
   isVariableReference,
   revealedAfterMark,
   revealToggle,
   secretCheckboxLabel,
+  type SecretChange,
   type SecretFieldInput,
   secretEditFromInput,
+  showsSavedMask,
   secretFieldView,
   toggleSecretMark,
   typedIntoVariable,
@@ -34,14 +37,38 @@ describe("isVariableReference", () => {
 });
 
 describe("secretEditFromInput, Clear and Undo", () => {
-  test.each([
-    ["emptying the field keeps the earlier value", "old", "", { value: "old", secretEdit: "keep" }],
-    ["emptying without an earlier value keeps null", null, "", { value: null, secretEdit: "keep" }],
-    ["typing exactly the earlier value keeps", "old", "old", { value: "old", secretEdit: "keep" }],
-    ["typing something else sets", "old", "new", { value: "new", secretEdit: "set" }],
-    ["typing without an earlier value sets", undefined, "new", { value: "new", secretEdit: "set" }],
-  ])("%s", (_name, earlier, typed, expected) => {
-    expect(secretEditFromInput(earlier, typed)).toEqual(expected);
+  const stored = (value: string | null) => ({ value, hasValue: true });
+  test.each<[string, string | null | undefined, string, HeldSecret | undefined, SecretChange]>([
+    ["emptying the field keeps the earlier value", "old", "", undefined, { value: "old", secretEdit: "keep" }],
+    ["emptying a value that is not held keeps null", null, "", stored(null), { value: null, secretEdit: "keep" }],
+    ["typing exactly the earlier value keeps", "old", "old", undefined, { value: "old", secretEdit: "keep" }],
+    ["typing something else sets", "old", "new", undefined, { value: "new", secretEdit: "set" }],
+    ["typing without an earlier value sets", undefined, "new", undefined, { value: "new", secretEdit: "set" }],
+    // An imported secret holds its value with no earlier one: the first keystroke records it.
+    [
+      "emptying an imported secret gives its value back",
+      undefined,
+      "",
+      stored("tok"),
+      { value: "tok", secretEdit: "keep", secretOriginal: "tok" },
+    ],
+    [
+      "overwriting an imported secret records what it replaces",
+      undefined,
+      "new",
+      stored("tok"),
+      { value: "new", secretEdit: "set", secretOriginal: "tok" },
+    ],
+    [
+      "a value the user typed that is not stored is just text",
+      undefined,
+      "",
+      { value: "typed", hasValue: false },
+      { value: null, secretEdit: "keep" },
+    ],
+    ["a recorded earlier value is not replaced", "old", "", stored("typed"), { value: "old", secretEdit: "keep" }],
+  ])("%s", (_name, earlier, typed, held, expected) => {
+    expect(secretEditFromInput(earlier, typed, held)).toEqual(expected);
   });
 
   test("clear then undo restores the earlier value with keep", () => {
@@ -53,6 +80,11 @@ describe("secretEditFromInput, Clear and Undo", () => {
     const cleared = clearSecret("imported-token", undefined);
     expect(cleared).toEqual({ value: "", secretEdit: "clear", secretOriginal: "imported-token" });
     expect(undoClear(cleared.secretOriginal)).toEqual({ value: "imported-token", secretEdit: "keep" });
+  });
+
+  test("undo with nothing recorded leaves an empty value, never a stored-looking null", () => {
+    expect(undoClear(undefined)).toEqual({ value: "", secretEdit: "keep" });
+    expect(showsSavedMask({ hasValue: true, ...undoClear(null) })).toBe(false);
   });
 });
 

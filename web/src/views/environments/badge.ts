@@ -14,10 +14,21 @@ function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\-]/g, "\\$&");
 }
 
-const WORD_TESTS = WORD_COLOURS.map(({ words, colour }) => ({
-  pattern: new RegExp(`(?<![A-Za-z0-9_])(?:${words.map(escapeRegExp).join("|")})(?![A-Za-z0-9_])`, "i"),
-  colour,
-}));
+// All listed words in one pattern, longer ones first, so that a word inside a
+// longer listed word ("prod" in "pre-prod") counts only as the longer one.
+const WORD_PATTERN = new RegExp(
+  `(?<![A-Za-z0-9_])(?:${WORD_COLOURS.flatMap(({ words }) => words)
+    .sort((a, b) => b.length - a.length)
+    .map(escapeRegExp)
+    .join("|")})(?![A-Za-z0-9_])`,
+  "gi",
+);
+
+/** The colour of the first group (red, amber, green) with a word in the name. */
+function wordColour(name: string): string | undefined {
+  const found = new Set(Array.from(name.matchAll(WORD_PATTERN), (match) => match[0].toLowerCase()));
+  return WORD_COLOURS.find(({ words }) => words.some((word) => found.has(word)))?.colour;
+}
 
 /** The 33-times string hash over UTF-16 code units, kept to 32 bits. */
 export function nameHash(text: string): number {
@@ -28,8 +39,7 @@ export function nameHash(text: string): number {
 
 export function badgeColour(name: string): string {
   const trimmed = name.trim();
-  for (const { pattern, colour } of WORD_TESTS) if (pattern.test(trimmed)) return colour;
-  return BADGE_PALETTE[nameHash(trimmed.toLowerCase()) % BADGE_PALETTE.length] ?? BADGE_PALETTE[0];
+  return wordColour(trimmed) ?? BADGE_PALETTE[nameHash(trimmed.toLowerCase()) % BADGE_PALETTE.length] ?? BADGE_PALETTE[0];
 }
 
 export function badgeLetters(name: string): string {

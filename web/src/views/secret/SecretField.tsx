@@ -1,7 +1,7 @@
 // The input for one secret value: a saved mask until the user replaces it,
 // a password field that can be revealed, and Clear with confirmation / Undo.
 import { Eye, EyeOff } from "lucide-react";
-import { useId, useState } from "react";
+import { useId, useRef, useState } from "react";
 import type { SecretEdit } from "../../model/documents";
 import {
   clearSecret,
@@ -43,6 +43,11 @@ export function SecretField({
   const [replacing, setReplacing] = useState(false);
   const [revealed, setRevealed] = useState(false);
   const [confirming, setConfirming] = useState(false);
+  // Emptying the field gives the stored value back; the field stays empty
+  // while the user is still in it, so the next keystroke starts a new value.
+  const [emptied, setEmptied] = useState(false);
+  // The value held when this edit began: only that one is worth giving back.
+  const editStart = useRef<{ value: string | null | undefined } | null>(null);
   const inputId = useId();
   const view = secretFieldView({ value, hasValue, secretEdit, secretOriginal, replacing, revealed });
 
@@ -75,12 +80,22 @@ export function SecretField({
             autoComplete="off"
             spellCheck={false}
             autoFocus={replacing}
-            value={view.shownText}
+            value={emptied ? "" : view.shownText}
             className="flex-1 font-mono"
+            onFocus={() => {
+              editStart.current = { value };
+            }}
+            onBlur={() => {
+              editStart.current = null;
+              setEmptied(false);
+            }}
             onChange={(event) => {
               const typed = event.target.value;
+              editStart.current ??= { value };
+              const change = secretEditFromInput(secretOriginal, typed, { value: editStart.current.value, hasValue });
               if (typed === "") setReplacing(false);
-              onChange(secretEditFromInput(secretOriginal, typed));
+              setEmptied(typed === "" && (change.value ?? "") !== "");
+              onChange(change);
             }}
           />
         )}

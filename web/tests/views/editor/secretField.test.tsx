@@ -85,6 +85,25 @@ describe("the secret field", () => {
     expect(seen.at(-1)).toEqual({ value: "abc", secretEdit: "keep" });
   });
 
+  test("emptying an imported token keeps it: empty while the user is in the field, back on leaving", () => {
+    const seen: SecretChange[] = [];
+    render(<Harness initial={{ value: "tok", hasValue: true, secretEdit: "set" }} seen={seen} />);
+    fireEvent.focus(input());
+    fireEvent.change(input(), { target: { value: "" } });
+    expect(seen.at(-1)).toEqual({ value: "tok", secretEdit: "keep", secretOriginal: "tok" });
+    expect(input().value).toBe("");
+    expect(screen.queryByText("•••• saved")).toBeNull();
+    fireEvent.blur(input());
+    expect(input().value).toBe("tok");
+    // Typing after emptying starts a new value; emptying again gives the import's value back.
+    fireEvent.change(input(), { target: { value: "" } });
+    fireEvent.change(input(), { target: { value: "n" } });
+    expect(seen.at(-1)).toEqual({ value: "n", secretEdit: "set" });
+    expect(input().value).toBe("n");
+    fireEvent.change(input(), { target: { value: "" } });
+    expect(seen.at(-1)).toEqual({ value: "tok", secretEdit: "keep" });
+  });
+
   test("a reference is shown in plain text without a reveal button", () => {
     render(<Harness initial={{ value: "{{apiToken}}", hasValue: false, secretEdit: "set" }} seen={[]} />);
     expect(input().type).toBe("text");

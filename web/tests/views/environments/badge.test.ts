@@ -15,9 +15,13 @@ describe("badge colour by word", () => {
     ["my-sandbox", GREEN],
     ["localhost", GREEN],
     ["Test.env", GREEN],
-    // The red words are tried first, so the "prod" in "pre-prod" wins.
-    ["pre-prod", RED],
+    // "prod" inside the longer listed word "pre-prod" is no red word of its own.
+    ["pre-prod", AMBER],
+    ["EU Pre-Prod 2", AMBER],
     ["preprod", AMBER],
+    // With both a red and an amber word, red is tried first.
+    ["prod / pre-prod", RED],
+    ["pre-prod-local", AMBER],
     // Inside a longer word a name is no match.
     ["products", BADGE_PALETTE[nameHash("products") % 5]],
     ["dev_box", BADGE_PALETTE[nameHash("dev_box") % 5]],
