@@ -79,7 +79,7 @@ export function createCatalogOperations({ store, now, uuid, readers }: Operation
     duplicateCollection: (id: string) => dispatchCopy(copyCollection(getState(), id, uuid)),
     duplicateFolder: (id: string) => dispatchCopy(copyFolder(getState(), id, uuid)),
     duplicateRequest(id: string) {
-      const request = copyRequest(getState().requests, id, uuid);
+      const request = copyRequest(getState(), id, uuid);
       dispatchCopy(request ? { collections: [], folders: [], requests: [request] } : null);
     },
     createEnvironment(name: string) {

@@ -4,7 +4,7 @@
 import type { Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
 import { copyAuth, copyBody, copyRows } from "./drafts";
 import { newId, randomUuid, type UuidSource } from "../model/ids";
-import { copyName, keyAfter } from "./ordering";
+import { copyName, keyAfter, type Sibling } from "./ordering";
 
 export interface CatalogCopy {
   collections: Collection[];
@@ -25,20 +25,29 @@ function copyRequestDocument(request: SavedRequest, uuid: UuidSource): SavedRequ
   };
 }
 
+/**
+ * Everything the tree shows at one level of a collection: its folders and its
+ * requests together, so that a copy goes right after its source whatever kind
+ * of item comes next.
+ */
+function levelOf(tree: Pick<Tree, "folders" | "requests">, collectionId: string, parentId: string | null): Sibling[] {
+  return [
+    ...tree.folders.filter((folder) => folder.collectionId === collectionId && folder.parentId === parentId),
+    ...tree.requests.filter((request) => request.collectionId === collectionId && request.folderId === parentId),
+  ];
+}
+
 export function copyRequest(
-  requests: readonly SavedRequest[],
+  tree: Pick<Tree, "folders" | "requests">,
   id: string,
   uuid: UuidSource = randomUuid,
 ): SavedRequest | null {
-  const source = requests.find((request) => request.id === id);
+  const source = tree.requests.find((request) => request.id === id);
   if (!source) return null;
-  const siblings = requests.filter(
-    (request) => request.collectionId === source.collectionId && request.folderId === source.folderId,
-  );
   return {
     ...copyRequestDocument(source, uuid),
     name: copyName(source.name),
-    sortKey: keyAfter(siblings, id),
+    sortKey: keyAfter(levelOf(tree, source.collectionId, source.folderId), id),
   };
 }
 
@@ -98,9 +107,7 @@ export function copyFolder(tree: Tree, id: string, uuid: UuidSource = randomUuid
     const copyId = newId("fld", uuid);
     folderIds.set(folder.id, copyId);
     if (folder === source) {
-      const siblings = tree.folders.filter(
-        (other) => other.collectionId === source.collectionId && other.parentId === source.parentId,
-      );
+      const siblings = levelOf(tree, source.collectionId, source.parentId);
       return { ...folder, id: copyId, name: copyName(folder.name), sortKey: keyAfter(siblings, id) };
     }
     return { ...folder, id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };

@@ -19,14 +19,23 @@ export function compareText(a: string | undefined, b: string | undefined): numbe
   return collator.compare(a ?? "", b ?? "");
 }
 
-/** The order lists are shown in: by key, then by name, both locale-aware. */
+/**
+ * The order lists are shown in: by key in character-code order, the order
+ * `keyBetween` makes keys for (a locale would put a copy's key "O" after "n1"),
+ * then by name, locale-aware.
+ */
 export function compareListed(a: { sortKey?: string; name: string }, b: { sortKey?: string; name: string }): number {
-  return compareText(a.sortKey, b.sortKey) || compareText(a.name, b.name);
+  return compareKeys(a.sortKey, b.sortKey) || compareText(a.name, b.name);
+}
+
+/** Sort keys in character-code order; an absent key reads as empty. */
+export function compareKeys(a: string | undefined, b: string | undefined): number {
+  return compareCodes(a ?? "", b ?? "");
 }
 
 /** Character-code order by key (absent reads as empty), then by id. */
 export function compareSiblings(a: Sibling, b: Sibling): number {
-  return compareCodes(a.sortKey ?? "", b.sortKey ?? "") || compareCodes(a.id, b.id);
+  return compareKeys(a.sortKey, b.sortKey) || compareCodes(a.id, b.id);
 }
 
 function compareCodes(a: string, b: string): number {
@@ -68,16 +77,19 @@ function keyBeforeLongerHigh(lo: string, high: string, next: string): string {
   return extendKey(lo);
 }
 
-/** The key for a copy placed right after the sibling with `id`. */
+/**
+ * The key for a copy placed right after the sibling with `id`: before the
+ * first sibling whose key sorts above the source's. Siblings with the
+ * source's own key are passed over, since the copy sorts after them whatever
+ * breaks the tie.
+ */
 export function keyAfter(siblings: readonly Sibling[], id: string): string {
   const sorted = [...siblings].sort(compareSiblings);
   const at = sorted.findIndex((sibling) => sibling.id === id);
   const source = at >= 0 ? sorted[at] : undefined;
   const low = source?.sortKey || DEFAULT_LOW;
-  const next = at >= 0 ? sorted[at + 1] : undefined;
-  const high = next?.sortKey || null;
-  if (high !== null && high <= low) return keyBetween(low, null);
-  return keyBetween(low, high);
+  const next = at >= 0 ? sorted.slice(at + 1).find((sibling) => (sibling.sortKey ?? "") > low) : undefined;
+  return keyBetween(low, next?.sortKey ?? null);
 }
 
 /** The name of a copy, at most 200 UTF-16 code units. */

@@ -11,9 +11,23 @@ export interface SessionDeps {
   nextTabId: () => string;
 }
 
+/** Nothing of the user's: the samples may go in without taking the place of anything. */
+function isEmpty(loaded: LoadedSnapshot): boolean {
+  return (
+    loaded.collections.length === 0 &&
+    loaded.folders.length === 0 &&
+    loaded.requests.length === 0 &&
+    loaded.environments.length === 0 &&
+    loaded.history.length === 0 &&
+    loaded.previousTabs.length === 0
+  );
+}
+
 export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: SessionDeps): void {
   const seededBefore = loaded.samplesSeeded;
-  const seedingNeeded = !seededBefore && loaded.requests.length === 0;
+  // The samples replace the catalog, so they go only into an empty workspace:
+  // a store that lost its meta record still holds the user's work.
+  const seedingNeeded = !seededBefore && isEmpty(loaded);
   dispatch({ type: "guest-enter", samplesSeeded: seededBefore || seedingNeeded });
   if (seedingNeeded) {
     const sample = sampleWorkspace(LOCAL_WORKSPACE.id);

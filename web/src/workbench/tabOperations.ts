@@ -108,8 +108,9 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
       const request = state.requests.find((r) => r.id === entry.requestId);
       const collectionId = state.collections.find((c) => c.workspaceId === entry.workspaceId)?.id ?? "";
       const draft = request ? draftFromRequest(request) : draftFromSnapshot(entry.snapshot, collectionId, null);
+      // An entry whose request is gone opens as a new draft: saving it must not bring the old id back.
       const tab = makeTab(nextTabId(), draft, {
-        ...(entry.requestId === undefined ? {} : { requestId: entry.requestId }),
+        ...(request ? { requestId: request.id } : {}),
         name: request?.name ?? `${entry.snapshot.method} ${entry.snapshot.url}`,
         historyMeta: { status: entry.status, timeMs: entry.timeMs, sizeBytes: entry.sizeBytes },
       });

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { copyCollection, copyFolder, copyRequest, folderAndDescendants } from "../../src/workbench/copies";
+import { indexTree, treeRows } from "../../src/views/sidebar/treeRows";
 import { collection, countingUuids, folder, request, variable } from "./fixtures";
 
 describe("copyRequest", () => {
@@ -8,7 +9,7 @@ describe("copyRequest", () => {
       request("seed_get", { name: "List users", sortKey: "a" }),
       request("seed_post", { sortKey: "b" }),
     ];
-    const copy = copyRequest(requests, "seed_get");
+    const copy = copyRequest({ folders: [], requests }, "seed_get");
     expect(copy).toMatchObject({ name: "List users copy", sortKey: "a0", collectionId: "col_1", folderId: null });
     expect(copy?.id).toMatch(/^req_[0-9a-f]{14}$/);
   });
@@ -20,7 +21,10 @@ describe("copyRequest", () => {
       headers: [{ key: "A", value: "1", enabled: true }],
       auth: { type: "bearer", token: "t", hasValue: true, secretEdit: "keep" },
     });
-    const copy = copyRequest([source, request("r2", { sortKey: "b", folderId: null })], "r1");
+    const copy = copyRequest(
+      { folders: [], requests: [source, request("r2", { sortKey: "b", folderId: null })] },
+      "r1",
+    );
     expect(copy?.sortKey).toBe("a0");
     expect(copy?.headers).toEqual(source.headers);
     expect(copy?.headers[0]).not.toBe(source.headers[0]);
@@ -28,7 +32,46 @@ describe("copyRequest", () => {
   });
 
   test("a missing request gives nothing", () => {
-    expect(copyRequest([], "r1")).toBeNull();
+    expect(copyRequest({ folders: [], requests: [] }, "r1")).toBeNull();
+  });
+});
+
+describe("a copy lands right after its source in the tree", () => {
+  // Each item is "r:key" (a request) or "f:key" (a folder) at the top of one
+  // collection; the copied item is named by its key.
+  const DRAFT = "n1767312000000";
+  test.each<[string, string[], string]>([
+    ["the sample's keys", ["r:a", "r:b", "r:c"], "a"],
+    ["an import's keys, a folder next", ["r:000000", "f:000001", "r:000002"], "000000"],
+    ["an import's keys, a request next", ["r:000000", "r:000001", "f:000002"], "000001"],
+    ["an import's key before a new draft's", ["r:000000", "r:000001", `r:${DRAFT}`], "000001"],
+    ["an import's key before a history draft's", ["r:000001", "r:z"], "000001"],
+    ["a folder between requests", ["r:000000", "f:000001", "r:000002"], "000001"],
+    ["a folder before a new draft", ["f:000003", `r:${DRAFT}`], "000003"],
+    ["new drafts' keys", [`r:${DRAFT}`, "r:n1767312000001"], DRAFT],
+    ["an earlier copy's upper-case key", ["r:000001", "r:O", `r:${DRAFT}`], "O"],
+    ["the source's earlier copy next", ["r:000000", "r:0000000", "r:000001"], "000000"],
+    ["a key at the length limit", [`r:${"a".repeat(63)}b`, "r:b"], `${"a".repeat(63)}b`],
+  ])("%s", (_name, items, source) => {
+    const folders = items.filter((i) => i.startsWith("f:")).map((i) => folder(i, { sortKey: i.slice(2) }));
+    const requests = items.filter((i) => i.startsWith("r:")).map((i) => request(i, { sortKey: i.slice(2) }));
+    const kind = items.find((i) => i.slice(2) === source)?.[0];
+    const id = `${kind}:${source}`;
+    const tree = { collections: [collection("col_1")], folders, requests };
+    const copy =
+      kind === "f"
+        ? copyFolder(tree, id, countingUuids())
+        : { folders: [], requests: [copyRequest(tree, id, countingUuids())] };
+    const shown = treeRows(
+      indexTree(
+        "guest",
+        tree.collections,
+        [...folders, ...(copy?.folders ?? [])],
+        [...requests, ...(copy?.requests ?? []).flatMap((r) => (r ? [r] : []))],
+      ),
+      [],
+    ).map((row) => row.name);
+    expect(shown[shown.indexOf(id) + 1]).toBe(`${id} copy`);
   });
 });
 

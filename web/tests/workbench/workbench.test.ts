@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { NativeError } from "../../src/native/errors";
 import type { Response, Workspace } from "../../src/model/bridgeRecords";
-import type { StoredTab } from "../../src/model/documents";
+import type { HistoryEntry, StoredTab } from "../../src/model/documents";
 import { blankDraft } from "../../src/workbench/drafts";
 import { loadedSnapshotOf } from "../../src/workbench/persistence";
 import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
@@ -14,6 +14,20 @@ afterEach(() => vi.useRealTimers());
 
 function stored(id: string, url: string, fields: Partial<StoredTab> = {}): StoredTab {
   return { id, name: url, dirty: false, draft: { ...blankDraft("col_1", 1), url }, ...fields };
+}
+
+function historyOf(id: string): HistoryEntry {
+  const { method, url, params, headers, body, auth } = blankDraft("col_1", 1);
+  return {
+    id,
+    userId: "",
+    workspaceId: "guest",
+    status: 200,
+    timeMs: 1,
+    sizeBytes: 0,
+    at: "2026-01-01T00:00:00.000Z",
+    snapshot: { method, url, params, headers, body, auth },
+  };
 }
 
 const answer: Response = {
@@ -71,6 +85,23 @@ describe("entering the local workspace", () => {
     h.ops.deleteRequest("r1");
     expect(h.state().requests).toEqual([]);
     expect(h.state().collections).toEqual([]);
+  });
+
+  test.each<[string, Partial<Workspace>]>([
+    ["a collection and an environment", { collections: [collection("col_1")], environments: [environment("e1")] }],
+    ["only history", { history: [historyOf("his_1")] }],
+    ["only a stored tab", { tabs: [stored("tab_9", "http://127.0.0.1/kept")] }],
+  ])("a store without meta holding %s is entered as it is, never seeded over", async (_name, parts) => {
+    const workspace = { ...emptyWorkspace(), ...parts };
+    const h = await entered(workspace);
+    expect(h.state().samplesSeeded).toBe(false);
+    expect(h.state().requests).toEqual([]);
+    await vi.advanceTimersByTimeAsync(ENTERED_SAVE_DELAY_MS);
+    const saved = h.native.saves.at(-1);
+    expect(saved?.collections).toEqual(workspace.collections);
+    expect(saved?.environments).toEqual(workspace.environments);
+    expect(saved?.history).toEqual(workspace.history);
+    expect(saved?.tabs.map((tab) => tab.draft.url)).toEqual(workspace.tabs.map((tab) => tab.draft.url));
   });
 
   test("a store marked seeded with no requests stays empty", async () => {
@@ -411,10 +442,15 @@ describe("tab operations", () => {
     expect(h.state().mobilePane).toBe("response");
     h.ops.deleteRequest("seed_get_guest");
     h.ops.openHistory(entryId);
-    expect(h.state().tabs.at(-1)).toMatchObject({
+    const reopened = h.state().tabs.at(-1);
+    expect(reopened).toMatchObject({
       name: "GET {{baseUrl}}/users",
       draft: { collectionId: "seed_col_guest", folderId: null, sortKey: "z" },
     });
+    // A new draft: saving it makes a new request instead of bringing the deleted one back.
+    expect(reopened && "requestId" in reopened).toBe(false);
+    h.ops.save();
+    expect(h.state().requests.map((r) => r.id)).not.toContain("seed_get_guest");
     h.ops.openHistory("missing");
     expect(h.state().tabs).toHaveLength(1);
   });

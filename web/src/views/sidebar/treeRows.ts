@@ -2,7 +2,7 @@
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
-import { compareListed, compareText } from "../../workbench/ordering";
+import { compareKeys, compareListed } from "../../workbench/ordering";
 
 export type TreeRowKind = "collection" | "folder" | "request";
 
@@ -36,7 +36,7 @@ function itemKey(item: TreeItem): string {
 }
 
 function compareItems(a: TreeItem, b: TreeItem): number {
-  const byKey = compareText(itemKey(a), itemKey(b));
+  const byKey = compareKeys(itemKey(a), itemKey(b));
   if (byKey !== 0) return byKey;
   if (a.kind === b.kind) return 0;
   return a.kind === "folder" ? -1 : 1;
