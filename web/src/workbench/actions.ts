@@ -10,7 +10,7 @@ import type {
   SavedRequest,
   Variable,
 } from "../model/documents";
-import type { MobilePane, Mode, SaveResult, Tab, TabError, TabResponse } from "./state";
+import type { MobilePane, Mode, SavePrompt, SaveResult, Tab, TabError, TabResponse } from "./state";
 
 export type Action =
   | { type: "mode"; mode: Mode }
@@ -48,6 +48,7 @@ export type Action =
   | { type: "palette"; open: boolean }
   | { type: "shortcuts"; open: boolean }
   | { type: "import"; open: boolean }
+  | { type: "save-prompt"; prompt: SavePrompt | null }
   | { type: "guest-enter"; samplesSeeded: boolean }
   | { type: "last-save"; result: SaveResult }
   | {

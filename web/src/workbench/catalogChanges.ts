@@ -2,7 +2,7 @@
 // those tabs can be reopened like any closed tab.
 import type { Action } from "./actions";
 import { folderAndDescendants } from "./copies";
-import type { Catalog } from "../model/documents";
+import type { Catalog, RequestDraft } from "../model/documents";
 import type { WorkbenchState } from "./state";
 import { closeTabs } from "./tabList";
 
@@ -63,9 +63,28 @@ function removeRequests(state: WorkbenchState, doomed: (requestId: string) => bo
   return { ...closed, requests: closed.requests.filter((request) => !doomed(request.id)) };
 }
 
+/**
+ * Open drafts that were to be saved into what is being removed move out of
+ * it: `detach` gives the draft's new place. A draft of a deleted collection
+ * keeps no collection, so saving it asks where.
+ */
+function detachDrafts(state: WorkbenchState, detach: (draft: RequestDraft) => RequestDraft | null): WorkbenchState {
+  let changed = false;
+  const tabs = state.tabs.map((tab) => {
+    const draft = tab.requestId === undefined ? detach(tab.draft) : null;
+    if (!draft) return tab;
+    changed = true;
+    return { ...tab, draft };
+  });
+  return changed ? { ...state, tabs } : state;
+}
+
 export function removeCollection(state: WorkbenchState, id: string): WorkbenchState {
   const doomed = new Set(state.requests.filter((request) => request.collectionId === id).map((request) => request.id));
-  const next = removeRequests(state, (requestId) => doomed.has(requestId));
+  const next = detachDrafts(
+    removeRequests(state, (requestId) => doomed.has(requestId)),
+    (draft) => (draft.collectionId === id ? { ...draft, collectionId: "", folderId: null } : null),
+  );
   return {
     ...next,
     folders: next.folders.filter((folder) => folder.collectionId !== id),
@@ -75,12 +94,12 @@ export function removeCollection(state: WorkbenchState, id: string): WorkbenchSt
 
 export function removeFolder(state: WorkbenchState, id: string): WorkbenchState {
   const folderIds = folderAndDescendants(state.folders, id);
-  const doomed = new Set(
-    state.requests
-      .filter((request) => request.folderId !== null && folderIds.has(request.folderId))
-      .map((request) => request.id),
+  const inRemoved = (folderId: string | null) => folderId !== null && folderIds.has(folderId);
+  const doomed = new Set(state.requests.filter((request) => inRemoved(request.folderId)).map((request) => request.id));
+  const next = detachDrafts(
+    removeRequests(state, (requestId) => doomed.has(requestId)),
+    (draft) => (inRemoved(draft.folderId) ? { ...draft, folderId: null } : null),
   );
-  const next = removeRequests(state, (requestId) => doomed.has(requestId));
   return { ...next, folders: next.folders.filter((folder) => !folderIds.has(folder.id)) };
 }
 

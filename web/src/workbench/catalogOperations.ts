@@ -31,13 +31,16 @@ export function createCatalogOperations({ store, now, uuid, readers }: Operation
   }
 
   return {
-    createCollection(name: string) {
+    /** Gives the new collection's id, or null for a blank name. */
+    createCollection(name: string): string | null {
       const trimmed = trimmedName(name);
-      if (trimmed === null) return;
+      if (trimmed === null) return null;
+      const id = provisionalId("col", uuid);
       dispatch({
         type: "collection-upsert",
-        collection: { id: provisionalId("col", uuid), workspaceId: workspaceId(), name: trimmed, variables: [] },
+        collection: { id, workspaceId: workspaceId(), name: trimmed, variables: [] },
       });
+      return id;
     },
     renameCollection(id: string, name: string) {
       const collection = collectionById(getState(), id);

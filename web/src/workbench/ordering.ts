@@ -28,6 +28,14 @@ export function compareListed(a: { sortKey?: string; name: string }, b: { sortKe
   return compareKeys(a.sortKey, b.sortKey) || compareText(a.name, b.name);
 }
 
+/** The workspace's collections in the order the tree shows them. */
+export function listedCollections<C extends { workspaceId: string; sortKey?: string; name: string }>(
+  collections: readonly C[],
+  workspaceId: string,
+): C[] {
+  return collections.filter((collection) => collection.workspaceId === workspaceId).sort(compareListed);
+}
+
 /** Sort keys in character-code order; an absent key reads as empty. */
 export function compareKeys(a: string | undefined, b: string | undefined): number {
   return compareCodes(a ?? "", b ?? "");

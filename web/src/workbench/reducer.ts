@@ -12,6 +12,7 @@ import {
   upsert,
 } from "./catalogChanges";
 import type { HistoryEntry } from "../model/documents";
+import { hasPlace } from "./places";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
 import { closeTabs, reopenTab } from "./tabList";
 
@@ -63,7 +64,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     case "folder-remove":
       return removeFolder(state, action.id);
     case "request-upsert":
-      return { ...state, requests: upsert(state.requests, action.request) };
+      return hasPlace(state, action.request) ? { ...state, requests: upsert(state.requests, action.request) } : state;
     case "request-deprecated": {
       const { deprecated } = action;
       const requests = state.requests.map((request) =>
@@ -148,6 +149,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     }
     case "saved": {
       const { request } = action;
+      if (!hasPlace(state, request)) return state;
       const next = { ...state, requests: upsert(state.requests, request) };
       return updateTab(next, action.tabId, (tab) => ({
         ...tab,
@@ -200,6 +202,10 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       return { ...state, shortcutsOpen: action.open };
     case "import":
       return { ...state, importOpen: action.open };
+    case "save-prompt":
+      return action.prompt === null || tabShowing(state, action.prompt.tabId)
+        ? { ...state, savePrompt: action.prompt }
+        : state;
     case "guest-enter":
       return {
         ...state,

@@ -50,6 +50,11 @@ export interface Tab {
   historyMeta: HistoryMeta | null;
 }
 
+/** A draft waiting for the user to say where it is saved. */
+export interface SavePrompt {
+  tabId: string;
+}
+
 export type Mode = "collections" | "history" | "environments" | "settings";
 export type MobilePane = "request" | "response" | "collections";
 export type SaveResult = "ok" | "error";
@@ -85,6 +90,8 @@ export interface WorkbenchState {
   paletteOpen: boolean;
   shortcutsOpen: boolean;
   importOpen: boolean;
+  /** The save dialog, open for one tab's draft. */
+  savePrompt: SavePrompt | null;
   guest: boolean;
   lastSave: SaveResult | null;
   samplesSeeded: boolean;
@@ -118,6 +125,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     paletteOpen: false,
     shortcutsOpen: false,
     importOpen: false,
+    savePrompt: null,
     guest: false,
     lastSave: null,
     samplesSeeded: false,

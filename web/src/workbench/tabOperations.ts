@@ -6,6 +6,7 @@ import { draftFromRequest, draftFromSnapshot, blankDraft } from "./drafts";
 import { savedRequestId } from "../model/ids";
 import { firstCollectionOf, type OperationDeps } from "./operationDeps";
 import { copyName } from "./ordering";
+import { type Place, placeFor } from "./places";
 import type { Sender } from "./sending";
 import { activeTabOf, isBlankTab, makeTab, type Tab } from "./state";
 
@@ -40,6 +41,14 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
         unsaved.length === 1 ? `Closed ${only.name} without saving` : `Closed ${unsaved.length} tabs without saving`,
       action: { label: "Undo", run: () => reopenTabs(remembered) },
     });
+  }
+
+  function saveAt(tab: Tab, place: Place, typedName: string): void {
+    const name = typedName.trim() || "Untitled";
+    const id = tab.requestId ?? savedRequestId(uuid);
+    const draft = { ...tab.draft, ...place, name };
+    dispatch({ type: "saved", tabId: tab.id, request: { ...draft, id }, draft });
+    notify({ kind: "success", title: "Saved" });
   }
 
   function patchDraft(patch: Partial<RequestDraft>): void {
@@ -145,14 +154,25 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
         seeded: options.seeded ?? false,
       });
     },
+    /** Saves the active tab where its draft says; a draft with no collection to go to asks where first. */
     save() {
-      const tab = activeTabOf(getState());
+      const state = getState();
+      const tab = activeTabOf(state);
       if (!tab) return;
-      const name = tab.draft.name.trim() || "Untitled";
-      const id = tab.requestId ?? savedRequestId(uuid);
-      dispatch({ type: "saved", tabId: tab.id, request: { ...tab.draft, name, id } });
-      notify({ kind: "success", title: "Saved" });
+      const place = placeFor(state, tab.draft.collectionId, tab.draft.folderId);
+      if (place) saveAt(tab, place, tab.draft.name);
+      else dispatch({ type: "save-prompt", prompt: { tabId: tab.id } });
     },
+    /** The save dialog's answer: the tab's draft saved under `name` in `place`. */
+    saveTo(tabId: string, place: Place, name: string) {
+      const state = getState();
+      const tab = state.tabs.find((t) => t.id === tabId);
+      const checked = placeFor(state, place.collectionId, place.folderId);
+      if (!tab || !checked || name.trim() === "") return;
+      saveAt(tab, checked, name);
+      dispatch({ type: "save-prompt", prompt: null });
+    },
+    closeSavePrompt: () => dispatch({ type: "save-prompt", prompt: null }),
     setDeprecated(deprecated: boolean) {
       const tab = activeTabOf(getState());
       if (tab) dispatch({ type: "request-deprecated", tabId: tab.id, requestId: tab.requestId ?? null, deprecated });

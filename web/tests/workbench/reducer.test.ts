@@ -340,7 +340,12 @@ describe("tab actions", () => {
   });
 
   test("reopening a clean tab takes the request's present state", () => {
-    const state = stateWith({ requests: [saved], tabs: [tabFor("tab_1", saved)], mode: "history" });
+    const state = stateWith({
+      collections: [collection("col_1")],
+      requests: [saved],
+      tabs: [tabFor("tab_1", saved)],
+      mode: "history",
+    });
     const closed = apply(state, { type: "close-tabs", tabIds: ["tab_1"] });
     const renamed = apply(closed, { type: "request-upsert", request: { ...saved, name: "Renamed", url: "http://x/" } });
     const next = apply(renamed, { type: "reopen-tab", tab: renamed.closedTabs[0] ?? tabFor("none") });
@@ -437,7 +442,7 @@ describe("tab actions", () => {
 
   test("saved upserts the request and settles the tab", () => {
     const draftTab = tabFor("tab_1", undefined, { dirty: true });
-    const state = stateWith({ tabs: [draftTab] });
+    const state = stateWith({ collections: [collection("col_1")], tabs: [draftTab] });
     const saving = { ...draftTab.draft, id: "req_abcd1234", name: "Users" };
     const next = apply(state, { type: "saved", tabId: "tab_1", request: saving });
     expect(next.requests).toEqual([saving]);
@@ -445,6 +450,43 @@ describe("tab actions", () => {
     expect(next.tabs[0]?.draft.name).toBe("Users");
     const again = apply(next, { type: "saved", tabId: "tab_1", request: { ...saving, url: "v2" } });
     expect(again.requests.map((r) => r.url)).toEqual(["v2"]);
+  });
+
+  test.each([
+    ["no collection", { collectionId: "" }],
+    ["a deleted collection", { collectionId: "col_gone" }],
+    ["a folder of another collection", { folderId: "f_elsewhere" }],
+  ])("a request is never kept in %s", (_name, place) => {
+    const state = stateWith({
+      collections: [collection("col_1"), collection("col_2")],
+      folders: [folder("f_elsewhere", { collectionId: "col_2" })],
+      tabs: [tabFor("tab_1")],
+    });
+    const lost = { ...request("req_lost"), ...place };
+    expect(apply(state, { type: "saved", tabId: "tab_1", request: lost })).toBe(state);
+    expect(apply(state, { type: "request-upsert", request: lost })).toBe(state);
+  });
+
+  test("deleting a collection or folder moves the open drafts meant for it out of it", () => {
+    const drafts = [
+      tabFor("t_col", undefined, { draft: { ...tabFor("x").draft, collectionId: "c1", folderId: null } }),
+      tabFor("t_fld", undefined, { draft: { ...tabFor("x").draft, collectionId: "c2", folderId: "f_sub" } }),
+      tabFor("t_other", undefined, { draft: { ...tabFor("x").draft, collectionId: "c2", folderId: null } }),
+    ];
+    const state = stateWith({
+      collections: [collection("c1"), collection("c2")],
+      folders: [folder("f_top", { collectionId: "c2" }), folder("f_sub", { collectionId: "c2", parentId: "f_top" })],
+      tabs: drafts,
+    });
+    const place = (s: WorkbenchState) => s.tabs.map((t) => `${t.id}:${t.draft.collectionId}/${t.draft.folderId}`);
+    expect(place(apply(state, { type: "collection-remove", id: "c1" }))).toEqual([
+      "t_col:/null",
+      "t_fld:c2/f_sub",
+      "t_other:c2/null",
+    ]);
+    const withoutFolder = apply(state, { type: "folder-remove", id: "f_top" });
+    expect(place(withoutFolder)).toEqual(["t_col:c1/null", "t_fld:c2/null", "t_other:c2/null"]);
+    expect(withoutFolder.tabs[2]).toBe(state.tabs[2]);
   });
 
   test("request-deprecated marks the request and the draft but not the dirty flag", () => {

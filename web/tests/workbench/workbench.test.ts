@@ -371,6 +371,50 @@ describe("tab operations", () => {
     expect(h.notices.filter((n) => n.title === "Saved")).toHaveLength(2);
   });
 
+  test("a draft with no collection to go to asks where, and is saved only where the user says", async () => {
+    const h = await entered();
+    h.ops.deleteCollection("seed_col_guest");
+    h.ops.newRequest();
+    h.ops.patchDraft({ url: "http://127.0.0.1/new" });
+    const tabId = h.state().activeTabId ?? "";
+    h.ops.save();
+    expect(h.state().savePrompt).toEqual({ tabId });
+    expect(h.state().requests).toEqual([]);
+    expect(h.notices.some((n) => n.title === "Saved")).toBe(false);
+    // Blank names and places that do not exist are refused; the dialog stays.
+    h.ops.saveTo(tabId, { collectionId: "col_gone", folderId: null }, "Mine");
+    h.ops.saveTo(tabId, { collectionId: "", folderId: null }, "Mine");
+    expect(h.state().requests).toEqual([]);
+    const collectionId = h.ops.createCollection(" Shop ") ?? "";
+    h.ops.saveTo(tabId, { collectionId, folderId: "fld_gone" }, "  List orders ");
+    expect(h.state().requests).toMatchObject([{ name: "List orders", collectionId, folderId: null }]);
+    expect(h.state().tabs.at(-1)).toMatchObject({
+      dirty: false,
+      name: "List orders",
+      draft: { collectionId, folderId: null, name: "List orders" },
+    });
+    expect(h.state().savePrompt).toBeNull();
+    // From now on the request has its place: saving again asks nothing.
+    h.ops.patchDraft({ url: "http://127.0.0.1/v2" });
+    h.ops.save();
+    expect(h.state().savePrompt).toBeNull();
+    expect(h.state().requests.map((r) => r.url)).toEqual(["http://127.0.0.1/v2"]);
+  });
+
+  test("a draft whose collection is deleted while it is open asks where on save", async () => {
+    const h = await entered();
+    h.ops.newRequest();
+    h.ops.patchDraft({ url: "http://127.0.0.1/kept" });
+    h.ops.createCollection("Other");
+    h.ops.deleteCollection("seed_col_guest");
+    expect(h.state().tabs.at(-1)?.draft).toMatchObject({ collectionId: "", url: "http://127.0.0.1/kept" });
+    h.ops.save();
+    expect(h.state().savePrompt).not.toBeNull();
+    expect(h.state().requests).toEqual([]);
+    h.ops.closeSavePrompt();
+    expect(h.state().savePrompt).toBeNull();
+  });
+
   test("editing the sample request clears its mark; undoing a cURL import restores it", async () => {
     const parsed = {
       ok: true as const,

@@ -1,5 +1,6 @@
-// Asks for a name: used for new and renamed collections, folders and environments.
-import { type FormEvent, useEffect, useId, useState } from "react";
+// Asks for a name: used for new and renamed collections, folders and
+// environments, and, with a place to choose below the name, for saving a request.
+import { type FormEvent, type ReactNode, useEffect, useId, useState } from "react";
 import { Button } from "../../ui/button";
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
 import { Input } from "../../ui/input";
@@ -13,6 +14,8 @@ export interface NameDialogProps {
   /** Gets the trimmed, non-empty name; the caller closes the dialog. */
   onConfirm: (name: string) => void;
   onOpenChange: (open: boolean) => void;
+  /** More of the form, under the name: the place picker when saving. */
+  children?: ReactNode;
 }
 
 export function NameDialog({
@@ -23,6 +26,7 @@ export function NameDialog({
   confirmLabel,
   onConfirm,
   onOpenChange,
+  children,
 }: NameDialogProps) {
   const [text, setText] = useState(initialValue);
   const fieldId = useId();
@@ -52,6 +56,7 @@ export function NameDialog({
             autoComplete="off"
             onChange={(event) => setText(event.target.value)}
           />
+          {children}
           <DialogFooter>
             <DialogClose asChild>
               <Button>Cancel</Button>

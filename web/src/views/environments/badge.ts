@@ -39,7 +39,9 @@ export function nameHash(text: string): number {
 
 export function badgeColour(name: string): string {
   const trimmed = name.trim();
-  return wordColour(trimmed) ?? BADGE_PALETTE[nameHash(trimmed.toLowerCase()) % BADGE_PALETTE.length] ?? BADGE_PALETTE[0];
+  return (
+    wordColour(trimmed) ?? BADGE_PALETTE[nameHash(trimmed.toLowerCase()) % BADGE_PALETTE.length] ?? BADGE_PALETTE[0]
+  );
 }
 
 export function badgeLetters(name: string): string {

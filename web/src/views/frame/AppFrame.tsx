@@ -6,6 +6,7 @@ import { BotCheckFrame, type BotCheckProps } from "../../account/BotCheckFrame";
 import { NativeWelcome } from "../../account/NativeWelcome";
 import { useAccount } from "../../account/useAccount";
 import { readWelcomed, writeWelcomed } from "../../native/storage";
+import { SaveRequestDialog } from "../dialogs/SaveRequestDialog";
 import { useStore } from "../StoreProvider";
 import { ImportDialog } from "../importing/ImportDialog";
 import { QuickOpen } from "../quickopen/QuickOpen";
@@ -36,6 +37,7 @@ function Application() {
       {wide ? <WideLayout {...layout} /> : <NarrowLayout {...layout} />}
       <QuickOpen />
       <ImportDialog />
+      <SaveRequestDialog />
       <ShortcutsDialog open={store.state.shortcutsOpen} onOpenChange={store.setShortcuts} />
     </>
   );

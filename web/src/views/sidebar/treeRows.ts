@@ -2,7 +2,7 @@
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
-import { compareKeys, compareListed } from "../../workbench/ordering";
+import { compareKeys, listedCollections } from "../../workbench/ordering";
 
 export type TreeRowKind = "collection" | "folder" | "request";
 
@@ -54,7 +54,7 @@ export function indexTree(
   folders: readonly CollectionFolder[],
   requests: readonly SavedRequest[],
 ): TreeIndex {
-  const own = collections.filter((collection) => collection.workspaceId === workspaceId).sort(compareListed);
+  const own = listedCollections(collections, workspaceId);
   const ids = new Set(own.map((collection) => collection.id));
   const levels = new Map<string, TreeItem[]>();
   for (const folder of folders) {

@@ -6,6 +6,8 @@ import { CreateNewDialog } from "../../../src/views/dialogs/CreateNewDialog";
 import type { CreateChoice } from "../../../src/views/dialogs/createChoices";
 import { FolderPlaceDialog } from "../../../src/views/dialogs/FolderPlaceDialog";
 import { NameDialog } from "../../../src/views/dialogs/NameDialog";
+import type { PlaceChoice } from "../../../src/views/dialogs/PlacePicker";
+import { SaveRequestDialogView } from "../../../src/views/dialogs/SaveRequestDialog";
 import { installDomShims } from "../support/dom";
 
 beforeAll(installDomShims);
@@ -124,5 +126,52 @@ describe("the folder-place dialog", () => {
     expect(screen.getByText("Create a collection first, then add a folder to it.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "New collection" }));
     expect(asked).toBe(1);
+  });
+});
+
+describe("the save dialog", () => {
+  function renderSave(collections: Array<{ id: string; name: string }>) {
+    const saved: Array<[string, PlaceChoice]> = [];
+    render(
+      <SaveRequestDialogView
+        open
+        name="Untitled"
+        collections={collections}
+        onSave={(name, place) => saved.push([name, place])}
+        onOpenChange={() => undefined}
+      />,
+    );
+    return saved;
+  }
+  const save = () => fireEvent.click(screen.getByRole("button", { name: "Save" }));
+
+  test("with no collection it offers a new one, and needs its name", () => {
+    const saved = renderSave([]);
+    expect(screen.getByRole("dialog", { name: "Save request" })).toBeTruthy();
+    expect((screen.getByRole("radio", { name: "New collection" }) as HTMLInputElement).checked).toBe(true);
+    save();
+    expect(saved).toEqual([]);
+    fireEvent.change(screen.getByRole("textbox", { name: "Collection name" }), { target: { value: " Shop " } });
+    fireEvent.change(screen.getByRole("textbox", { name: "Name" }), { target: { value: " List orders " } });
+    save();
+    expect(saved).toEqual([["List orders", { kind: "new-collection", name: " Shop " }]]);
+  });
+
+  test("with collections the first is chosen; another or a new one can be", () => {
+    const saved = renderSave([
+      { id: "c1", name: "First" },
+      { id: "c2", name: "Second" },
+    ]);
+    expect((screen.getByRole("radio", { name: "First" }) as HTMLInputElement).checked).toBe(true);
+    expect(screen.queryByRole("textbox", { name: "Collection name" })).toBeNull();
+    save();
+    fireEvent.click(screen.getByRole("radio", { name: "Second" }));
+    save();
+    expect(saved).toEqual([
+      ["Untitled", { kind: "collection", collectionId: "c1" }],
+      ["Untitled", { kind: "collection", collectionId: "c2" }],
+    ]);
+    fireEvent.click(screen.getByRole("radio", { name: "New collection" }));
+    expect(screen.getByRole("textbox", { name: "Collection name" })).toBeTruthy();
   });
 });
