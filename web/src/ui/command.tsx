@@ -1,5 +1,4 @@
 import * as DialogPrimitive from "@radix-ui/react-dialog";
-import { Command as CommandPrimitive } from "cmdk";
 import { Search } from "lucide-react";
 import type { ComponentProps, ReactNode } from "react";
 
@@ -27,62 +26,21 @@ export function CommandDialog({
   );
 }
 
-export function Command({ className = "", ...props }: ComponentProps<typeof CommandPrimitive>) {
-  return <CommandPrimitive data-slot="command" className={`flex flex-col ${className}`} {...props} />;
-}
-
-export function CommandInput({ className = "", ...props }: ComponentProps<typeof CommandPrimitive.Input>) {
+/** The search field at the head of a command dialog, with its magnifier. */
+export function CommandSearch({ className = "", ...props }: ComponentProps<"input">) {
   return (
     <div
       data-slot="command-input-wrapper"
       className="flex items-center gap-2 border-b border-slate-200 px-3 dark:border-slate-800"
     >
       <Search className="h-4 w-4 shrink-0 opacity-60" aria-hidden />
-      <CommandPrimitive.Input
+      <input
         data-slot="command-input"
+        autoComplete="off"
+        spellCheck={false}
         className={`h-11 w-full bg-transparent text-sm outline-none placeholder:text-slate-400 ${className}`}
         {...props}
       />
     </div>
-  );
-}
-
-export function CommandList({ className = "", ...props }: ComponentProps<typeof CommandPrimitive.List>) {
-  return (
-    <CommandPrimitive.List
-      data-slot="command-list"
-      className={`max-h-[min(420px,60svh)] overflow-y-auto p-1 ${className}`}
-      {...props}
-    />
-  );
-}
-
-export function CommandEmpty({ className = "", ...props }: ComponentProps<typeof CommandPrimitive.Empty>) {
-  return (
-    <CommandPrimitive.Empty
-      data-slot="command-empty"
-      className={`py-6 text-center text-sm text-slate-500 ${className}`}
-      {...props}
-    />
-  );
-}
-
-export function CommandGroup({ className = "", ...props }: ComponentProps<typeof CommandPrimitive.Group>) {
-  return (
-    <CommandPrimitive.Group
-      data-slot="command-group"
-      className={`text-slate-800 dark:text-slate-100 [&_[cmdk-group-heading]]:px-2 [&_[cmdk-group-heading]]:py-1.5 [&_[cmdk-group-heading]]:text-xs [&_[cmdk-group-heading]]:font-medium [&_[cmdk-group-heading]]:text-slate-500 ${className}`}
-      {...props}
-    />
-  );
-}
-
-export function CommandItem({ className = "", ...props }: ComponentProps<typeof CommandPrimitive.Item>) {
-  return (
-    <CommandPrimitive.Item
-      data-slot="command-item"
-      className={`flex cursor-default items-center gap-2 rounded px-2 py-1.5 text-sm outline-none select-none data-[selected=true]:bg-slate-100 dark:data-[selected=true]:bg-slate-800 ${className}`}
-      {...props}
-    />
   );
 }

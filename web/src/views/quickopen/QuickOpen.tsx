@@ -1,20 +1,25 @@
 // A search box over the workspace's requests and two actions, dismissed as
-// soon as a choice is made.
-import { useMemo, useState } from "react";
+// soon as a choice is made. Every match is listed; only the rows in view are
+// drawn, so a workspace of thousands of requests types as quickly as a small one.
+import { type KeyboardEvent, useId, useMemo, useState } from "react";
 import type { Collection, SavedRequest } from "../../model/documents";
+import { RowList } from "../rows/RowList";
 import { useStore } from "../StoreProvider";
 import { MethodBadge } from "../sidebar/MethodBadge";
+import { CommandDialog, CommandSearch } from "../../ui/command";
 import {
-  Command,
-  CommandDialog,
-  CommandEmpty,
-  CommandGroup,
-  CommandInput,
-  CommandItem,
-  CommandList,
-} from "../../ui/command";
-import { type QuickOpenItem, rankQuickOpen, requestItems } from "./quickOpenItems";
+  moveHighlight,
+  type QuickOpenItem,
+  type QuickOpenRow,
+  quickOpenRows,
+  rankQuickOpen,
+  requestItems,
+} from "./quickOpenItems";
 import { useQuickOpenShortcut } from "./useQuickOpenShortcut";
+
+const ROW_HEIGHT = 32;
+/** Rows a page key moves by: about one view of the list. */
+const PAGE_ROWS = 10;
 
 export interface QuickOpenProps {
   open: boolean;
@@ -40,6 +45,15 @@ export function QuickOpenView(props: QuickOpenProps) {
   );
 }
 
+const STEPS: Record<string, number | "first" | "last"> = {
+  ArrowDown: 1,
+  ArrowUp: -1,
+  PageDown: PAGE_ROWS,
+  PageUp: -PAGE_ROWS,
+  Home: "first",
+  End: "last",
+};
+
 function QuickOpenMenu({
   onOpenChange,
   workspaceId,
@@ -49,9 +63,15 @@ function QuickOpenMenu({
   onImport,
   onOpenRequest,
 }: QuickOpenProps) {
+  const listId = useId();
   const [query, setQuery] = useState("");
   const items = useMemo(() => requestItems(workspaceId, collections, requests), [workspaceId, collections, requests]);
-  const groups = useMemo(() => rankQuickOpen(items, query), [items, query]);
+  const rows = useMemo(() => quickOpenRows(rankQuickOpen(items, query)), [items, query]);
+  // The highlight belongs to one list of rows; a new query starts at its best match.
+  const [picked, setPicked] = useState<{ rows: QuickOpenRow[]; index: number } | null>(null);
+  const highlighted = picked?.rows === rows ? picked.index : moveHighlight(rows, -1, "first");
+  const highlight = (index: number) => setPicked({ rows, index });
+  const optionId = (index: number) => `${listId}-${index}`;
 
   const choose = (item: QuickOpenItem) => {
     if (item.kind === "new-request") onNewRequest();
@@ -60,33 +80,91 @@ function QuickOpenMenu({
     onOpenChange(false);
   };
 
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    const step = STEPS[event.key];
+    if (step !== undefined) {
+      event.preventDefault();
+      highlight(moveHighlight(rows, highlighted, step));
+      return;
+    }
+    const row = rows[highlighted];
+    if (event.key === "Enter" && row?.kind === "item") {
+      event.preventDefault();
+      choose(row.item);
+    }
+  };
+
+  const renderRow = (index: number) => {
+    const row = rows[index];
+    if (!row) return null;
+    if (row.kind === "heading") {
+      return (
+        <div role="presentation" className="px-3 pt-2.5 pb-1 text-xs font-medium text-slate-500">
+          {row.text}
+        </div>
+      );
+    }
+    const selected = index === highlighted;
+    return (
+      // The keys are the search field's: an option is reached through its active descendant.
+      // biome-ignore lint/a11y/useKeyWithClickEvents: see above
+      <div
+        role="option"
+        tabIndex={-1}
+        id={optionId(index)}
+        aria-selected={selected}
+        data-slot="command-item"
+        data-selected={selected}
+        className="mx-1 flex h-full cursor-default items-center gap-2 rounded px-2 text-sm select-none data-[selected=true]:bg-slate-100 dark:data-[selected=true]:bg-slate-800"
+        onPointerMove={() => {
+          if (!selected) highlight(index);
+        }}
+        onClick={() => choose(row.item)}
+      >
+        {row.item.kind === "request" ? (
+          <>
+            <MethodBadge method={row.item.request.method} /> <span className="truncate">{row.item.request.name}</span>
+          </>
+        ) : (
+          row.item.text
+        )}
+      </div>
+    );
+  };
+
   return (
-    <Command shouldFilter={false} loop>
-      <CommandInput value={query} onValueChange={setQuery} placeholder="Search collections and requests" autoFocus />
-      <CommandList>
-        <CommandEmpty>No matches.</CommandEmpty>
-        {groups.actions.length > 0 ? (
-          <CommandGroup heading="Actions">
-            {groups.actions.map((item) => (
-              <CommandItem key={item.value} value={item.value} onSelect={() => choose(item)}>
-                {item.text}
-              </CommandItem>
-            ))}
-          </CommandGroup>
-        ) : null}
-        {groups.requests.length > 0 ? (
-          <CommandGroup heading="Requests">
-            {groups.requests.map((item) =>
-              item.kind === "request" ? (
-                <CommandItem key={item.value} value={item.value} onSelect={() => choose(item)}>
-                  <MethodBadge method={item.request.method} /> <span className="truncate">{item.request.name}</span>
-                </CommandItem>
-              ) : null,
-            )}
-          </CommandGroup>
-        ) : null}
-      </CommandList>
-    </Command>
+    <div data-slot="command" className="flex flex-col">
+      <CommandSearch
+        role="combobox"
+        aria-label="Search collections and requests"
+        aria-expanded
+        aria-controls={listId}
+        aria-autocomplete="list"
+        aria-activedescendant={highlighted >= 0 ? optionId(highlighted) : undefined}
+        placeholder="Search collections and requests"
+        autoFocus
+        value={query}
+        onChange={(event) => setQuery(event.target.value)}
+        onKeyDown={onKeyDown}
+      />
+      {rows.length === 0 ? (
+        <div data-slot="command-empty" className="py-6 text-center text-sm text-slate-500">
+          No matches.
+        </div>
+      ) : (
+        <RowList
+          id={listId}
+          role="listbox"
+          label="Requests and actions"
+          testId="quick-open-list"
+          className="max-h-[min(420px,60svh)] py-1"
+          count={rows.length}
+          rowHeight={ROW_HEIGHT}
+          reveal={highlighted}
+          renderRow={renderRow}
+        />
+      )}
+    </div>
   );
 }
 

@@ -1,7 +1,7 @@
 // A scrolling list that draws only the rows near the visible area.
 import { type ReactNode, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { cn } from "../../ui/cn";
-import { type RowGeometry, rowWindow, scrollTopToCentre, UNMEASURED_HEIGHT } from "./rowWindow";
+import { type RowGeometry, rowWindow, scrollTopToCentre, scrollTopToReveal, UNMEASURED_HEIGHT } from "./rowWindow";
 
 /** Ask the list to centre a row; a new `token` repeats the request for the same row. */
 export interface CentreRequest {
@@ -14,13 +14,29 @@ export interface RowListProps {
   rowHeight: number;
   renderRow: (index: number) => ReactNode;
   centre?: CentreRequest | null;
+  /** A row to keep in view, scrolling as little as needed whenever it changes. */
+  reveal?: number | null;
   className?: string;
   /** Names the scrolling region for screen readers. */
   label?: string;
+  /** The region's role and id, for a list that stands for a listbox. */
+  role?: string;
+  id?: string;
   testId?: string;
 }
 
-export function RowList({ count, rowHeight, renderRow, centre, className, label, testId }: RowListProps) {
+export function RowList({
+  count,
+  rowHeight,
+  renderRow,
+  centre,
+  reveal,
+  className,
+  label,
+  role,
+  id,
+  testId,
+}: RowListProps) {
   const scroller = useRef<HTMLElement>(null);
   const [viewHeight, setViewHeight] = useState(UNMEASURED_HEIGHT);
   const [scrollTop, setScrollTop] = useState(0);
@@ -45,6 +61,15 @@ export function RowList({ count, rowHeight, renderRow, centre, className, label,
     element.scrollTop = top;
     setScrollTop(element.scrollTop);
   }, [centre]);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element || reveal === null || reveal === undefined) return;
+    const top = scrollTopToReveal(reveal, element.scrollTop, geometryRef.current);
+    if (top === element.scrollTop) return;
+    element.scrollTop = top;
+    setScrollTop(element.scrollTop);
+  }, [reveal]);
 
   const onScroll = useCallback(() => {
     const element = scroller.current;
@@ -73,6 +98,8 @@ export function RowList({ count, rowHeight, renderRow, centre, className, label,
       data-slot="row-list"
       data-testid={testId}
       aria-label={label}
+      role={role}
+      id={id}
       onScroll={onScroll}
       className={cn("relative min-h-0 overflow-y-auto", className)}
     >

@@ -78,6 +78,16 @@ export function middleOffsetFor(row: number, rowHeight: number, viewHeight: numb
   return Math.max(0, row * rowHeight - (viewHeight - rowHeight) / 2);
 }
 
+/** The scroll position nearest to `scrollTop` that shows the whole row. */
+export function scrollTopToReveal(row: number, scrollTop: number, geometry: RowGeometry): number {
+  const { rowHeight, viewHeight } = geometry;
+  const shown = contentOffsetFor(scrollTop, geometry);
+  const top = row * rowHeight;
+  if (top < shown) return scrollTopForOffset(top, geometry);
+  if (top + rowHeight > shown + viewHeight) return scrollTopForOffset(top + rowHeight - viewHeight, geometry);
+  return scrollTop;
+}
+
 export function scrollTopToCentre(row: number, geometry: RowGeometry): number {
   return scrollTopForOffset(middleOffsetFor(row, geometry.rowHeight, geometry.viewHeight), geometry);
 }

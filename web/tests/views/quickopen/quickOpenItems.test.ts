@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { rankQuickOpen, requestItems, SHOWN_REQUESTS } from "../../../src/views/quickopen/quickOpenItems";
+import { moveHighlight, quickOpenRows, rankQuickOpen, requestItems } from "../../../src/views/quickopen/quickOpenItems";
 import { isQuickOpenKey } from "../../../src/views/quickopen/useQuickOpenShortcut";
 import { collection, request } from "../../workbench/fixtures";
 
@@ -48,14 +48,48 @@ describe("quick open items", () => {
     expect(groups.actions.map((item) => item.text)).toEqual(["New request", "Import (Postman, OpenAPI, cURL)"]);
   });
 
-  test("only the best matches of a large workspace are drawn", () => {
+  test("every match of a large workspace is listed, best first", () => {
     const many = requestItems(
       "guest",
       collections,
       Array.from({ length: 5000 }, (_, i) => request(`q${i}`, { name: `Request ${i}` })),
     );
-    expect(rankQuickOpen(many, "request").requests).toHaveLength(SHOWN_REQUESTS);
+    expect(rankQuickOpen(many, "request").requests).toHaveLength(5000);
     expect(rankQuickOpen(many, "request 4999").requests[0]).toMatchObject({ value: "request:q4999" });
+  });
+});
+
+describe("the rows of the list and the highlight", () => {
+  const rows = quickOpenRows(rankQuickOpen(items, ""));
+  const texts = rows.map((row) => (row.kind === "heading" ? `# ${row.text}` : row.item.text));
+
+  test("each group stands under its heading; an empty group is hidden", () => {
+    expect(texts.slice(0, 4)).toEqual(["# Actions", "New request", "Import (Postman, OpenAPI, cURL)", "# Requests"]);
+    expect(texts).toHaveLength(9);
+    const onlyRequests = quickOpenRows(rankQuickOpen(items, "photos"));
+    expect(onlyRequests[0]).toEqual({ kind: "heading", text: "Requests" });
+    expect(quickOpenRows(rankQuickOpen(items, "zzzz"))).toEqual([]);
+  });
+
+  test.each<[string, number, number | "first" | "last", number]>([
+    ["down from the first item", 1, 1, 2],
+    ["down skips a heading", 2, 1, 4],
+    ["up skips a heading", 4, -1, 2],
+    ["down from the last wraps to the first", 8, 1, 1],
+    ["up from the first wraps to the last", 1, -1, 8],
+    ["a page down stops at the last item", 1, 10, 8],
+    ["a page up stops at the first item", 6, -10, 1],
+    ["a page moves by items, not rows", 1, 3, 5],
+    ["first", 6, "first", 1],
+    ["last", 1, "last", 8],
+    ["from no highlight, down is the first", -1, 1, 1],
+    ["from no highlight, up is the last", -1, -1, 8],
+  ])("%s", (_name, from, step, expected) => {
+    expect(moveHighlight(rows, from, step)).toBe(expected);
+  });
+
+  test("no items, no highlight", () => {
+    expect(moveHighlight([], 0, 1)).toBe(-1);
   });
 });
 

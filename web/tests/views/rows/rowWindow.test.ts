@@ -6,6 +6,7 @@ import {
   rowWindow,
   scrollTopForOffset,
   scrollTopToCentre,
+  scrollTopToReveal,
   UNMEASURED_HEIGHT,
 } from "../../../src/views/rows/rowWindow";
 
@@ -44,6 +45,25 @@ describe("scrolling a row to the middle", () => {
   ])("row %d (row %d px, view %d px) puts the top at %d", (row, rowHeight, viewHeight, top) => {
     expect(middleOffsetFor(row, rowHeight, viewHeight)).toBe(top);
     expect(scrollTopToCentre(row, { count: 10_000, rowHeight, viewHeight })).toBe(top);
+  });
+});
+
+describe("revealing a row", () => {
+  const geometry = { count: 100, rowHeight: 20, viewHeight: 100 };
+  test.each([
+    ["a row in view stays put", 5, 60, 60],
+    ["a row above the view comes to its top", 2, 60, 40],
+    ["a row below the view comes to its bottom", 9, 60, 100],
+    ["a row cut at the bottom is shown whole", 7, 65, 65],
+    ["a row cut at the top is shown whole", 3, 65, 60],
+  ])("%s", (_name, row, scrollTop, expected) => {
+    expect(scrollTopToReveal(row, scrollTop, geometry)).toBe(expected);
+  });
+
+  test("a far row of a compressed list is drawn after revealing it", () => {
+    const tall = { count: 5_000_000, rowHeight: 20, viewHeight: 400 };
+    const drawn = rowWindow(scrollTopToReveal(4_999_999, 0, tall), tall);
+    expect(drawn.end).toBe(5_000_000);
   });
 });
 
