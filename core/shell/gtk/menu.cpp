@@ -41,6 +41,10 @@ void about(const MenuTarget& target) {
 
 const Command kCommands[] = {
     {"about", about},
+    {"quit",
+     [](const MenuTarget& t) {
+       if (t.quit) t.quit();
+     }},
     {"undo", editing<kUndo>},
     {"redo", editing<kRedo>},
     {"cut", editing<kCut>},
@@ -157,10 +161,6 @@ struct Bound {
 
 void installMenu(GtkApplication* app, MenuTarget target) {
   GActionMap* actions = G_ACTION_MAP(app);
-  auto quit = adopt(g_simple_action_new("quit", nullptr));
-  g_signal_connect_swapped(quit.get(), "activate", G_CALLBACK(g_application_quit), app);
-  g_action_map_add_action(actions, G_ACTION(quit.get()));
-
   for (const Command& command : kCommands) {
     auto action = adopt(g_simple_action_new(command.action, nullptr));
     g_signal_connect_data(

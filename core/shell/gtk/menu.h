@@ -13,6 +13,7 @@ namespace zembra::shell {
 struct MenuTarget {
   std::function<GtkWindow*()> window;    // null before the window exists
   std::function<WebKitWebView*()> view;  // likewise
+  std::function<void()> quit;            // Quit (Ctrl+Q)
 };
 
 // Adds the actions and the menu bar to `app`; call from its startup signal.

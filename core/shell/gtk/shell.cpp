@@ -65,17 +65,17 @@ void Shell::startup(GApplication* application, gpointer data) {
     webkit_web_context_set_automation_allowed(self.context_.get(), TRUE);
     g_signal_connect(self.context_.get(), "automation-started", G_CALLBACK(automationStarted), data);
   }
-  // Ending by signal closes the store like closing the window does.
+  // Ending by signal saves and closes the store like closing the window does.
   for (int signal : {SIGTERM, SIGINT})
     self.signalSources_.push_back(g_unix_signal_add(
         signal,
-        +[](gpointer application) -> gboolean {
-          g_application_quit(G_APPLICATION(application));
+        +[](gpointer shell) -> gboolean {
+          static_cast<Shell*>(shell)->quit();
           return G_SOURCE_CONTINUE;
         },
-        application));
+        data));
   installMenu(GTK_APPLICATION(application),
-              MenuTarget{[&self] { return self.window_; }, [&self] { return self.view_; }});
+              MenuTarget{[&self] { return self.window_; }, [&self] { return self.view_; }, [&self] { self.quit(); }});
 }
 
 void Shell::activate(GApplication*, gpointer data) {
@@ -123,8 +123,15 @@ void Shell::createWindow() {
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto& self = *static_cast<Shell*>(data);
                      self.panels_.attach(nullptr);
+                     self.closeGuard_.watch(nullptr);
                      self.window_ = nullptr;
                      self.view_ = nullptr;
+                   }),
+                   this);
+  // The close button (and the menu's Close Window) first lets the page save.
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     static_cast<Shell*>(data)->closeWindow();
+                     return TRUE;
                    }),
                    this);
 
@@ -138,8 +145,8 @@ void Shell::createWindow() {
   WebKitSettings* preferences = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(preferences, automated);
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);
-  // The page (or the driver) closing the view closes the window.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  // The page (or the driver) closing the view closes the window, after the page's last save.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(+[](Shell* self) { self->closeWindow(); }), this);
   // The page names the window after its active tab; "Zembra" until it does.
   g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* page, GParamSpec*, gpointer data) {
                      const char* title = webkit_web_view_get_title(page);
@@ -148,10 +155,21 @@ void Shell::createWindow() {
                    window);
   gtk_container_add(GTK_CONTAINER(window), view);
   panels_.attach(window_);
+  closeGuard_.watch(view_);
 
   webkit_web_view_load_uri(view_, kStartUri);
   gtk_widget_show_all(window);
   gtk_window_present(window_);
+}
+
+void Shell::closeWindow() {
+  closeGuard_.request([this] {
+    if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  });
+}
+
+void Shell::quit() {
+  closeGuard_.request([this] { g_application_quit(G_APPLICATION(application_.get())); });
 }
 
 // A second start brings the window back: out of full screen, no longer

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "bridge/dispatcher.h"
+#include "shell/gtk/close_guard.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/options.h"
 #include "shell/gtk/save_panel.h"
@@ -45,11 +46,15 @@ class Shell {
 
   void createWindow();
   void restoreWindow();
+  // Both wait for the page to save what it has pending (CloseGuard).
+  void closeWindow();
+  void quit();
 
   ShellSettings settings_;
   App& app_;
   SavePanels& panels_;
   ScriptBridge bridge_;
+  CloseGuard closeGuard_;
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> context_;  // made at startup, in the first copy only
   GtkWindow* window_ = nullptr;           // owned by the application while open

@@ -29,7 +29,8 @@ class Menu : public ::testing::Test {
       return;
     }
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
-    installMenu(app_, MenuTarget{[] { return static_cast<GtkWindow*>(nullptr); }, [] { return view_; }});
+    installMenu(app_,
+                MenuTarget{[] { return static_cast<GtkWindow*>(nullptr); }, [] { return view_; }, [] { ++quits_; }});
   }
   static void TearDownTestSuite() {
     if (view_) g_object_unref(std::exchange(view_, nullptr));
@@ -53,6 +54,7 @@ class Menu : public ::testing::Test {
   static inline GtkApplication* app_ = nullptr;
   static inline WebKitWebView* view_ = nullptr;
   static inline std::string failure_;
+  static inline int quits_ = 0;
 };
 
 TEST_F(Menu, BarOrderAndViewItems) {
@@ -94,6 +96,14 @@ TEST_F(Menu, LeavesThePageItsKeys) {
        {"<Primary>k", "<Primary>s", "<Primary>l", "<Primary>t", "<Primary>w", "<Primary>Return", "<Primary>KP_Enter",
         "<Primary><Shift>k", "<Primary>z", "<Primary>c", "<Primary>v", "<Primary>x", "<Primary>a"})
     EXPECT_TRUE(actionsFor(accelerator).empty()) << accelerator;
+}
+
+// Quitting is the shell's to do: it lets the page save first.
+TEST_F(Menu, QuitAsksTheShell) {
+  EXPECT_EQ(actionsFor("<Primary>q"), std::vector<std::string>{"app.quit"});
+  int before = quits_;
+  activate("quit");
+  EXPECT_EQ(quits_, before + 1);
 }
 
 TEST_F(Menu, ZoomActionsChangeThePageZoom) {

@@ -9,8 +9,14 @@ export interface BridgeFailure {
   detail?: unknown;
 }
 
+/** How a call travels. */
+export interface CallOptions {
+  /** The page is closing: the call should outlive it where the transport can manage that. */
+  keepalive?: boolean;
+}
+
 export interface Transport {
-  call(id: string, method: string, args: unknown[]): Promise<unknown>;
+  call(id: string, method: string, args: unknown[], options?: CallOptions): Promise<unknown>;
   cancel(id: string): void;
 }
 
@@ -38,6 +44,7 @@ export function makeCallNative(transport: () => Transport) {
     method: M,
     args: Parameters<NativeMethods[M]>,
     signal?: AbortSignal,
+    options?: CallOptions,
   ): Promise<Awaited<ReturnType<NativeMethods[M]>>> {
     if (signal?.aborted) return Promise.reject(cancelledError());
     const id = nextCallId();
@@ -48,7 +55,7 @@ export function makeCallNative(transport: () => Transport) {
         reject(cancelledError());
       };
       signal?.addEventListener("abort", onAbort, { once: true });
-      bridge.call(id, `main.App.${method}`, args).then(
+      bridge.call(id, `main.App.${method}`, args, options).then(
         (result) => {
           signal?.removeEventListener("abort", onAbort);
           resolve(result as Awaited<ReturnType<NativeMethods[M]>>);

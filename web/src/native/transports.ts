@@ -71,17 +71,19 @@ export function windowTransport(target: Window = window): Transport {
   };
 }
 
+/** Browsers refuse a keepalive request whose body passes this many bytes. */
+const KEEPALIVE_LIMIT = 64 * 1024;
+
 export function devTransport(token: string, base = ""): Transport {
   const headers = { "Content-Type": "application/json", "X-Zembra-Token": token };
   return {
-    async call(id, method, args) {
+    async call(id, method, args, options) {
+      const message = JSON.stringify({ id, method, args });
+      // A closing page cancels its requests; a small enough one may outlive it.
+      const keepalive = options?.keepalive === true && new TextEncoder().encode(message).length <= KEEPALIVE_LIMIT;
       let response: Response;
       try {
-        response = await fetch(`${base}/__bridge/call`, {
-          method: "POST",
-          headers,
-          body: JSON.stringify({ id, method, args }),
-        });
+        response = await fetch(`${base}/__bridge/call`, { method: "POST", headers, body: message, keepalive });
       } catch {
         throw { message: "The core could not be reached." };
       }

@@ -15,8 +15,9 @@ import { importLocally } from "../interchange/collection/loadImporter";
 import { parseCurl } from "../interchange/curl/parseCurl";
 import { readEnvironmentFile } from "../interchange/environment/readEnvironment";
 import { callNative } from "../native";
-import type { Notice } from "../workbench/notices";
+import { saveBeforeClosing } from "../native/beforeClose";
 import { pageStorage, readPanelOpen } from "../native/storage";
+import type { Notice } from "../workbench/notices";
 import type { FailureScreen } from "../workbench/startup";
 import { activeTabOf, initialState, selectedEnvironment, type WorkbenchState } from "../workbench/state";
 import { createWorkbench, type Workbench, type WorkbenchDeps, type WorkbenchOperations } from "../workbench/workbench";
@@ -108,6 +109,9 @@ export function StoreProvider({ children, deps, started: early }: StoreProviderP
       live = false;
     };
   }, [workbench, firstStart, attempt]);
+
+  // The last keystrokes are saved before the window closes.
+  useEffect(() => saveBeforeClosing(workbench.flushSaves), [workbench]);
 
   useEffect(() => {
     // A revealed secret row is hidden as soon as the window is.

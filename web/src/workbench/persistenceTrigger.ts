@@ -5,7 +5,7 @@ import { messageOf } from "../native/errors";
 import type { Notify } from "./notices";
 import { persistedPartChanged, savedSnapshotOf } from "./persistence";
 import { SAVE_NOTICE_ID } from "./notices";
-import type { SaveWorkspace } from "./saveQueue";
+import type { SaveQueue } from "./saveQueue";
 import type { WorkbenchState } from "./state";
 import type { WorkbenchStore } from "./store";
 
@@ -17,22 +17,33 @@ import type { WorkbenchStore } from "./store";
  */
 export const ENTERED_SAVE_DELAY_MS = 1000;
 
+export interface Persistence {
+  stop(): void;
+  /** Saves what is not saved yet, at once; true when that went well (a failure has been reported). */
+  flush(): Promise<boolean>;
+}
+
 export function startPersistence(
   store: WorkbenchStore,
-  saveWorkspace: SaveWorkspace,
+  queue: SaveQueue,
   notify: Notify,
   enteredSaveDelayMs: number,
-): () => void {
+): Persistence {
   let watched: Promise<void> | null = null;
   let saved = false;
+  let failed = false;
   const save = (state: WorkbenchState) => {
     saved = true;
-    const completion = saveWorkspace(savedSnapshotOf(state));
+    const completion = queue.save(savedSnapshotOf(state));
     if (completion === watched) return;
     watched = completion;
     completion.then(
-      () => store.dispatch({ type: "last-save", result: "ok" }),
+      () => {
+        failed = false;
+        store.dispatch({ type: "last-save", result: "ok" });
+      },
       (error: unknown) => {
+        failed = true;
         store.dispatch({ type: "last-save", result: "error" });
         notify({ kind: "error", id: SAVE_NOTICE_ID, title: `Your changes were not saved. ${messageOf(error)}` });
       },
@@ -45,8 +56,18 @@ export function startPersistence(
   const unsubscribe = store.subscribe((next, previous) => {
     if (next.guest && persistedPartChanged(previous, next)) save(next);
   });
-  return () => {
-    clearTimeout(entered);
-    unsubscribe();
+  return {
+    stop() {
+      clearTimeout(entered);
+      unsubscribe();
+    },
+    flush() {
+      // The state as entered, or the one a failed save did not write, is saved now too.
+      if (!saved || failed) save(store.getState());
+      return queue.flush().then(
+        () => true,
+        () => false,
+      );
+    },
   };
 }

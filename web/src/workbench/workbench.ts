@@ -7,7 +7,7 @@ import type { InterchangeReaders } from "./interchangeSeams";
 import type { NativeCall } from "./nativeCall";
 import type { Notify } from "./notices";
 import { type LoadedSnapshot, loadWorkspace } from "./persistence";
-import { ENTERED_SAVE_DELAY_MS, startPersistence } from "./persistenceTrigger";
+import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
 import { createSender } from "./sending";
@@ -34,7 +34,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const now = deps.now ?? Date.now;
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
-  const saveWorkspace = createSaveQueue(deps.native);
+  const saveQueue = createSaveQueue(deps.native);
   const sender = createSender({ store, now, uuid, send: (request, signal) => deps.native("Send", [request], signal) });
   const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
   const stops: Array<() => void> = [];
@@ -45,13 +45,13 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     }),
   );
 
-  let entered = false;
+  let persistence: Persistence | null = null;
   function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
-    if (entered) return;
-    entered = true;
+    if (persistence) return;
     enterGuest(loaded, { dispatch, nextTabId });
     // Secrets removed on the user's word must leave the store at once.
-    stops.push(startPersistence(store, saveWorkspace, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS));
+    persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);
+    stops.push(persistence.stop);
   }
 
   async function start(dropLocked = false): Promise<StartResult<A>> {
@@ -87,6 +87,8 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     store,
     operations,
     start,
+    /** Before the window closes: saves what waits; true when saved, or when nothing was entered to save. */
+    flushSaves: () => persistence?.flush() ?? Promise.resolve(true),
     dispose() {
       for (const stop of stops.splice(0)) stop();
     },

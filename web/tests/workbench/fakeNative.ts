@@ -1,4 +1,5 @@
 // A stand-in for the bridge call, answering Load, Save and Send as a test says.
+import type { CallOptions } from "../../src/native/callNative";
 import { NativeError } from "../../src/native/errors";
 import type { Request, Response, Workspace } from "../../src/model/bridgeRecords";
 import type { NativeCall } from "../../src/workbench/nativeCall";
@@ -6,6 +7,8 @@ import type { NativeCall } from "../../src/workbench/nativeCall";
 export interface FakeNative {
   call: NativeCall;
   saves: Workspace[];
+  /** Whether each Save was asked to outlive the page. */
+  keepalive: boolean[];
   sends: Request[];
   /** Settles the oldest unanswered Save. */
   finishSave(failure?: NativeError): void;
@@ -26,6 +29,7 @@ export function fakeNative(): FakeNative {
   const sendWaiters: Array<{ resolve: (v: Response | null) => void; reject: (e: unknown) => void }> = [];
   const fake: FakeNative = {
     saves: [],
+    keepalive: [],
     sends: [],
     workspace: emptyWorkspace(),
     saveAnswer: "immediate",
@@ -41,13 +45,14 @@ export function fakeNative(): FakeNative {
       if (answer instanceof NativeError) waiter?.reject(answer);
       else waiter?.resolve(answer);
     },
-    call: (async (method: string, args: unknown[], signal?: AbortSignal) => {
+    call: (async (method: string, args: unknown[], signal?: AbortSignal, options?: CallOptions) => {
       if (method === "Load") {
         if (fake.workspace instanceof NativeError) throw fake.workspace;
         return structuredClone(fake.workspace);
       }
       if (method === "Save") {
         fake.saves.push(structuredClone(args[0] as Workspace));
+        fake.keepalive.push(options?.keepalive === true);
         if (fake.saveAnswer === "immediate") {
           if (fake.saveFailure) throw fake.saveFailure;
           return null;

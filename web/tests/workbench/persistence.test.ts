@@ -28,7 +28,7 @@ describe("save queue", () => {
 
   test("ten changes within 100 ms give at most two Saves, the last with the final state", async () => {
     const native = fakeNative();
-    const saveWorkspace = createSaveQueue(native.call);
+    const saveWorkspace = createSaveQueue(native.call).save;
     const completions = new Set<Promise<void>>();
     for (let i = 1; i <= 10; i += 1) {
       completions.add(saveWorkspace(snapshot("x".repeat(i))));
@@ -44,7 +44,7 @@ describe("save queue", () => {
   test("one Save at a time, 250 ms apart, and the loop ends when the slot is empty", async () => {
     const native = fakeNative();
     native.saveAnswer = "manual";
-    const saveWorkspace = createSaveQueue(native.call);
+    const saveWorkspace = createSaveQueue(native.call).save;
     const first = saveWorkspace(snapshot("a"));
     saveWorkspace(snapshot("b"));
     expect(native.saves).toHaveLength(1);
@@ -64,7 +64,7 @@ describe("save queue", () => {
   test("a failing Save ends the loop; the snapshot left waiting is saved by the next change's loop", async () => {
     const native = fakeNative();
     native.saveAnswer = "manual";
-    const saveWorkspace = createSaveQueue(native.call);
+    const saveWorkspace = createSaveQueue(native.call).save;
     const failing = saveWorkspace(snapshot("a"));
     saveWorkspace(snapshot("b"));
     native.finishSave(new NativeError("storage", "The disk is full."));
@@ -75,6 +75,57 @@ describe("save queue", () => {
     await vi.advanceTimersByTimeAsync(300);
     await expect(retry).resolves.toBeUndefined();
     expect(native.saves.map((s) => s.tabs[0]?.draft.url)).toEqual(["a", "c"]);
+  });
+});
+
+describe("flushing the save queue before the window closes", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  test("a snapshot waiting out the pause is saved at once, asked to outlive the page", async () => {
+    const native = fakeNative();
+    const queue = createSaveQueue(native.call);
+    void queue.save(snapshot("X"));
+    await vi.advanceTimersByTimeAsync(60);
+    void queue.save(snapshot("XY"));
+    expect(native.saves).toHaveLength(1);
+    const flushed = queue.flush();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.saves.map((s) => s.tabs[0]?.draft.url)).toEqual(["X", "XY"]);
+    expect(native.keepalive).toEqual([false, true]);
+    await expect(flushed).resolves.toBeUndefined();
+  });
+
+  test("a Save in flight is waited for, and what came after it follows without a pause", async () => {
+    const native = fakeNative();
+    native.saveAnswer = "manual";
+    const queue = createSaveQueue(native.call);
+    void queue.save(snapshot("a"));
+    void queue.save(snapshot("ab"));
+    let settled = false;
+    const flushed = queue.flush().then(() => {
+      settled = true;
+    });
+    native.finishSave();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.saves.map((s) => s.tabs[0]?.draft.url)).toEqual(["a", "ab"]);
+    expect(settled).toBe(false);
+    native.finishSave();
+    await flushed;
+    expect(settled).toBe(true);
+  });
+
+  test("with nothing waiting it settles at once; a final Save that fails fails the flush", async () => {
+    const native = fakeNative();
+    const queue = createSaveQueue(native.call);
+    await expect(queue.flush()).resolves.toBeUndefined();
+    expect(native.saves).toEqual([]);
+    native.saveFailure = new NativeError("storage", "The disk is full.");
+    const failing = queue.save(snapshot("a"));
+    await expect(failing).rejects.toThrow("The disk is full.");
+    await expect(queue.flush()).resolves.toBeUndefined();
+    void queue.save(snapshot("b")).catch(() => undefined);
+    await expect(queue.flush()).rejects.toThrow("The disk is full.");
   });
 });
 

@@ -212,6 +212,38 @@ describe("persistence trigger", () => {
     expect(h.native.saves.at(-1)?.tabs[0]?.draft.url).toBe("fixed");
   });
 
+  test("flushing before the window closes saves the last keystroke at once", async () => {
+    const h = await entered();
+    await vi.advanceTimersByTimeAsync(300);
+    h.ops.patchDraft({ url: "http://127.0.0.1/X" });
+    await vi.advanceTimersByTimeAsync(60);
+    h.ops.patchDraft({ url: "http://127.0.0.1/XY" });
+    await expect(h.workbench.flushSaves()).resolves.toBe(true);
+    expect(h.native.saves.at(-1)?.tabs[0]?.draft.url).toBe("http://127.0.0.1/XY");
+  });
+
+  test("flushing writes the state as entered, and retries what a failed save did not write", async () => {
+    const h = await entered();
+    await expect(h.workbench.flushSaves()).resolves.toBe(true);
+    expect(h.native.saves).toHaveLength(1);
+    h.native.saveFailure = new NativeError("storage", "The disk is full.");
+    h.ops.patchDraft({ url: "http://127.0.0.1/lost" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.state().lastSave).toBe("error");
+    // The page says it could not save, and the shell closes anyway.
+    await expect(h.workbench.flushSaves()).resolves.toBe(false);
+    h.native.saveFailure = null;
+    await expect(h.workbench.flushSaves()).resolves.toBe(true);
+    expect(h.native.saves.at(-1)?.tabs[0]?.draft.url).toBe("http://127.0.0.1/lost");
+    expect(h.state().lastSave).toBe("ok");
+  });
+
+  test("a workbench not entered has nothing to save", async () => {
+    const h = harness();
+    await expect(h.workbench.flushSaves()).resolves.toBe(true);
+    expect(h.native.saves).toEqual([]);
+  });
+
   test("view-only changes are not saved; the panel preference is written", async () => {
     const h = await entered();
     await vi.advanceTimersByTimeAsync(300);
