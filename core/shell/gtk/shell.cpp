@@ -145,8 +145,10 @@ void Shell::createWindow() {
   WebKitSettings* preferences = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(preferences, automated);
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);
-  // The page (or the driver) closing the view closes the window, after the page's last save.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(+[](Shell* self) { self->closeWindow(); }), this);
+  // The page (or the driver) closing the view closes the window at once: a
+  // driver expects it gone when its command returns. The user's ways to close
+  // (the close button, Close Window, Quit, Ctrl+Q) let the page save first.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   // The page names the window after its active tab; "Zembra" until it does.
   g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* page, GParamSpec*, gpointer data) {
                      const char* title = webkit_web_view_get_title(page);

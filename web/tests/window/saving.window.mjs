@@ -15,7 +15,11 @@ function zembraWindow() {
   return line.trim().split(" ")[0];
 }
 
-test("journey: typing and quitting at once keeps the last character after a restart", async ({ session, app, reopen }) => {
+test("journey: typing and quitting at once keeps the last character after a restart", async ({
+  session,
+  app,
+  reopen,
+}) => {
   await waitForWorkbench(session);
   const url = await get(session, "textbox", "URL");
   const typed = await session.execute("return document.querySelector('#request-url').value;");
