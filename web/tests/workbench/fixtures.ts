@@ -1,5 +1,12 @@
 // Small documents for the workbench suites.
-import type { Collection, CollectionFolder, Environment, SavedRequest, Variable } from "../../src/model/documents";
+import type {
+  Collection,
+  CollectionFolder,
+  Environment,
+  HistoryEntry,
+  SavedRequest,
+  Variable,
+} from "../../src/model/documents";
 import { blankDraft, draftFromRequest } from "../../src/workbench/drafts";
 import { initialState, makeTab, type Tab, type WorkbenchState } from "../../src/workbench/state";
 
@@ -17,6 +24,21 @@ export function collection(id: string, fields: Partial<Collection> = {}): Collec
 
 export function environment(id: string, variables: Variable[] = [], fields: Partial<Environment> = {}): Environment {
   return { id, workspaceId: "guest", name: id, variables, ...fields };
+}
+
+export function historyEntry(id: string, fields: Partial<HistoryEntry> = {}): HistoryEntry {
+  const { method, url, params, headers, body, auth } = blankDraft("col_1", 1);
+  return {
+    id,
+    userId: "",
+    workspaceId: "guest",
+    status: 200,
+    timeMs: 1,
+    sizeBytes: 0,
+    at: "2026-01-01T00:00:00.000Z",
+    snapshot: { method, url, params, headers, body, auth },
+    ...fields,
+  };
 }
 
 export function variable(key: string, value: string | null, fields: Partial<Variable> = {}): Variable {

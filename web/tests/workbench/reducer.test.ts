@@ -1,9 +1,18 @@
 import { describe, expect, test } from "vitest";
 import type { Action } from "../../src/workbench/actions";
-import type { HistoryEntry } from "../../src/model/documents";
 import { workbenchReducer } from "../../src/workbench/reducer";
 import type { TabResponse, WorkbenchState } from "../../src/workbench/state";
-import { collection, deepFreeze, environment, folder, request, stateWith, tabFor, variable } from "./fixtures";
+import {
+  collection,
+  deepFreeze,
+  environment,
+  folder,
+  historyEntry,
+  request,
+  stateWith,
+  tabFor,
+  variable,
+} from "./fixtures";
 
 function apply(state: WorkbenchState, ...actions: Action[]): WorkbenchState {
   return actions.reduce((current, action) => workbenchReducer(deepFreeze(current), action), state);
@@ -20,25 +29,7 @@ const response: TabResponse = {
   location: "",
 };
 
-function entry(id: string): HistoryEntry {
-  return {
-    id,
-    userId: "",
-    workspaceId: "guest",
-    status: 200,
-    timeMs: 1,
-    sizeBytes: 0,
-    at: "2026-01-01T00:00:00.000Z",
-    snapshot: {
-      method: "GET",
-      url: "",
-      params: [],
-      headers: [],
-      body: { mode: "none", content: "" },
-      auth: { type: "none" },
-    },
-  };
-}
+const entry = (id: string) => historyEntry(id);
 
 describe("view actions", () => {
   test.each<[string, Partial<WorkbenchState>, Action, Partial<WorkbenchState>]>([

@@ -219,13 +219,7 @@ async function perform(h: Harness, step: Step): Promise<void> {
       return;
     }
     case "delete": {
-      const lists = {
-        request: state.requests,
-        folder: state.folders,
-        collection: state.collections,
-        environment: state.environments,
-      };
-      const id = at<{ id: string }>(lists[step.what], step.pick)?.id;
+      const id = deleteTarget(step, state);
       if (id === undefined) return;
       if (step.what === "request") ops.deleteRequest(id);
       else if (step.what === "folder") ops.deleteFolder(id);
@@ -312,17 +306,22 @@ async function perform(h: Harness, step: Step): Promise<void> {
   }
 }
 
+/** The id of the document a delete step chooses. */
+function deleteTarget(step: Extract<Step, { do: "delete" }>, state: WorkbenchState): string | undefined {
+  const lists = {
+    request: state.requests,
+    folder: state.folders,
+    collection: state.collections,
+    environment: state.environments,
+  };
+  return at<{ id: string }>(lists[step.what], step.pick)?.id;
+}
+
 /** The documents a step may take away: what the user deleted, with everything below it. */
 function deletedBy(step: Step, before: WorkbenchState): Set<string> {
   const gone = new Set<string>();
   if (step.do !== "delete") return gone;
-  const lists = {
-    request: before.requests,
-    folder: before.folders,
-    collection: before.collections,
-    environment: before.environments,
-  };
-  const id = at<{ id: string }>(lists[step.what], step.pick)?.id;
+  const id = deleteTarget(step, before);
   if (id === undefined) return gone;
   gone.add(id);
   if (step.what === "collection") {

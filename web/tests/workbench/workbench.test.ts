@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { NativeError } from "../../src/native/errors";
 import type { Response, Workspace } from "../../src/model/bridgeRecords";
-import type { HistoryEntry, StoredTab } from "../../src/model/documents";
+import type { StoredTab } from "../../src/model/documents";
 import { blankDraft } from "../../src/workbench/drafts";
 import { loadedSnapshotOf } from "../../src/workbench/persistence";
 import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
 import { emptyWorkspace } from "./fakeNative";
-import { collection, environment, request, variable } from "./fixtures";
+import { collection, environment, historyEntry, request, variable } from "./fixtures";
 import { harness, NOW } from "./harness";
 
 beforeEach(() => vi.useFakeTimers());
@@ -14,20 +14,6 @@ afterEach(() => vi.useRealTimers());
 
 function stored(id: string, url: string, fields: Partial<StoredTab> = {}): StoredTab {
   return { id, name: url, dirty: false, draft: { ...blankDraft("col_1", 1), url }, ...fields };
-}
-
-function historyOf(id: string): HistoryEntry {
-  const { method, url, params, headers, body, auth } = blankDraft("col_1", 1);
-  return {
-    id,
-    userId: "",
-    workspaceId: "guest",
-    status: 200,
-    timeMs: 1,
-    sizeBytes: 0,
-    at: "2026-01-01T00:00:00.000Z",
-    snapshot: { method, url, params, headers, body, auth },
-  };
 }
 
 const answer: Response = {
@@ -89,7 +75,7 @@ describe("entering the local workspace", () => {
 
   test.each<[string, Partial<Workspace>]>([
     ["a collection and an environment", { collections: [collection("col_1")], environments: [environment("e1")] }],
-    ["only history", { history: [historyOf("his_1")] }],
+    ["only history", { history: [historyEntry("his_1")] }],
     ["only a stored tab", { tabs: [stored("tab_9", "http://127.0.0.1/kept")] }],
   ])("a store without meta holding %s is entered as it is, never seeded over", async (_name, parts) => {
     const workspace = { ...emptyWorkspace(), ...parts };
