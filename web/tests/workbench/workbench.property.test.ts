@@ -405,6 +405,6 @@ test("no sequence of user actions loses or strands a document or a secret", asyn
         vi.clearAllTimers();
       }
     }),
-    { numRuns: 100, seed: 1616 },
+    { numRuns: 150, seed: 1616 },
   );
 }, 30_000);
