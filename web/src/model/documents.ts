@@ -118,6 +118,8 @@ export interface RequestDraft {
   sortKey: string;
   formatVersion: number;
   deprecated?: boolean;
+  /** Free text brought in with the request (an API description's operation text), kept as it came. */
+  description?: string;
 }
 
 export interface SavedRequest extends RequestDraft {
@@ -135,6 +137,16 @@ export interface RequestSnapshot {
   auth: Auth;
 }
 
+/** A response kept from a recording (a HAR file) rather than received by a send from here. */
+export interface RecordedResponse {
+  /** Names in lower case, as the core reports a response's. */
+  headers: { name: string; value: string }[];
+  /** Empty when the recording held none or it was over the history's bound. */
+  body: string;
+  encoding: "utf-8" | "base64";
+  phases: { name: string; ms: number }[];
+}
+
 export interface HistoryEntry {
   id: string;
   /** Empty in the local workspace. */
@@ -149,6 +161,8 @@ export interface HistoryEntry {
   snapshot: RequestSnapshot;
   /** ISO 8601 in UTC with milliseconds. */
   at: string;
+  /** Present on an entry brought in from a recording: what was received then. */
+  recorded?: RecordedResponse;
 }
 
 /** What survives of a tab across restarts. */

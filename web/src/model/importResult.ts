@@ -5,6 +5,7 @@ import type {
   Collection,
   CollectionFolder,
   Environment,
+  HistoryEntry,
   KeyValueRow,
   RequestBody,
   SavedRequest,
@@ -20,14 +21,26 @@ export interface ImportCounts {
   requests: number;
   folders: number;
   variables: number;
+  environments: number;
+  /** Recorded responses brought into the history. */
+  history: number;
   /** Keys of secret variables, then names of requests that carry an authorisation secret. */
   secrets: string[];
   collections: string[];
 }
 
+export type ImportFormat = "postman" | "curl" | "openapi" | "har" | "insomnia";
+
+export interface ImportOptions {
+  /** HAR: keep the recorded cookies as headers; they are left out otherwise. */
+  includeCookies?: boolean;
+}
+
 export interface ImportResult {
-  format: "postman" | "curl";
-  /** 0 without a collection, else 1 plus the variables, folders and requests created. */
+  format: ImportFormat;
+  /** What was read, as the dialog names it: "OpenAPI 3.0.3 · 42 operations". */
+  label: string;
+  /** 0 without a collection, else the collections plus their variables, folders and requests, and the environments. */
   imported: number;
   total: number;
   failures: ImportFailure[];
@@ -36,8 +49,9 @@ export interface ImportResult {
   collections: Collection[];
   folders: CollectionFolder[];
   requests: SavedRequest[];
-  /** Always empty: environments come in through their own reader. */
   environments: Environment[];
+  /** Newest first. */
+  history: HistoryEntry[];
 }
 
 export interface CurlRequest {

@@ -57,6 +57,8 @@ export type Action =
       folders: CollectionFolder[];
       requests: SavedRequest[];
       environments: Environment[];
+      /** Recorded exchanges, newest first; merged into the history by time within its bound. */
+      history: HistoryEntry[];
     };
 
 export type ActionType = Action["type"];

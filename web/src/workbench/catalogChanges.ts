@@ -2,8 +2,8 @@
 // those tabs can be reopened like any closed tab.
 import type { Action } from "./actions";
 import { folderAndDescendants } from "./copies";
-import type { Catalog, RequestDraft } from "../model/documents";
-import type { WorkbenchState } from "./state";
+import type { Catalog, HistoryEntry, RequestDraft } from "../model/documents";
+import { HISTORY_LIMIT, type WorkbenchState } from "./state";
 import { closeTabs } from "./tabList";
 
 interface Identified {
@@ -120,5 +120,29 @@ export function applyImport(state: WorkbenchState, action: Extract<Action, { typ
     folders: appendNew(state.folders, action.folders),
     requests: appendNew(state.requests, action.requests),
     environments: appendNew(state.environments, action.environments),
+    history: mergeHistory(state.history, action.history),
   };
+}
+
+/** Both lists newest first; the merge keeps that order and the history's bound. */
+export function mergeHistory(history: HistoryEntry[], recorded: readonly HistoryEntry[]): HistoryEntry[] {
+  if (recorded.length === 0) return history;
+  const present = new Set(history.map((entry) => entry.id));
+  const added = recorded.filter((entry) => !present.has(entry.id));
+  const merged: HistoryEntry[] = [];
+  let left = 0;
+  let right = 0;
+  while (merged.length < HISTORY_LIMIT && (left < history.length || right < added.length)) {
+    const mine = history[left];
+    const theirs = added[right];
+    // ISO times in UTC with milliseconds compare as text.
+    if (theirs === undefined || (mine !== undefined && mine.at >= theirs.at)) {
+      merged.push(mine as HistoryEntry);
+      left += 1;
+    } else {
+      merged.push(theirs);
+      right += 1;
+    }
+  }
+  return merged;
 }

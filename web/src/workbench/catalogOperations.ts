@@ -4,7 +4,7 @@ import { noWorkspaceError } from "../model/apiError";
 import { copyCollection, copyFolder, copyRequest, type CatalogCopy } from "./copies";
 import type { Variable } from "../model/documents";
 import { provisionalId } from "../model/ids";
-import type { ImportResult } from "../model/importResult";
+import type { ImportOptions, ImportResult } from "../model/importResult";
 import { collectionById, environmentById, type OperationDeps } from "./operationDeps";
 import { draftSortKey } from "./drafts";
 
@@ -106,16 +106,17 @@ export function createCatalogOperations({ store, now, uuid, readers }: Operation
       addEnvironment(file.name, file.variables);
     },
     /** Applies a real (not trial) import and gives its result; a refusal reaches the caller. */
-    async importCatalog(text: string): Promise<ImportResult> {
+    async importCatalog(text: string, options: ImportOptions = {}): Promise<ImportResult> {
       const current = getState().workspaceId;
       if (current === "") throw noWorkspaceError();
-      const result = await readers.importLocally(current, text, false);
+      const result = await readers.importLocally(current, text, false, options);
       dispatch({
         type: "import-apply",
         collections: result.collections,
         folders: result.folders,
         requests: result.requests,
         environments: result.environments,
+        history: result.history,
       });
       return result;
     },

@@ -76,6 +76,7 @@ export function draftFromRequest(request: SavedRequest): RequestDraft {
     sortKey: request.sortKey,
     formatVersion: request.formatVersion,
     deprecated: request.deprecated === true,
+    ...(request.description === undefined ? {} : { description: request.description }),
   };
 }
 

@@ -1,7 +1,7 @@
 // One send of a draft through the core, and how its answer becomes a tab's
 // response or error.
 import type { Request, Response } from "../model/bridgeRecords";
-import type { RequestDraft } from "../model/documents";
+import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { codeOf, hasCode, messageOf, type NativeCode } from "../native/errors";
 import { prepareRequest } from "./prepare";
 import type { TabError, TabResponse } from "./state";
@@ -29,6 +29,21 @@ export function tabResponseOf(response: Response): TabResponse {
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
     location: location?.value ?? "",
   };
+}
+
+/** A history entry brought in from a recording carries what was received then. */
+export function recordedResponseOf(entry: HistoryEntry): TabResponse | null {
+  if (!entry.recorded) return null;
+  const { headers, body, encoding, phases } = entry.recorded;
+  return tabResponseOf({
+    status: entry.status,
+    headers,
+    body,
+    encoding,
+    phases,
+    durationMs: entry.timeMs,
+    sizeBytes: entry.sizeBytes,
+  });
 }
 
 export function sendFailureOf(failure: unknown): SendOutcome {

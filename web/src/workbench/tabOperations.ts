@@ -1,12 +1,13 @@
 // Operations on tabs and drafts. None of them fails on its own: a missing
 // target does nothing.
 import { formRows, isFormLike, withFormRows } from "../model/body";
-import type { RequestDraft } from "../model/documents";
+import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { draftFromRequest, draftFromSnapshot, blankDraft } from "./drafts";
 import { savedRequestId } from "../model/ids";
 import { firstCollectionOf, type OperationDeps } from "./operationDeps";
 import { copyName } from "./ordering";
 import { type Place, placeFor } from "./places";
+import { recordedResponseOf } from "./sendDraft";
 import type { Sender } from "./sending";
 import { activeTabOf, isBlankTab, makeTab, type Tab } from "./state";
 
@@ -18,6 +19,13 @@ export interface ReplaceDraftOptions {
   seeded?: boolean;
 }
 
+/** An entry from a recording opens with the response recorded; any other shows only its figures. */
+function recordedOrMeta(entry: HistoryEntry): Pick<Tab, "response"> | Pick<Tab, "historyMeta"> {
+  const response = recordedResponseOf(entry);
+  return response
+    ? { response }
+    : { historyMeta: { status: entry.status, timeMs: entry.timeMs, sizeBytes: entry.sizeBytes } };
+}
 export function createTabOperations({ store, now, uuid, nextTabId, notify, readers }: OperationDeps, sender: Sender) {
   const { dispatch, getState } = store;
 
@@ -121,7 +129,7 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
       const tab = makeTab(nextTabId(), draft, {
         ...(request ? { requestId: request.id } : {}),
         name: request?.name ?? `${entry.snapshot.method} ${entry.snapshot.url}`,
-        historyMeta: { status: entry.status, timeMs: entry.timeMs, sizeBytes: entry.sizeBytes },
+        ...recordedOrMeta(entry),
       });
       dispatch({ type: "open-tab", tab });
       dispatch({ type: "mobile", pane: "response" });

@@ -218,7 +218,7 @@ test("sidebar: quick open finds a request by part of its name and opens it", asy
   const input = page.getByPlaceholder("Search collections and requests");
   await input.waitFor();
   await page.getByRole("option", { name: "New request" }).waitFor();
-  await page.getByRole("option", { name: "Import (Postman, OpenAPI, cURL)" }).waitFor();
+  await page.getByRole("option", { name: "Import (Postman, OpenAPI, Insomnia, HAR, cURL)" }).waitFor();
   await input.fill("xyzzy-nothing");
   await page.getByText("No matches.").waitFor();
   await input.fill("a post");

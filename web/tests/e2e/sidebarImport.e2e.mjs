@@ -1,10 +1,7 @@
 // Importing a Postman collection (chosen, dropped, pasted) and a Postman
 // environment through the dialogs, against the real core.
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { expect, test } from "./harness.mjs";
-import { openApp, settle } from "./sidebarSupport.mjs";
+import { openApp, openImport, settle, withFile } from "./sidebarSupport.mjs";
 
 const collection = {
   info: { name: "Shop API", schema: "https://schema.getpostman.com/json/collection/v2.1.0/collection.json" },
@@ -27,29 +24,9 @@ const collection = {
   ],
 };
 
-/**
- * A file on disk for the file chooser. The page reads a chosen file lazily, so
- * it must outlive the whole journey: `run` gets its path and the file goes after.
- */
-async function withFile(name, text, run) {
-  const dir = mkdtempSync(join(tmpdir(), "zembra-import-"));
-  const path = join(dir, name);
-  writeFileSync(path, text);
-  try {
-    await run(path);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-async function openImport(page) {
-  await page.getByRole("button", { name: "Import", exact: true }).click();
-  return page.getByRole("dialog", { name: "Import" });
-}
-
 async function expectPreview(dialog) {
   const preview = dialog.getByTestId("import-preview");
-  await preview.getByText("Postman collection").waitFor();
+  await preview.getByText("Postman collection v2.1").waitFor();
   await preview.getByText("3 requests, 1 folder, 2 variables in Shop API").waitFor();
   await preview.getByText("Secrets are encrypted and not shown here: apiKey.").waitFor();
   await preview.getByText("Digest login: This auth type is not imported.").waitFor();
@@ -67,9 +44,9 @@ async function importAndFinish(page, dialog) {
 test("sidebar import: a chosen Postman file is previewed and imported", async ({ page, server }) => {
   await openApp(page, server);
   const dialog = await openImport(page);
-  await dialog.getByText("Drop a .json or .txt file").waitFor();
+  await dialog.getByText("Drop a .json, .yaml, .har or .txt file").waitFor();
   const accept = await dialog.getByTestId("import-file").getAttribute("accept");
-  expect(accept === ".json,.yaml,.yml,.txt,application/json,text/yaml,text/plain", `accept: ${accept}`);
+  expect(accept === ".json,.yaml,.yml,.har,.txt,application/json,text/yaml,text/plain", `accept: ${accept}`);
   await withFile("shop.postman_collection.json", JSON.stringify(collection), async (path) => {
     await dialog.getByTestId("import-file").setInputFiles(path);
     await dialog.getByText("shop.postman_collection.json").waitFor();
@@ -112,7 +89,7 @@ test("sidebar import: a dropped file, then pasted text with a debounced preview"
   await dialog.getByTestId("import-preview").getByText("cURL", { exact: true }).waitFor();
   await dialog.getByText("1 request in Imported cURL").waitFor();
   await paste.fill("this is neither");
-  await dialog.getByText("This is not a Postman collection or a cURL command.").waitFor();
+  await dialog.getByText("This is not a Postman, OpenAPI, Swagger, Insomnia or HAR file, or a cURL command.").waitFor();
   expect(
     await dialog.getByRole("button", { name: "Import", exact: true }).isDisabled(),
     "a refusal leaves nothing to import",

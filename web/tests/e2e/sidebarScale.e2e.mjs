@@ -4,7 +4,7 @@
 // longest task and the median input-to-paint time); the figures are reported,
 // not asserted, so the run stays deterministic.
 import { expect, test } from "./harness.mjs";
-import { historyEntry, openApp, savedRequest, seedWorkspace } from "./sidebarSupport.mjs";
+import { busiest, historyEntry, openApp, savedRequest, seedWorkspace } from "./sidebarSupport.mjs";
 
 function bigWorkspace() {
   const folders = [];
@@ -54,22 +54,6 @@ function bigWorkspace() {
     requests,
     history,
   };
-}
-
-/** Runs `step` and gives the longest main-thread task (ms, 0 when none reached 50 ms) while it ran. */
-async function busiest(page, step) {
-  await page.evaluate(() => {
-    window.__tasks = [];
-    window.__observer?.disconnect();
-    window.__observer = new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.__tasks.push(entry.duration);
-    });
-    window.__observer.observe({ type: "longtask" });
-  });
-  await step();
-  // Let the last frame and any follow-up work finish.
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
-  return page.evaluate(() => Math.max(0, ...window.__tasks));
 }
 
 /** Time from a key press to the next paint after React has drawn, per key. */

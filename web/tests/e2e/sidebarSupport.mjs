@@ -1,6 +1,10 @@
 // Helpers for the sidebar and frame journeys: the loaded page, a loopback
-// server to send to, and a workspace written straight through the bridge.
+// server to send to, a workspace written straight through the bridge, files
+// for the import dialog and the longest main-thread task of a step.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { listenOnLoopback } from "./harness.mjs";
 
 const saves = new WeakMap();
@@ -117,4 +121,40 @@ export async function settle(page) {
     if (state.pending === 0 && Date.now() - state.last >= quiet) return;
   }
   throw new Error("the save queue did not settle");
+}
+
+/** Runs `step` and gives the longest main-thread task (ms, 0 when none reached 50 ms) while it ran. */
+export async function busiest(page, step) {
+  await page.evaluate(() => {
+    window.__tasks = [];
+    window.__observer?.disconnect();
+    window.__observer = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__tasks.push(entry.duration);
+    });
+    window.__observer.observe({ type: "longtask" });
+  });
+  await step();
+  // Let the last frame and any follow-up work finish.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  return page.evaluate(() => Math.max(0, ...window.__tasks));
+}
+
+/**
+ * A file on disk for the file chooser. The page reads a chosen file lazily, so
+ * it must outlive the whole journey: `run` gets its path and the file goes after.
+ */
+export async function withFile(name, text, run) {
+  const dir = mkdtempSync(join(tmpdir(), "zembra-import-"));
+  const path = join(dir, name);
+  writeFileSync(path, text);
+  try {
+    await run(path);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+export async function openImport(page) {
+  await page.getByRole("button", { name: "Import", exact: true }).click();
+  return page.getByRole("dialog", { name: "Import" });
 }

@@ -1,4 +1,4 @@
-// The importer is fetched on first use: nothing may import it statically.
+// The importer is fetched on first use: nothing but its worker may import it statically.
 import { readdirSync, readFileSync } from "node:fs";
 import { join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,11 +19,14 @@ function files(folder: string): string[] {
 const STATIC_IMPORT = /^\s*(?:import|export)\s+(?!type\b)[^;]*?from\s+["']([^"']*importLocally)["']/gm;
 
 test("importLocally is reached only through its dynamic import", () => {
-  const offenders = files(source).flatMap((file) =>
-    [...readFileSync(file, "utf8").matchAll(STATIC_IMPORT)].map((match) => `${relative(source, file)}: ${match[1]}`),
-  );
+  const worker = join(source, "interchange/collection/importWorker.ts");
+  const offenders = files(source)
+    .filter((file) => file !== worker)
+    .flatMap((file) =>
+      [...readFileSync(file, "utf8").matchAll(STATIC_IMPORT)].map((match) => `${relative(source, file)}: ${match[1]}`),
+    );
   expect(offenders).toEqual([]);
-  expect(readFileSync(join(source, "interchange/collection/loadImporter.ts"), "utf8")).toContain(
-    'import("./importLocally")',
-  );
+  const loader = readFileSync(join(source, "interchange/collection/loadImporter.ts"), "utf8");
+  expect(loader).toContain('import("./importLocally")');
+  expect(loader).toContain('new URL("./importWorker.ts", import.meta.url)');
 });

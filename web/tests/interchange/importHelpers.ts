@@ -11,13 +11,13 @@ export function collection(item: unknown[], extra: Record<string, unknown> = {},
   return JSON.stringify({ info: { name: name.length > 0 ? name[0] : "Shop", schema: SCHEMA }, item, ...extra });
 }
 
-export function run(text: string, dryRun = true): ImportResult {
+export function run(text: string, dryRun = true): Promise<ImportResult> {
   return importLocally("guest", text, dryRun);
 }
 
-export function refusal(text: string): { message: string; status: number; code: string } {
+export async function refusal(text: string): Promise<{ message: string; status: number; code: string }> {
   try {
-    run(text);
+    await run(text);
   } catch (error) {
     if (!(error instanceof ApiError)) throw error;
     return { message: error.message, status: error.status, code: error.code };

@@ -9,26 +9,23 @@ function nested(depth: number): unknown[] {
 }
 
 describe("recognition and refusals", () => {
+  const notRecognised = "This is not a Postman, OpenAPI, Swagger, Insomnia or HAR file, or a cURL command.";
   test.each([
-    ["not json", "This is not a Postman collection or a cURL command."],
-    ["openapi: 3.0.0\ninfo:\n  title: x", "This is not a Postman collection or a cURL command."],
-    ["[]", "This is not a Postman collection or a cURL command."],
-    ["null", "This is not a Postman collection or a cURL command."],
-    ['{"info": {}, "item": {}}', "This is not a Postman collection or a cURL command."],
-    ['{"info": [], "item": []}', "This is not a Postman collection or a cURL command."],
+    ["not json", notRecognised],
+    ["{ not: json", notRecognised],
+    ["[]", notRecognised],
+    ["null", notRecognised],
+    ['{"info": {}, "item": {}}', notRecognised],
+    ['{"info": [], "item": []}', notRecognised],
+    ['{"openapi": "2.0"}', "Only OpenAPI 3.0, OpenAPI 3.1 and Swagger 2.0 documents can be imported."],
+    ['{"swagger": "1.2"}', "Only OpenAPI 3.0, OpenAPI 3.1 and Swagger 2.0 documents can be imported."],
+    ["openapi: 3.0.0\npaths: [a, b\n", "This YAML file could not be read (line 2)."],
     [
-      '{"openapi": "3.0.3", "info": {}, "item": []}',
-      "The desktop app does not import OpenAPI files yet. Use a Postman collection or a cURL command.",
+      '{"_type": "export", "__export_format": 3, "resources": []}',
+      "Only Insomnia v4 exports can be imported. Export the data in the Insomnia v4 format.",
     ],
     [
-      '{"swagger": "2.0"}',
-      "The desktop app does not import OpenAPI files yet. Use a Postman collection or a cURL command.",
-    ],
-    [
-      JSON.stringify({
-        info: { name: "x", schema: "https://schema.getpostman.com/json/collection/v1.0.0/" },
-        item: [get("a")],
-      }),
+      JSON.stringify({ info: { name: "x", schema: "https://schema.getpostman.com/json/collection/v1.0.0/" } }),
       "Postman Collection v1 is not supported. Use v2.1.",
     ],
     ["curl 'https://h/", "This cURL command could not be parsed."],
@@ -41,30 +38,30 @@ describe("recognition and refusals", () => {
       "A collection can have at most 100 variables.",
     ],
     [collection(Array.from({ length: 5000 }, () => 1)), "An import can include at most 5000 items."],
-  ])("%#: refused with %j", (text, message) => {
-    expect(refusal(text)).toEqual({ message, status: 422, code: "validation_error" });
+  ])("%#: refused with %j", async (text, message) => {
+    expect(await refusal(text)).toEqual({ message, status: 422, code: "validation_error" });
   });
 
-  test("a text of exactly the limit in bytes is read", () => {
+  test("a text of exactly the limit in bytes is read", async () => {
     const padding = 10_485_760 - collection([]).length;
     const text = collection([]) + " ".repeat(padding);
-    expect(run(text).collections).toHaveLength(1);
+    expect((await run(text)).collections).toHaveLength(1);
   });
 
-  test("sizes count UTF-8 bytes, not characters", () => {
+  test("sizes count UTF-8 bytes, not characters", async () => {
     const name = "é".repeat(5_242_900);
-    expect(refusal(collection([], {}, name)).message).toBe("Import is larger than 10 MB.");
+    expect((await refusal(collection([], {}, name))).message).toBe("Import is larger than 10 MB.");
   });
 
-  test("a byte-order mark and blanks before curl still read as a command", () => {
-    const result = run("\uFEFF  \n curl https://h.test:8080/x");
+  test("a byte-order mark and blanks before curl still read as a command", async () => {
+    const result = await run("\uFEFF  \n curl https://h.test:8080/x");
     expect(result.format).toBe("curl");
     expect(onlyRequest(result).name).toBe("h.test:8080");
   });
 
-  test("16 folder levels import; 2000 requests import", () => {
-    expect(run(collection(nested(16))).counts.folders).toBe(16);
-    expect(run(collection(Array.from({ length: 2000 }, (_, i) => get(`r${i}`)))).counts.requests).toBe(2000);
+  test("16 folder levels import; 2000 requests import", async () => {
+    expect((await run(collection(nested(16)))).counts.folders).toBe(16);
+    expect((await run(collection(Array.from({ length: 2000 }, (_, i) => get(`r${i}`))))).counts.requests).toBe(2000);
   });
 
   test("the lazily loaded importer rejects refusals with the same error", async () => {
@@ -74,7 +71,7 @@ describe("recognition and refusals", () => {
 });
 
 describe("the result", () => {
-  test("documents, ids, sort keys and counts", () => {
+  test("documents, ids, sort keys and counts", async () => {
     const text = collection(
       [
         get("first"),
@@ -89,7 +86,7 @@ describe("the result", () => {
         ],
       },
     );
-    const result = run(text, false);
+    const result = await run(text, false);
     const [collectionDoc] = result.collections;
     expect(collectionDoc).toMatchObject({ workspaceId: "guest", name: "Shop", sortKey: "z" });
     expect(collectionDoc?.id).toMatch(/^col_[0-9a-f-]{36}$/);
@@ -114,6 +111,8 @@ describe("the result", () => {
     expect(result.requests[0]).toMatchObject({ formatVersion: 1, deprecated: false, collectionId: collectionDoc?.id });
     expect(result.failures).toEqual([{ name: "Item", reason: "This item could not be read." }]);
     expect(result.counts).toEqual({
+      environments: 0,
+      history: 0,
       requests: 3,
       folders: 1,
       variables: 2,
@@ -123,10 +122,10 @@ describe("the result", () => {
     expect(result).toMatchObject({ format: "postman", imported: 7, total: 8, dryRun: false, environments: [] });
   });
 
-  test("previewing twice gives the same counts with different ids", () => {
+  test("previewing twice gives the same counts with different ids", async () => {
     const text = collection([get("a"), { name: "f", item: [] }]);
-    const one = run(text);
-    const two = run(text);
+    const one = await run(text);
+    const two = await run(text);
     expect(one.counts).toEqual(two.counts);
     expect(one.collections[0]?.id).not.toBe(two.collections[0]?.id);
     expect(one.requests[0]?.id).not.toBe(two.requests[0]?.id);
@@ -135,11 +134,19 @@ describe("the result", () => {
   test.each([
     ["  __ZEM_x", "Names starting with __zem_ are reserved."],
     ["x".repeat(201), "The name is too long."],
-  ])("a collection named %j gives one failure and nothing else", (name, reason) => {
-    const result = run(collection([get("a")], { variable: [{ key: "v", value: "1" }] }, name));
+  ])("a collection named %j gives one failure and nothing else", async (name, reason) => {
+    const result = await run(collection([get("a")], { variable: [{ key: "v", value: "1" }] }, name));
     expect(result).toMatchObject({ imported: 0, total: 1, collections: [], folders: [], requests: [] });
     expect(result.failures).toEqual([{ name: "collection", reason }]);
-    expect(result.counts).toEqual({ requests: 0, folders: 0, variables: 0, secrets: [], collections: [] });
+    expect(result.counts).toEqual({
+      environments: 0,
+      history: 0,
+      requests: 0,
+      folders: 0,
+      variables: 0,
+      secrets: [],
+      collections: [],
+    });
   });
 
   test.each([
@@ -147,14 +154,14 @@ describe("the result", () => {
     [42, "Imported collection"],
     ["  Shop  ", "Shop"],
     ["x".repeat(200), "x".repeat(200)],
-  ])("collection name %j reads as %j", (name, expected) => {
-    expect(run(collection([], {}, name)).collections[0]?.name).toBe(expected);
+  ])("collection name %j reads as %j", async (name, expected) => {
+    expect((await run(collection([], {}, name))).collections[0]?.name).toBe(expected);
   });
 });
 
 describe("names and folders", () => {
-  test("a folder whose name fails is skipped with its contents", () => {
-    const result = run(collection([{ name: "__zem_f", item: [get("a"), get("b")] }, get("c")]));
+  test("a folder whose name fails is skipped with its contents", async () => {
+    const result = await run(collection([{ name: "__zem_f", item: [get("a"), get("b")] }, get("c")]));
     expect(result.failures).toEqual([{ name: "__zem_f", reason: "Names starting with __zem_ are reserved." }]);
     expect(result.requests.map((request) => [request.name, request.sortKey])).toEqual([["c", "000001"]]);
   });
@@ -163,19 +170,19 @@ describe("names and folders", () => {
     [{ name: "  ", request: "https://h/" }, "Untitled request"],
     [{ request: "https://h/" }, "Untitled request"],
     [{ name: " spaced ", request: "https://h/" }, "spaced"],
-  ])("request name %#", (item, name) => {
-    expect(onlyRequest(run(collection([item]))).name).toBe(name);
+  ])("request name %#", async (item, name) => {
+    expect(onlyRequest(await run(collection([item]))).name).toBe(name);
   });
 
-  test("an unnamed folder is 'Untitled folder'; a long request name fails under its cut name", () => {
+  test("an unnamed folder is 'Untitled folder'; a long request name fails under its cut name", async () => {
     const long = `  ${"n".repeat(300)}`;
-    const result = run(collection([{ item: [] }, { name: long, request: "https://h/" }]));
+    const result = await run(collection([{ item: [] }, { name: long, request: "https://h/" }]));
     expect(result.folders[0]?.name).toBe("Untitled folder");
     expect(result.failures).toEqual([{ name: "n".repeat(200), reason: "The name is too long." }]);
   });
 
-  test("an item without a readable request fails", () => {
-    expect(run(collection([{ name: "x", request: 5 }, { name: "y" }])).failures).toEqual([
+  test("an item without a readable request fails", async () => {
+    expect((await run(collection([{ name: "x", request: 5 }, { name: "y" }]))).failures).toEqual([
       { name: "x", reason: "This request could not be read." },
       { name: "y", reason: "This request could not be read." },
     ]);
@@ -202,18 +209,18 @@ describe("variables", () => {
       ],
       [{ name: "a", reason: "Variable keys must be unique." }],
     ],
-  ])("%#", (variable, failures) => {
-    expect(run(collection([], { variable })).failures).toEqual(failures);
+  ])("%#", async (variable, failures) => {
+    expect((await run(collection([], { variable }))).failures).toEqual(failures);
   });
 
-  test("types, flags and values read as text", () => {
+  test("types, flags and values read as text", async () => {
     const variable = [
       { key: "a", value: 5, disabled: true },
       { key: "b", value: null, type: "SECRET" },
       { key: "c", value: { x: 1 }, disabled: 0 },
       { key: `a${"b".repeat(127)}`, value: "x".repeat(8192), disabled: "yes" },
     ];
-    const [first, second, third, fourth] = run(collection([], { variable })).collections[0]?.variables ?? [];
+    const [first, second, third, fourth] = (await run(collection([], { variable }))).collections[0]?.variables ?? [];
     expect(first).toEqual({ key: "a", value: "5", secret: false, enabled: false });
     expect(second).toEqual({ key: "b", value: "", secret: true, enabled: true, hasValue: false, secretEdit: "set" });
     expect(third).toEqual({ key: "c", value: '{"x":1}', secret: false, enabled: true });
@@ -234,15 +241,15 @@ describe("scripts and deprecation", () => {
     ],
     [[{ listen: "test", script: "y" }], [{ name: "r test script", reason: "scripts are not imported" }]],
     [[{ listen: "test", script: { exec: 5 } }, "x"], []],
-  ])("%j", (event, failures) => {
-    const result = run(collection([{ ...get("r"), event }]));
+  ])("%j", async (event, failures) => {
+    const result = await run(collection([{ ...get("r"), event }]));
     expect(result.requests).toHaveLength(1);
     expect(result.failures).toEqual(failures);
   });
 
-  test("collection and folder scripts are named after them", () => {
+  test("collection and folder scripts are named after them", async () => {
     const event = [{ listen: "test", script: { exec: ["x"] } }];
-    const result = run(collection([{ name: "F", item: [], event }], { event }));
+    const result = await run(collection([{ name: "F", item: [], event }], { event }));
     expect(result.failures.map((failure) => failure.name)).toEqual(["Shop test script", "F test script"]);
   });
 
@@ -250,14 +257,14 @@ describe("scripts and deprecation", () => {
     [{ deprecated: true }, true],
     [{ deprecated: "yes" }, false],
     [true, false],
-  ])("_zembra %j gives deprecated %s", (zembra, deprecated) => {
-    expect(onlyRequest(run(collection([{ ...get("r"), _zembra: zembra }]))).deprecated).toBe(deprecated);
+  ])("_zembra %j gives deprecated %s", async (zembra, deprecated) => {
+    expect(onlyRequest(await run(collection([{ ...get("r"), _zembra: zembra }]))).deprecated).toBe(deprecated);
   });
 });
 
 describe("one cURL command", () => {
-  test("becomes a collection of one request", () => {
-    const result = run("curl -u me:pw --data-urlencode 'q=a b&c' https://h.test/s");
+  test("becomes a collection of one request", async () => {
+    const result = await run("curl -u me:pw --data-urlencode 'q=a b&c' https://h.test/s");
     expect(result).toMatchObject({ format: "curl", imported: 2, total: 2, failures: [] });
     expect(result.collections[0]).toMatchObject({ name: "Imported cURL", sortKey: "z", variables: [] });
     expect(onlyRequest(result)).toMatchObject({
@@ -273,14 +280,14 @@ describe("one cURL command", () => {
     expect(result.counts.secrets).toEqual(["h.test"]);
   });
 
-  test("warnings become failures and a URL without a host names the request generically", () => {
-    const result = run("curl -d @file.json h/x");
+  test("warnings become failures and a URL without a host names the request generically", async () => {
+    const result = await run("curl -d @file.json h/x");
     expect(onlyRequest(result).name).toBe("Imported request");
     expect(result.failures).toEqual([{ name: "Imported request", reason: "file reads are not imported" }]);
   });
 
-  test("a request that fails its checks creates no collection", () => {
-    const result = run("curl -X 'M-SEARCH' https://h/");
+  test("a request that fails its checks creates no collection", async () => {
+    const result = await run("curl -X 'M-SEARCH' https://h/");
     expect(result).toMatchObject({ imported: 0, total: 1, collections: [], requests: [] });
     expect(result.failures).toEqual([{ name: "h", reason: "Use an HTTP method such as GET or POST." }]);
   });

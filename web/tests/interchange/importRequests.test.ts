@@ -21,20 +21,20 @@ describe("URLs", () => {
     [{ host: "h.x", path: "/a/b", query: [{ key: "q", value: "1", disabled: true }] }, "h.x/a/b", [["q", "1"]]],
     [{ raw: "", host: ["h"] }, "h", []],
     [42, "", []],
-  ])("%j", (url, expected, query) => {
-    const request = onlyRequest(run(collection([{ name: "r", request: { url } }])));
+  ])("%j", async (url, expected, query) => {
+    const request = onlyRequest(await run(collection([{ name: "r", request: { url } }])));
     expect(request.url).toBe(expected);
     expect(request.params.map((row) => [row.key, row.value])).toEqual(query);
   });
 
-  test("rows keep disabled marks and descriptions, cut to 1000", () => {
+  test("rows keep disabled marks and descriptions, cut to 1000", async () => {
     const query = [{ key: "q", value: "1", disabled: true, description: { content: "d".repeat(1500) } }];
-    const [row] = onlyRequest(run(collection([{ name: "r", request: { url: { raw: "h", query } } }]))).params;
+    const [row] = onlyRequest(await run(collection([{ name: "r", request: { url: { raw: "h", query } } }]))).params;
     expect(row).toEqual({ key: "q", value: "1", enabled: false, description: "d".repeat(1000) });
   });
 
-  test("a request given as a string is its URL", () => {
-    expect(onlyRequest(run(collection([{ name: "r", request: "https://h/?a=b" }])))).toMatchObject({
+  test("a request given as a string is its URL", async () => {
+    expect(onlyRequest(await run(collection([{ name: "r", request: "https://h/?a=b" }])))).toMatchObject({
       method: "GET",
       url: "https://h/",
       params: [{ key: "a", value: "b", enabled: true }],
@@ -49,17 +49,17 @@ describe("methods and headers", () => {
     ["", "GET"],
     [null, "GET"],
     ["PROPFIND", "PROPFIND"],
-  ])("method %j imports as %j", (method, expected) => {
-    expect(onlyRequest(run(collection([{ name: "r", request: { method, url: "h" } }]))).method).toBe(expected);
+  ])("method %j imports as %j", async (method, expected) => {
+    expect(onlyRequest(await run(collection([{ name: "r", request: { method, url: "h" } }]))).method).toBe(expected);
   });
 
-  test.each([["M-SEARCH"], ["ABCDEFGHIJKLMNOPQ"], ["1GET"], [7]])("method %j fails", (method) => {
-    expect(run(collection([{ name: "r", request: { method, url: "h" } }])).failures).toEqual([
+  test.each([["M-SEARCH"], ["ABCDEFGHIJKLMNOPQ"], ["1GET"], [7]])("method %j fails", async (method) => {
+    expect((await run(collection([{ name: "r", request: { method, url: "h" } }]))).failures).toEqual([
       { name: "r", reason: "Use an HTTP method such as GET or POST." },
     ]);
   });
 
-  test("headers from objects and strings", () => {
+  test("headers from objects and strings", async () => {
     const header = [
       { key: "A", value: "1" },
       " B : 2 ",
@@ -68,7 +68,7 @@ describe("methods and headers", () => {
       5,
       { key: "C", value: 3, disabled: true },
     ];
-    const request = onlyRequest(run(collection([{ name: "r", request: { url: "h", header } }])));
+    const request = onlyRequest(await run(collection([{ name: "r", request: { url: "h", header } }])));
     expect(request.headers).toEqual([
       { key: "A", value: "1", enabled: true },
       { key: "B", value: "2", enabled: true },
@@ -99,20 +99,20 @@ describe("request limits", () => {
     // The first breach in the checking order wins.
     [{ method: "bad method", url: "h".repeat(9000) }, "Use an HTTP method such as GET or POST."],
     [{ url: { raw: "h", query: rows(51) }, header: rows(51) }, "This request has more than 50 query parameters."],
-  ])("%#: %s", (request, reason) => {
-    const result = run(requestWith(request));
+  ])("%#: %s", async (request, reason) => {
+    const result = await run(requestWith(request));
     expect(result.requests).toEqual([]);
     expect(result.failures).toEqual([{ name: "r", reason }]);
   });
 
-  test("values at the limits pass", () => {
+  test("values at the limits pass", async () => {
     const request = {
       url: "h".repeat(8192),
       header: rows(50, "k".repeat(256), "v".repeat(8192)),
       body: { mode: "raw", raw: "b".repeat(1_048_576) },
       auth: { type: "bearer", bearer: { token: "t".repeat(8192) } },
     };
-    expect(run(requestWith(request)).requests).toHaveLength(1);
+    expect((await run(requestWith(request))).requests).toHaveLength(1);
   });
 });
 
@@ -145,12 +145,12 @@ describe("bodies", () => {
         ],
       },
     ],
-  ])("%j", (body, expected) => {
-    expect(onlyRequest(run(withBody(body))).body).toEqual(expected);
+  ])("%j", async (body, expected) => {
+    expect(onlyRequest(await run(withBody(body))).body).toEqual(expected);
   });
 
-  test("form data: file fields are left out with a failure, text fields kept", () => {
-    const result = run(
+  test("form data: file fields are left out with a failure, text fields kept", async () => {
+    const result = await run(
       withBody({
         mode: "formdata",
         formdata: [
@@ -167,8 +167,8 @@ describe("bodies", () => {
     expect(result.failures).toEqual([{ name: "r", reason: "file fields are not imported" }]);
   });
 
-  test.each([["file"], ["graphql"]])("mode %s is not imported", (mode) => {
-    const result = run(withBody({ mode }));
+  test.each([["file"], ["graphql"]])("mode %s is not imported", async (mode) => {
+    const result = await run(withBody({ mode }));
     expect(onlyRequest(result).body).toEqual({ mode: "none", content: "" });
     expect(result.failures).toEqual([{ name: "r", reason: "This body mode is not imported." }]);
   });
@@ -224,19 +224,19 @@ describe("authorisation", () => {
     [{ type: "none" }, { type: "none" }],
     [{}, { type: "none" }],
     ["bearer", { type: "none" }],
-  ])("%j", (auth, expected) => {
-    expect(onlyRequest(run(collection([get("r", { auth })]))).auth).toEqual(expected);
+  ])("%j", async (auth, expected) => {
+    expect(onlyRequest(await run(collection([get("r", { auth })]))).auth).toEqual(expected);
   });
 
-  test("an unsupported type gives a failure and no authorisation", () => {
-    const result = run(collection([get("r", { auth: { type: "digest" } })]));
+  test("an unsupported type gives a failure and no authorisation", async () => {
+    const result = await run(collection([get("r", { auth: { type: "digest" } })]));
     expect(onlyRequest(result).auth).toEqual({ type: "none" });
     expect(result.failures).toEqual([{ name: "r", reason: "This auth type is not imported." }]);
   });
 
-  test("inheritance from the collection and folders, stopped by noauth", () => {
+  test("inheritance from the collection and folders, stopped by noauth", async () => {
     const basic = { type: "basic", basic: { username: "u", password: "p" } };
-    const result = run(
+    const result = await run(
       collection(
         [
           get("top"),
@@ -260,8 +260,8 @@ describe("authorisation", () => {
     expect(result.counts.secrets).toEqual(["top", "inherits", "deep"]);
   });
 
-  test("rows carried by the authorisation are dropped", () => {
-    const bearer = run(
+  test("rows carried by the authorisation are dropped", async () => {
+    const bearer = await run(
       collection([
         get("r", {
           auth: { type: "bearer", bearer: { token: "t" } },
@@ -273,7 +273,7 @@ describe("authorisation", () => {
       ]),
     );
     expect(onlyRequest(bearer).headers.map((row) => row.key)).toEqual(["X"]);
-    const apikey = run(
+    const apikey = await run(
       collection([
         {
           name: "r",

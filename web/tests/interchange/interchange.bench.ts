@@ -43,7 +43,7 @@ function largeCollection(): string {
 }
 
 const text = largeCollection();
-const imported = importLocally("guest", text, false);
+const imported = await importLocally("guest", text, false);
 const source = {
   collection: imported.collections[0] ?? collection(),
   folders: imported.folders,
@@ -52,8 +52,8 @@ const source = {
 };
 
 describe(`a collection of 2,000 requests in 200 folders (${(text.length / 1_048_576).toFixed(1)} MB)`, () => {
-  bench("import", () => {
-    importLocally("guest", text, true);
+  bench("import", async () => {
+    await importLocally("guest", text, true);
   });
   bench("export as Postman", () => {
     exportFile(source, "postman");

@@ -185,10 +185,10 @@ const REFUSALS: ReadonlySet<string> = new Set([
 const REASONS: ReadonlySet<string> = new Set([...Object.values(Reason), "file reads are not imported"]);
 
 /** Checks one import; true when it produced a result rather than a refusal. */
-function checkImport(text: string): boolean {
+async function checkImport(text: string): Promise<boolean> {
   let result: ImportResult;
   try {
-    result = importLocally("guest", text, true);
+    result = await importLocally("guest", text, true);
   } catch (error) {
     expect(error).toBeInstanceOf(ApiError);
     const refusal = error as ApiError;
@@ -220,19 +220,19 @@ function checkImport(text: string): boolean {
 }
 
 describe("the collection importer", () => {
-  test("mutated collections", () => {
+  test("mutated collections", async () => {
     const random = generator(7);
     const base = baseCollection();
     let read = 0;
-    for (let i = 0; i < 1500; i += 1) if (checkImport(JSON.stringify(mutate(base, random)))) read += 1;
+    for (let i = 0; i < 1500; i += 1) if (await checkImport(JSON.stringify(mutate(base, random)))) read += 1;
     // Most mutations leave a collection to read: the walk itself is what is being tried.
     expect(read).toBeGreaterThan(750);
   }, 60_000);
 
-  test("mutated and truncated texts", () => {
+  test("mutated and truncated texts", async () => {
     const random = generator(11);
     const text = JSON.stringify(baseCollection(), null, 2);
-    for (let i = 0; i < 1500; i += 1) checkImport(textMutation(text, random));
+    for (let i = 0; i < 1500; i += 1) await checkImport(textMutation(text, random));
   }, 60_000);
 
   test.each([
@@ -255,8 +255,8 @@ describe("the collection importer", () => {
     ["a huge string", `"${"s".repeat(9_000_000)}"`],
     ["many empty items", JSON.stringify({ info: {}, item: Array.from({ length: 6000 }, () => ({})) })],
     ["many folders", JSON.stringify({ info: {}, item: Array.from({ length: 6000 }, () => ({ item: [] })) })],
-  ])("%s", (_, text) => {
-    checkImport(text);
+  ])("%s", async (_, text) => {
+    await checkImport(text);
   });
 });
 
@@ -302,13 +302,13 @@ const CURL_PIECES = [
 ];
 
 describe("the cURL reader", () => {
-  test("random command lines", () => {
+  test("random command lines", async () => {
     const random = generator(3);
     for (let i = 0; i < 5000; i += 1) {
       const pieces = Array.from({ length: 1 + random.int(25) }, () => random.pick(CURL_PIECES));
       if (random.next() < 0.7) pieces.unshift("curl ");
       const text = pieces.join(random.next() < 0.5 ? " " : "");
-      if (i % 10 === 0) checkImport(text);
+      if (i % 10 === 0) await checkImport(text);
       const result = parseCurl(text);
       if (!result.ok) {
         expect(["This cURL command could not be parsed.", "This cURL command has no URL."]).toContain(result.message);

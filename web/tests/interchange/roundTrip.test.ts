@@ -11,7 +11,7 @@ const { state, collection } = richWorkspace();
 const source = exportSourceOf(state, collection.id);
 if (!source) throw new Error("the fixture has no collection");
 const text = exportFile(source, "postman").text;
-const result = importLocally("guest", text, false);
+const result = await importLocally("guest", text, false);
 
 function folderPath(folders: readonly CollectionFolder[], id: string | null): string[] {
   const path: string[] = [];

@@ -258,10 +258,34 @@ describe("catalog actions", () => {
       folders: [folder("f1")],
       requests: [request("r1")],
       environments: [environment("e1")],
+      history: [],
     });
     expect(next.mode).toBe("collections");
     expect(next.collections.map((c) => `${c.id}:${c.name}`)).toEqual(["c1:mine", "c2:c2"]);
     expect([next.folders.length, next.requests.length, next.environments.length]).toEqual([1, 1, 1]);
+    expect(next.history).toBe(state.history);
+  });
+
+  test("import-apply merges recorded history by time, newest first, within the bound", () => {
+    const at = (id: string, day: number) => ({
+      ...entry(id),
+      at: `2026-01-${String(day).padStart(2, "0")}T00:00:00.000Z`,
+    });
+    const own = Array.from({ length: 499 }, (_, i) => at(`own${i}`, i < 2 ? 20 - i * 10 : 5));
+    const state = stateWith({ history: own });
+    const next = apply(state, {
+      type: "import-apply",
+      collections: [],
+      folders: [],
+      requests: [],
+      environments: [],
+      history: [at("rec1", 15), at("own0", 1), at("rec2", 3)],
+    });
+    expect(next.history).toHaveLength(500);
+    expect(next.history.slice(0, 4).map((h) => h.id)).toEqual(["own0", "rec1", "own1", "own2"]);
+    // The oldest recorded entry is the one the bound leaves out; a present id is never taken twice.
+    expect(next.history.some((h) => h.id === "rec2")).toBe(false);
+    expect(next.history.filter((h) => h.id === "own0")).toHaveLength(1);
   });
 });
 
@@ -578,7 +602,14 @@ describe("purity", () => {
       { type: "send-start", tabId: "tab_2" },
       { type: "send-fail", tabId: "tab_2", error: { message: "m", code: "upstream" } },
       { type: "history-remove", ids: ["h0"] },
-      { type: "import-apply", collections: [collection("c3")], folders: [], requests: [], environments: [] },
+      {
+        type: "import-apply",
+        collections: [collection("c3")],
+        folders: [],
+        requests: [],
+        environments: [],
+        history: [],
+      },
       { type: "request-remove", id: "r1" },
       { type: "collection-remove", id: "c1" },
       { type: "environment-remove", id: "e1" },

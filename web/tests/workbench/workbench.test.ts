@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { importLocally as readImport } from "../../src/interchange/collection/importLocally";
 import { NativeError } from "../../src/native/errors";
 import type { Response, Workspace } from "../../src/model/bridgeRecords";
 import type { StoredTab } from "../../src/model/documents";
@@ -6,6 +7,7 @@ import { blankDraft } from "../../src/workbench/drafts";
 import { loadedSnapshotOf } from "../../src/workbench/persistence";
 import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
 import { emptyWorkspace } from "./fakeNative";
+import { har, harEntry } from "../interchange/harFixtures";
 import { collection, environment, historyEntry, request, variable } from "./fixtures";
 import { harness, NOW } from "./harness";
 
@@ -517,6 +519,27 @@ describe("tab operations", () => {
     expect(h.state().tabs).toHaveLength(1);
   });
 
+  test("a response recorded in a HAR file opens from the history as it was received", async () => {
+    const h = harness(emptyWorkspace(), { importLocally: readImport });
+    await h.workbench.start();
+    await h.ops.importCatalog(
+      har([harEntry({ status: 201, responseHeaders: [["X-Id", "7"]], content: { size: 8, text: '{"id":7}' } })]),
+    );
+    const [entry] = h.state().history;
+    expect(entry?.recorded).toBeDefined();
+    h.ops.openHistory(entry?.id ?? "");
+    const tab = h.state().tabs.at(-1);
+    expect(tab).toMatchObject({ name: "GET /items", requestId: entry?.requestId, historyMeta: null });
+    expect(tab?.response).toMatchObject({
+      status: 201,
+      body: '{"id":7}',
+      headers: [{ key: "x-id", value: "7", enabled: true }],
+      timeMs: 121,
+      sizeBytes: 8,
+    });
+    expect(tab?.response?.phases.map((phase) => phase.name)).toEqual(["DNS", "Connect", "TLS", "Waiting", "Download"]);
+  });
+
   test("openRequest from Settings goes to Collections, from History stays", async () => {
     const h = await entered();
     h.ops.setMode("settings");
@@ -587,22 +610,24 @@ describe("catalog operations", () => {
   test("importCatalog applies a real import and returns its result; importEnvironment selects the new one", async () => {
     const importLocally = vi.fn(async (workspaceId: string) => ({
       format: "postman" as const,
+      label: "Postman collection v2.1",
       imported: 2,
       total: 2,
       failures: [],
-      counts: { requests: 1, folders: 0, variables: 0, secrets: [], collections: ["API"] },
+      counts: { requests: 1, folders: 0, variables: 0, environments: 0, history: 0, secrets: [], collections: ["API"] },
       dryRun: false,
       collections: [collection("col_new", { workspaceId, name: "API" }), collection("seed_col_guest", { name: "dup" })],
       folders: [],
       requests: [request("req_new", { collectionId: "col_new" })],
       environments: [],
+      history: [],
     }));
     const readEnvironmentFile = () => ({ name: "Imported", variables: [variable("a", "1")] });
     const h = harness(emptyWorkspace(), { importLocally, readEnvironmentFile });
     await h.workbench.start();
     h.ops.setMode("history");
     const result = await h.ops.importCatalog("{}");
-    expect(importLocally).toHaveBeenCalledWith("guest", "{}", false);
+    expect(importLocally).toHaveBeenCalledWith("guest", "{}", false, {});
     expect(result.imported).toBe(2);
     expect(h.state().mode).toBe("collections");
     expect(h.state().collections.map((c) => c.name)).toEqual(["Getting started", "API"]);

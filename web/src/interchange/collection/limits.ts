@@ -34,9 +34,13 @@ export function isMethod(text: string): boolean {
 
 export const Refusal = {
   tooLarge: "Import is larger than 10 MB.",
-  notRecognised: "This is not a Postman collection or a cURL command.",
-  openApi: "The desktop app does not import OpenAPI files yet. Use a Postman collection or a cURL command.",
+  notRecognised: "This is not a Postman, OpenAPI, Swagger, Insomnia or HAR file, or a cURL command.",
   version1: "Postman Collection v1 is not supported. Use v2.1.",
+  yamlAliases: "This YAML file uses too many aliases to be read safely.",
+  openApiVersion: "Only OpenAPI 3.0, OpenAPI 3.1 and Swagger 2.0 documents can be imported.",
+  refLoop: "This document has a $ref that only leads back to itself.",
+  missingRef: "This document has a $ref to a part that is not in it.",
+  insomniaVersion: "Only Insomnia v4 exports can be imported. Export the data in the Insomnia v4 format.",
   tooManyRequests: "An import can include at most 2000 requests.",
   tooManyItems: "An import can include at most 5000 items.",
   tooDeep: "Folders can nest up to 16 levels.",

@@ -180,7 +180,7 @@ function basicFromHeader(encoded: string): Auth {
 }
 
 /** Takes the authorisation out of the header rows; the first one found wins. */
-function authFromHeaders(headers: readonly KeyValueRow[], start: Auth): { auth: Auth; headers: KeyValueRow[] } {
+export function authFromHeaders(headers: readonly KeyValueRow[], start: Auth): { auth: Auth; headers: KeyValueRow[] } {
   let auth = start;
   const kept: KeyValueRow[] = [];
   for (const header of headers) {

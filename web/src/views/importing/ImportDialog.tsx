@@ -1,5 +1,6 @@
-// Brings a Postman collection or one cURL command in: a dry-run preview first,
-// and only the Import button changes the workspace.
+// Brings a collection in (Postman, OpenAPI or Swagger, Insomnia, a HAR
+// recording or one cURL command): a dry-run preview first, and only the
+// Import button changes the workspace.
 import { FileUp } from "lucide-react";
 import { type DragEvent, useEffect, useId, useRef, useState } from "react";
 import type { ImportResult } from "../../model/importResult";
@@ -7,12 +8,13 @@ import { importLocally } from "../../interchange/collection/loadImporter";
 import { useStore } from "../StoreProvider";
 import { formatSize } from "../format";
 import { Button } from "../../ui/button";
+import { Checkbox } from "../../ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
 import { Textarea } from "../../ui/input";
 import { countsLine, formatLabel, secretsLine } from "./importText";
 import { type ImportActions, useImportPreview } from "./useImportPreview";
 
-export const IMPORT_FILE_TYPES = ".json,.yaml,.yml,.txt,application/json,text/yaml,text/plain";
+export const IMPORT_FILE_TYPES = ".json,.yaml,.yml,.har,.txt,application/json,text/yaml,text/plain";
 
 export interface ImportDialogProps extends ImportActions {
   open: boolean;
@@ -36,7 +38,8 @@ export function ImportDialogView({ open, onOpenChange, workspaceId, preview, app
       <DialogContent className="max-w-xl">
         <DialogTitle>Import</DialogTitle>
         <DialogDescription>
-          Drop a file or paste a Postman v2.1 collection or one cURL command. Nothing is saved until you import.
+          Drop a file or paste a Postman, OpenAPI, Swagger, Insomnia or HAR file, or one cURL command. Nothing is saved
+          until you import.
         </DialogDescription>
         {state.result ? (
           <ImportDone result={state.result} onDone={() => close(false)} />
@@ -50,7 +53,13 @@ export function ImportDialogView({ open, onOpenChange, workspaceId, preview, app
                 {state.message}
               </p>
             ) : null}
-            {state.preview ? <PreviewSummary preview={state.preview} /> : null}
+            {state.preview ? (
+              <PreviewSummary
+                preview={state.preview}
+                includeCookies={state.includeCookies}
+                onIncludeCookies={state.chooseCookies}
+              />
+            ) : null}
             <DialogFooter>
               <Button onClick={() => close(false)}>Cancel</Button>
               <Button variant="primary" disabled={!state.canImport} onClick={state.apply}>
@@ -107,7 +116,7 @@ function DropZone({
         </>
       ) : (
         <>
-          <span className="text-slate-600 dark:text-slate-400">Drop a .json or .txt file</span>
+          <span className="text-slate-600 dark:text-slate-400">Drop a .json, .yaml, .har or .txt file</span>
           <Button size="sm" onClick={() => chooser.current?.click()}>
             Choose file
           </Button>
@@ -140,7 +149,7 @@ function PasteArea({ file, text, onPaste }: { file: boolean; text: string; onPas
         id={id}
         rows={6}
         className="font-mono text-xs"
-        placeholder="Paste JSON or a cURL command"
+        placeholder="Paste JSON, YAML or a cURL command"
         disabled={file}
         value={file ? "" : text}
         onChange={(event) => onPaste(event.target.value)}
@@ -160,15 +169,34 @@ function FailureList({ failures }: { failures: ImportResult["failures"] }) {
   );
 }
 
-function PreviewSummary({ preview }: { preview: ImportResult }) {
+function PreviewSummary({
+  preview,
+  includeCookies,
+  onIncludeCookies,
+}: {
+  preview: ImportResult;
+  includeCookies: boolean;
+  onIncludeCookies: (include: boolean) => void;
+}) {
   const secrets = secretsLine(preview.counts.secrets);
+  const cookiesId = useId();
   return (
     <div
       data-testid="import-preview"
       className="flex flex-col gap-1 rounded-md bg-slate-50 p-3 text-sm dark:bg-slate-900"
     >
-      <p className="font-medium">{formatLabel(preview.format)}</p>
+      <p className="font-medium">{formatLabel(preview)}</p>
       <p>{countsLine(preview.counts)}</p>
+      {preview.format === "har" ? (
+        <div className="flex items-center gap-2">
+          <Checkbox
+            id={cookiesId}
+            checked={includeCookies}
+            onCheckedChange={(checked) => onIncludeCookies(checked === true)}
+          />
+          <label htmlFor={cookiesId}>Include cookies</label>
+        </div>
+      ) : null}
       {secrets ? <p className="text-slate-600 dark:text-slate-400">{secrets}</p> : null}
       <FailureList failures={preview.failures} />
     </div>
@@ -198,7 +226,7 @@ export function ImportDialog() {
       open={importOpen}
       onOpenChange={store.setImport}
       workspaceId={workspaceId}
-      preview={(text) => importLocally(workspaceId, text, true)}
+      preview={(text, options) => importLocally(workspaceId, text, true, options)}
       apply={store.importCatalog}
     />
   );

@@ -4,9 +4,9 @@
 // preview can never overwrite a newer one.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { NO_WORKSPACE } from "../../model/apiError";
-import type { ImportResult } from "../../model/importResult";
+import type { ImportOptions, ImportResult } from "../../model/importResult";
 import { messageOf } from "../../native/errors";
-import { IMPORT_LIMIT_BYTES, TOO_LARGE, UNREADABLE } from "./importText";
+import { IMPORT_LIMIT_BYTES, NOT_UTF8, TOO_LARGE, UNREADABLE } from "./importText";
 
 export const PREVIEW_DELAY_MS = 300;
 
@@ -18,8 +18,24 @@ export interface TakenFile {
 }
 
 export interface ImportActions {
-  preview: (text: string) => Promise<ImportResult>;
-  apply: (text: string) => Promise<ImportResult>;
+  preview: (text: string, options: ImportOptions) => Promise<ImportResult>;
+  apply: (text: string, options: ImportOptions) => Promise<ImportResult>;
+}
+
+/**
+ * The file's text. Files are read as UTF-8; a replacement character in the
+ * text may be the decoder's mark for bytes that are not UTF-8, which a strict
+ * decoding of the bytes tells apart from one the file really holds.
+ */
+async function readUtf8(file: File): Promise<string | null> {
+  const text = await file.text();
+  if (!text.includes("\uFFFD")) return text;
+  try {
+    new TextDecoder("utf-8", { fatal: true }).decode(await file.arrayBuffer());
+    return text;
+  } catch {
+    return null;
+  }
 }
 
 export function useImportPreview(workspaceId: string, actions: ImportActions) {
@@ -30,11 +46,12 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
   const [checking, setChecking] = useState(false);
   const [importing, setImporting] = useState(false);
   const [result, setResult] = useState<ImportResult | null>(null);
+  const [includeCookies, setIncludeCookies] = useState(false);
   const previewCount = useRef(0);
   const readCount = useRef(0);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const latest = useRef({ workspaceId, actions });
-  latest.current = { workspaceId, actions };
+  const latest = useRef({ workspaceId, actions, options: { includeCookies } as ImportOptions });
+  latest.current = { workspaceId, actions, options: { includeCookies } };
 
   const stopTimer = useCallback(() => {
     if (timer.current !== null) clearTimeout(timer.current);
@@ -48,7 +65,7 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
       return;
     }
     setChecking(true);
-    latest.current.actions.preview(text).then(
+    latest.current.actions.preview(text, latest.current.options).then(
       (answer) => {
         if (count !== previewCount.current) return;
         setPreview(answer);
@@ -101,9 +118,13 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
       setMessage(TOO_LARGE);
       return;
     }
-    chosen.text().then(
+    readUtf8(chosen).then(
       (text) => {
         if (count !== readCount.current) return;
+        if (text === null) {
+          setMessage(NOT_UTF8);
+          return;
+        }
         setFile({ name: chosen.name, size: chosen.size, text });
         startPreview(text, 0);
       },
@@ -131,7 +152,16 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
     setChecking(false);
     setImporting(false);
     setResult(null);
+    setIncludeCookies(false);
   }, [stopTimer]);
+
+  /** A choice that changes what the import makes: the preview follows it at once. */
+  const chooseCookies = (include: boolean) => {
+    setIncludeCookies(include);
+    latest.current.options = { includeCookies: include };
+    const text = file ? file.text : pasted;
+    if (text !== null) startPreview(text, 0);
+  };
 
   useEffect(() => stopTimer, [stopTimer]);
 
@@ -140,7 +170,7 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
     if (text === null) return;
     setImporting(true);
     try {
-      const answer = await latest.current.actions.apply(text);
+      const answer = await latest.current.actions.apply(text, latest.current.options);
       stopTimer();
       previewCount.current += 1;
       setResult(answer);
@@ -163,6 +193,8 @@ export function useImportPreview(workspaceId: string, actions: ImportActions) {
     checking,
     importing,
     result,
+    includeCookies,
+    chooseCookies,
     canImport: preview !== null && !checking && !importing,
     paste,
     take,

@@ -12,7 +12,7 @@ export type QuickOpenItem =
 
 export const ACTIONS: readonly QuickOpenItem[] = [
   { kind: "new-request", value: "action:new-request", text: "New request" },
-  { kind: "import", value: "action:import", text: "Import (Postman, OpenAPI, cURL)" },
+  { kind: "import", value: "action:import", text: "Import (Postman, OpenAPI, Insomnia, HAR, cURL)" },
 ];
 
 export function requestItems(

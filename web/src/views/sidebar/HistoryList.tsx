@@ -104,7 +104,12 @@ interface HistoryRowViewProps {
 const HistoryRowView = memo(function HistoryRowView({ entry, removable, wide, onOpen, onRemove }: HistoryRowViewProps) {
   const { method, url } = entry.snapshot;
   const { main, host } = splitUrl(url);
-  const tooltip = [`${method} ${url}`, summaryLine(entry.status, entry.timeMs, entry.sizeBytes), whenText(entry.at)]
+  const tooltip = [
+    `${method} ${url}`,
+    summaryLine(entry.status, entry.timeMs, entry.sizeBytes),
+    whenText(entry.at),
+    entry.recorded ? "Recorded, not sent from here" : "",
+  ]
     .filter(Boolean)
     .join("\n");
   const hideOnWide = wide ? "group-hover:hidden group-focus-within:hidden" : "";

@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import type { ImportResult } from "../../../src/model/importResult";
 import { ImportDialogView } from "../../../src/views/importing/ImportDialog";
-import { PREVIEW_DELAY_MS } from "../../../src/views/importing/useImportPreview";
+import { type ImportActions, PREVIEW_DELAY_MS } from "../../../src/views/importing/useImportPreview";
 import { installDomShims } from "../support/dom";
 
 beforeAll(installDomShims);
@@ -15,15 +15,17 @@ afterEach(() => {
 function result(name: string, fields: Partial<ImportResult> = {}): ImportResult {
   return {
     format: "postman",
+    label: "Postman collection v2.1",
     imported: 3,
     total: 3,
     failures: [],
-    counts: { requests: 2, folders: 0, variables: 0, secrets: [], collections: [name] },
+    counts: { requests: 2, folders: 0, variables: 0, environments: 0, history: 0, secrets: [], collections: [name] },
     dryRun: true,
     collections: [],
     folders: [],
     requests: [],
     environments: [],
+    history: [],
     ...fields,
   };
 }
@@ -38,7 +40,7 @@ function controlledPreviews() {
   return { waiting, preview };
 }
 
-function show(preview: (text: string) => Promise<ImportResult>, apply = vi.fn(async () => result("Applied"))) {
+function show(preview: ImportActions["preview"], apply = vi.fn(async () => result("Applied"))) {
   render(<ImportDialogView open onOpenChange={() => undefined} workspaceId="guest" preview={preview} apply={apply} />);
   return { paste: screen.getByRole("textbox", { name: "Paste" }), apply };
 }
@@ -101,7 +103,7 @@ describe("the import preview", () => {
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Import" }));
     });
-    expect(apply).toHaveBeenCalledWith("{}");
+    expect(apply).toHaveBeenCalledWith("{}", { includeCookies: false });
     expect(screen.getByText("Imported 4 of 5.")).toBeTruthy();
     expect(screen.getByText("Login: This auth type is not imported.")).toBeTruthy();
     expect(screen.getByRole("button", { name: "Done" })).toBeTruthy();
@@ -118,6 +120,50 @@ describe("the import preview", () => {
     expect(screen.getByText("10.0 MB")).toBeTruthy();
     expect(screen.getByText("Import is larger than 10 MB.")).toBeTruthy();
     expect(read).not.toHaveBeenCalled();
+    expect(waiting).toHaveLength(0);
+  });
+
+  test("the preview names what was read; a HAR preview offers its cookies and follows the choice", async () => {
+    const { waiting, preview } = controlledPreviews();
+    const calls: unknown[] = [];
+    show((text, options) => {
+      calls.push(options);
+      return preview(text);
+    });
+    fireEvent.change(screen.getByRole("textbox", { name: "Paste" }), { target: { value: "{}" } });
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    await act(async () =>
+      waiting[0]?.resolve(
+        result("Recorded", {
+          format: "har",
+          label: "HAR 1.2 · 3 entries",
+          counts: {
+            requests: 3,
+            folders: 1,
+            variables: 0,
+            environments: 0,
+            history: 3,
+            secrets: [],
+            collections: ["Recorded"],
+          },
+        }),
+      ),
+    );
+    expect(screen.getByText("HAR 1.2 · 3 entries")).toBeTruthy();
+    expect(screen.getByText("3 requests, 1 folder in Recorded; 3 recorded responses in the history")).toBeTruthy();
+    await act(async () => {
+      fireEvent.click(screen.getByRole("checkbox", { name: "Include cookies" }));
+    });
+    expect(calls).toEqual([{ includeCookies: false }, { includeCookies: true }]);
+  });
+
+  test("a file that is not UTF-8 is not taken", async () => {
+    const { waiting, preview } = controlledPreviews();
+    show(preview);
+    const file = new File([new Uint8Array([0x7b, 0xff, 0xfe, 0x7d])], "latin.json", { type: "application/json" });
+    fireEvent.change(screen.getByTestId("import-file"), { target: { files: [file] } });
+    await vi.waitFor(() => expect(screen.getByText("This file is not UTF-8 text.")).toBeTruthy());
+    expect(screen.queryByText("latin.json")).toBeNull();
     expect(waiting).toHaveLength(0);
   });
 

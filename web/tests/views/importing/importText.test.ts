@@ -9,6 +9,14 @@ test.each([
   ],
   [{ requests: 0, folders: 0, variables: 0, collections: ["Empty"] }, "in Empty"],
   [{ requests: 0, folders: 0, variables: 0, collections: [] }, ""],
+  [
+    { requests: 4, folders: 2, variables: 0, environments: 3, history: 0, collections: ["A", "B"] },
+    "4 requests, 2 folders in A, B; 3 environments",
+  ],
+  [
+    { requests: 1, folders: 0, variables: 0, environments: 0, history: 1, collections: ["Recorded"] },
+    "1 request in Recorded; 1 recorded response in the history",
+  ],
 ])("counts %j read %j", (counts, line) => {
   expect(countsLine(counts)).toBe(line);
 });

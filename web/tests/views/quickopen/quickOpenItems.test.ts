@@ -45,7 +45,10 @@ describe("quick open items", () => {
   test("a workspace without requests still offers both actions", () => {
     const groups = rankQuickOpen(requestItems("guest", [], []), "");
     expect(groups.requests).toEqual([]);
-    expect(groups.actions.map((item) => item.text)).toEqual(["New request", "Import (Postman, OpenAPI, cURL)"]);
+    expect(groups.actions.map((item) => item.text)).toEqual([
+      "New request",
+      "Import (Postman, OpenAPI, Insomnia, HAR, cURL)",
+    ]);
   });
 
   test("every match of a large workspace is listed, best first", () => {
