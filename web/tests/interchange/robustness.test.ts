@@ -1,5 +1,7 @@
 // Thousands of random and mutated inputs for every reader: none may throw
 // anything but its specified refusal, and every result keeps to its limits.
+import { readFileSync } from "node:fs";
+import { CORE_SCHEMA, load, mergeTag } from "js-yaml";
 import { describe, expect, test } from "vitest";
 import { ApiError } from "../../src/model/apiError";
 import { importLocally } from "../../src/interchange/collection/importLocally";
@@ -11,6 +13,7 @@ import {
   EnvironmentRefusal,
   readEnvironmentFile,
 } from "../../src/interchange/environment/readEnvironment";
+import { har, harEntry } from "./harFixtures";
 
 /** A small seeded generator, so that a failing case can be replayed. */
 function generator(seed: number) {
@@ -185,7 +188,7 @@ const REFUSALS: ReadonlySet<string> = new Set([
 const REASONS: ReadonlySet<string> = new Set([...Object.values(Reason), "file reads are not imported"]);
 
 /** Checks one import; true when it produced a result rather than a refusal. */
-async function checkImport(text: string): Promise<boolean> {
+async function checkImport(text: string, reasons: ReadonlySet<string> | null = REASONS): Promise<boolean> {
   let result: ImportResult;
   try {
     result = await importLocally("guest", text, true);
@@ -193,13 +196,14 @@ async function checkImport(text: string): Promise<boolean> {
     expect(error).toBeInstanceOf(ApiError);
     const refusal = error as ApiError;
     expect([refusal.status, refusal.code]).toEqual([422, "validation_error"]);
-    expect(REFUSALS, refusal.message).toContain(refusal.message);
+    if (reasons) expect(REFUSALS, refusal.message).toContain(refusal.message);
+    else expect(refusal.message).toMatch(/^[A-Z].*\.$/);
     return false;
   }
   expect(result.total).toBe(result.imported + result.failures.length);
   expect(result.requests.length).toBeLessThanOrEqual(2000);
   for (const failure of result.failures) {
-    expect(REASONS, failure.reason).toContain(failure.reason);
+    if (reasons) expect(reasons, failure.reason).toContain(failure.reason);
     expect(failure.name.length).toBeGreaterThan(0);
     expect(failure.name.length).toBeLessThanOrEqual(200);
   }
@@ -258,6 +262,28 @@ describe("the collection importer", () => {
   ])("%s", async (_, text) => {
     await checkImport(text);
   });
+});
+
+describe("the other formats' readers", () => {
+  const yaml = { schema: CORE_SCHEMA.withTags(mergeTag) };
+  const documents: [string, unknown][] = [
+    ["OpenAPI", load(readFileSync(new URL("./fixtures/petstore.yaml", import.meta.url), "utf8"), yaml)],
+    ["Insomnia", load(readFileSync(new URL("./fixtures/insomnia.yaml", import.meta.url), "utf8"), yaml)],
+    [
+      "HAR",
+      JSON.parse(
+        har([harEntry(), harEntry({ method: "POST", postData: { mimeType: "application/json", text: "{}" } })]),
+      ),
+    ],
+  ];
+  test.each(documents)(
+    "mutated %s documents read or are refused in words",
+    async (_, document) => {
+      const random = generator(23);
+      for (let i = 0; i < 400; i += 1) await checkImport(JSON.stringify(mutate(document, random)), null);
+    },
+    60_000,
+  );
 });
 
 const CURL_PIECES = [
