@@ -111,7 +111,7 @@ class OpenApiWalk {
     this.run.addVariable(this.collection, variable);
   }
 
-  request(entry: Operation, base: string, folderId: string | null, index: number): void {
+  request(entry: Operation, folderId: string | null, index: number): void {
     const run = this.run;
     const name = requestName(entry);
     const checked = validateName(name, "Untitled request");
@@ -138,7 +138,7 @@ class OpenApiWalk {
         folderId,
         name: checked.name,
         method: entry.method.toUpperCase(),
-        url: `${ownServer ?? base}${parts.path}`,
+        url: `${ownServer ?? "{{baseUrl}}"}${parts.path}`,
         params: rows.query,
         headers: rows.headers,
         body,
@@ -176,7 +176,7 @@ export function importOpenApi(
   const operations = operationsOf(member(document, "paths"));
   let position = 0;
   for (const entry of operations) {
-    if (firstTag(entry.operation) === null) walk.request(entry, "{{baseUrl}}", null, position++);
+    if (firstTag(entry.operation) === null) walk.request(entry, null, position++);
   }
   for (const tag of tagOrder(document, operations)) {
     const folderName = validateName(tag.slice(0, MAX_NAME), "Untitled folder");
@@ -189,7 +189,7 @@ export function importOpenApi(
     run.addFolder({ id: folderId, collectionId: collection.id, parentId: null, name: folderName.name, sortKey });
     let index = 0;
     for (const entry of operations) {
-      if (firstTag(entry.operation) === tag) walk.request(entry, "{{baseUrl}}", folderId, index++);
+      if (firstTag(entry.operation) === tag) walk.request(entry, folderId, index++);
     }
   }
 }
