@@ -56,7 +56,7 @@ test("the arrows move the highlight past headings and wrap; the best match leads
 
 test("pointing highlights an option and a click chooses it", () => {
   const chosen = renderQuickOpen(2);
-  const importing = screen.getByRole("option", { name: "Import (Postman, OpenAPI, cURL)" });
+  const importing = screen.getByRole("option", { name: "Import (Postman, OpenAPI, Insomnia, HAR, cURL)" });
   fireEvent.pointerMove(importing);
   expect(importing.getAttribute("aria-selected")).toBe("true");
   fireEvent.click(importing);

@@ -67,7 +67,12 @@ describe("the rows of the list and the highlight", () => {
   const texts = rows.map((row) => (row.kind === "heading" ? `# ${row.text}` : row.item.text));
 
   test("each group stands under its heading; an empty group is hidden", () => {
-    expect(texts.slice(0, 4)).toEqual(["# Actions", "New request", "Import (Postman, OpenAPI, cURL)", "# Requests"]);
+    expect(texts.slice(0, 4)).toEqual([
+      "# Actions",
+      "New request",
+      "Import (Postman, OpenAPI, Insomnia, HAR, cURL)",
+      "# Requests",
+    ]);
     expect(texts).toHaveLength(9);
     const onlyRequests = quickOpenRows(rankQuickOpen(items, "photos"));
     expect(onlyRequests[0]).toEqual({ kind: "heading", text: "Requests" });
