@@ -43,3 +43,25 @@ set_source_files_properties(${ZEMBRA_ASSETS_S} PROPERTIES OBJECT_DEPENDS ${ZEMBR
 
 add_library(zembra_assets STATIC ${ZEMBRA_ASSETS_S} ${ZEMBRA_ASSETS_CPP})
 target_include_directories(zembra_assets PUBLIC ${CMAKE_SOURCE_DIR}/core)
+
+# The script runtime the script helper embeds (web/src/script and the
+# libraries scripts may require, as one file beside web/dist).
+set(ZEMBRA_SCRIPT_RUNTIME ${ZEMBRA_WEB_DIR}/dist-script/runtime.js)
+set(ZEMBRA_SCRIPT_RUNTIME_STAMP ${CMAKE_BINARY_DIR}/script-runtime.stamp)
+if(ZEMBRA_BUILD_WEB)
+  add_custom_command(
+    OUTPUT ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
+    COMMAND node scripts/build-script-runtime.mjs ${ZEMBRA_SCRIPT_RUNTIME}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
+    WORKING_DIRECTORY ${ZEMBRA_WEB_DIR}
+    DEPENDS ${ZEMBRA_WEB_SOURCES} ${ZEMBRA_WEB_DIR}/scripts/build-script-runtime.mjs
+    COMMENT "Building the script runtime"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
+    DEPENDS ${ZEMBRA_SCRIPT_RUNTIME}
+    VERBATIM)
+endif()
+add_custom_target(zembra_script_runtime DEPENDS ${ZEMBRA_SCRIPT_RUNTIME_STAMP})

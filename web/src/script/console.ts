@@ -1,0 +1,68 @@
+// The script's console: what it logs is kept, in order, for the core's console.
+import { describeValue } from "./describe";
+import type { ConsoleEntry, ConsoleLevel } from "./job";
+
+export const MAX_ENTRIES = 1000;
+export const ENTRIES_LEFT_OUT = "The script wrote more to the console than is kept; the rest was left out.";
+
+export class ConsoleRecord {
+  readonly entries: ConsoleEntry[] = [];
+  private dropped = false;
+
+  add(entry: ConsoleEntry): void {
+    if (this.entries.length < MAX_ENTRIES) {
+      this.entries.push(entry);
+      return;
+    }
+    if (this.dropped) return;
+    this.dropped = true;
+    this.entries.push({ kind: "log", level: "warn", values: [describeValue(ENTRIES_LEFT_OUT)] });
+  }
+
+  log(level: ConsoleLevel, values: readonly unknown[]): void {
+    this.add({ kind: "log", level, values: values.map(describeValue) });
+  }
+}
+
+/** The console object a script sees. */
+export function scriptConsole(record: ConsoleRecord): Record<string, (...values: unknown[]) => void> {
+  const counts = new Map<string, number>();
+  const timers = new Map<string, number>();
+  const at =
+    (level: ConsoleLevel) =>
+    (...values: unknown[]) =>
+      record.log(level, values);
+  return {
+    log: at("log"),
+    info: at("info"),
+    warn: at("warn"),
+    error: at("error"),
+    debug: at("debug"),
+    trace: at("debug"),
+    dir: at("log"),
+    table: at("log"),
+    assert: (condition: unknown, ...values: unknown[]) => {
+      if (!condition) record.log("error", ["Assertion failed", ...values]);
+    },
+    count: (label: unknown = "default") => {
+      const name = String(label);
+      const count = (counts.get(name) ?? 0) + 1;
+      counts.set(name, count);
+      record.log("log", [`${name}: ${count}`]);
+    },
+    countReset: (label: unknown = "default") => {
+      counts.delete(String(label));
+    },
+    time: (label: unknown = "default") => {
+      timers.set(String(label), Date.now());
+    },
+    timeEnd: (label: unknown = "default") => {
+      const name = String(label);
+      const started = timers.get(name);
+      if (started === undefined) return;
+      timers.delete(name);
+      record.log("log", [`${name}: ${Date.now() - started} ms`]);
+    },
+    clear: () => {},
+  };
+}
