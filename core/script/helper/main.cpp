@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <cstdlib>
 
 #include "script/frames.h"
 #include "script/helper/js_runtime.h"
@@ -66,9 +65,9 @@ int main() {
   std::string_view source(zembra_script_runtime, static_cast<size_t>(zembra_script_runtime_end - zembra_script_runtime));
   auto runtime = JsRuntime::New(kChannel, source);
   if (!runtime) refuse(runtime.error().message);
-  if (getenv("NOWARM") == nullptr) if (auto warm = (*runtime)->run(kWarmUpJob); !warm) refuse(warm.error().message);
+  if (auto warm = (*runtime)->run(kWarmUpJob); !warm) refuse(warm.error().message);
   watchForHangUp();
-  if (getenv("NOLOCK") == nullptr) if (auto locked = lockDown(); !locked) refuse(locked.error().message);
+  if (auto locked = lockDown(); !locked) refuse(locked.error().message);
   say(R"({"type":"ready"})");
 
   while (true) {

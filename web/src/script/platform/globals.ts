@@ -67,5 +67,14 @@ export function installGlobals(libraries: Libraries, randomHex: (count: number) 
     });
   }
   global.xml2Json = xml2Json(libraries);
+  // Older collections test bodies with responseBody.has('text').
+  Object.defineProperty(String.prototype, "has", {
+    configurable: true,
+    writable: true,
+    enumerable: false,
+    value(this: string, text: unknown) {
+      return this.includes(String(text));
+    },
+  });
   return crypto.randomUUID;
 }

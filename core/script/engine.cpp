@@ -1,0 +1,167 @@
+#include "script/engine.h"
+
+#include <cstdio>
+
+#include "json/parse.h"
+#include "json/write.h"
+#include "script/helper_process.h"
+#include "script/locate.h"
+
+namespace zembra::script {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a running script's clock and memory are looked at.
+constexpr std::chrono::milliseconds kWatch{10};
+
+std::string seconds(std::chrono::milliseconds limit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(limit.count()) / 1000.0);
+  std::string out = text;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+std::string megabytes(uint64_t bytes) { return std::to_string(bytes >> 20); }
+
+std::string typeOf(const json::Value& message) {
+  const json::Value* type = message.find("type");
+  return type && type->isString() ? type->asString() : "";
+}
+
+}  // namespace
+
+// One job's hold on the helper; waiting for it can be cancelled.
+class ScriptEngine::Turn {
+ public:
+  Turn(ScriptEngine& engine, bridge::Context& context) : engine_(engine) {
+    bridge::CancelHook wake(context, [&] {
+      std::lock_guard lock(engine_.mu_);
+      engine_.turnFree_.notify_all();
+    });
+    std::unique_lock lock(engine_.mu_);
+    engine_.turnFree_.wait(lock, [&] { return !engine_.busy_ || context.cancelled(); });
+    if (context.cancelled()) return;
+    engine_.busy_ = true;
+    held_ = true;
+  }
+  ~Turn() {
+    if (!held_) return;
+    std::lock_guard lock(engine_.mu_);
+    engine_.busy_ = false;
+    engine_.turnFree_.notify_one();
+  }
+  bool held() const { return held_; }
+
+ private:
+  ScriptEngine& engine_;
+  bool held_ = false;
+};
+
+ScriptEngine::ScriptEngine(send::Client& client, EngineOptions options)
+    : client_(client), options_(std::move(options)) {}
+
+ScriptEngine::~ScriptEngine() = default;
+
+Status ScriptEngine::ensureHelper() {
+  if (helper_) return {};
+  if (options_.helperPath.empty()) {
+    auto found = findHelper();
+    if (!found) return std::move(found).error();
+    options_.helperPath = std::move(found).value();
+  }
+  auto started = HelperProcess::start(options_.helperPath, options_.startTimeout);
+  if (!started) return std::move(started).error();
+  helper_ = std::move(started).value();
+  return {};
+}
+
+Status ScriptEngine::prepare() {
+  bridge::Context context;
+  Turn turn(*this, context);
+  return ensureHelper();
+}
+
+Result<Outcome> ScriptEngine::run(bridge::Context& context, const Job& job) {
+  Turn turn(*this, context);
+  if (!turn.held()) return codedError(send::kCancelled, "The request was cancelled.");
+  auto outcome = drive(context, job);
+  // A job that could not run leaves the helper in an unknown state.
+  if (!outcome) helper_.reset();
+  return outcome;
+}
+
+Outcome ScriptEngine::stopped(const Job& job, ScriptError::Kind kind, std::string message) {
+  helper_.reset();
+  Outcome outcome;
+  outcome.error = ScriptError{kind, job.name, std::move(message), 0, 0};
+  return outcome;
+}
+
+Status ScriptEngine::answerSend(bridge::Context& context, const json::Value& message) {
+  const json::Value* given = message.find("request");
+  auto request = given ? send::requestFromJson(*given) : Result<send::Request>(plainError("no request"));
+  json::Object answer;
+  if (!request) {
+    answer.emplace_back("error", json::Object{{"code", "invalid"}, {"message", request.error().message}});
+  } else if (auto response = client_.Send(context, *request); response) {
+    answer.emplace_back("response", send::toJson(std::move(response).value()));
+  } else {
+    answer.emplace_back("error", json::Object{{"code", response.error().code}, {"message", response.error().message}});
+  }
+  return helper_->send(json::write(answer));
+}
+
+Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
+  if (auto ready = ensureHelper(); !ready) return wrapError("start the script helper", std::move(ready).error());
+  std::string text = json::write(toJson(job));
+  if (!helper_->send(text)) {
+    // It ended while idle; a fresh one gets the job.
+    helper_.reset();
+    if (auto ready = ensureHelper(); !ready) return wrapError("start the script helper", std::move(ready).error());
+    if (auto sent = helper_->send(text); !sent) return wrapError("start the script helper", std::move(sent).error());
+  }
+
+  // The script's own running time: time spent on pm.sendRequest does not count.
+  std::chrono::nanoseconds used{0};
+  while (true) {
+    if (context.cancelled()) {
+      helper_.reset();
+      return codedError(send::kCancelled, "The request was cancelled.");
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job.timeLimit - used);
+    auto began = Clock::now();
+    auto message = helper_->receive(std::min(kWatch, std::max(left, std::chrono::milliseconds(0))));
+    used += Clock::now() - began;
+    if (!message) return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
+    if (!*message) {
+      if (used >= job.timeLimit) {
+        return stopped(job, ScriptError::Kind::TimeLimit,
+                       "The script ran longer than " + seconds(job.timeLimit) + " s and was stopped.");
+      }
+      if (helper_->residentBytes() > options_.memoryLimitBytes) {
+        return stopped(job, ScriptError::Kind::MemoryLimit,
+                       "The script used more than " + megabytes(options_.memoryLimitBytes) +
+                           " MB of memory and was stopped.");
+      }
+      continue;
+    }
+    auto parsed = json::parse(**message);
+    if (!parsed) return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
+    std::string type = typeOf(*parsed);
+    if (type == "send") {
+      if (!answerSend(context, *parsed))
+        return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
+      continue;
+    }
+    if (type != "done" || !parsed->find("outcome"))
+      return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
+    auto outcome = outcomeFromJson(*parsed->find("outcome"), job);
+    if (!outcome) return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
+    return outcome;
+  }
+}
+
+}  // namespace zembra::script
