@@ -11,6 +11,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS zembra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The script helper is started by the program, never by the user: it goes
+# where the program finds it, ../libexec/zembra from its own folder.
+install(TARGETS zembra-script RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zembra)
 
 # The desktop file is named after the application id so that shells match the
 # running window to it.

@@ -54,6 +54,7 @@ fi
 expected_files() {
   {
     echo bin/zembra
+    echo libexec/zembra/zembra-script
     echo share/applications/$app_id.desktop
     echo share/metainfo/$app_id.metainfo.xml
     echo share/icons/hicolor/scalable/apps/$app_id.svg
@@ -90,7 +91,7 @@ check "description has a synopsis and a body" test "$(field Description | wc -l)
 depends=$(field Depends)
 depend_names=$(tr ',|' '\n' <<<"$depends" | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 missing=""
-for library in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libsecret-1-0 libsqlite3-0 libssl3; do
+for library in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libsecret-1-0 libsqlite3-0 libssl3 libjavascriptcoregtk-4.1-0 libseccomp2; do
   grep -qx "$library" <<<"$depend_names" || missing+="$library "
 done
 expect "depends on the runtime libraries" "$missing" ""
@@ -119,6 +120,28 @@ if [ -x "$build/zembra-devserver" ]; then
 fi
 check "the installed program has no dev transport" not grep -qaF "$dev_marker" "$program"
 check "the installed program is stripped" not has_debug_info "$program"
+helper=$root/usr/libexec/zembra/zembra-script
+check "the script helper is stripped" not has_debug_info "$helper"
+check "the script helper links no window library" not grep -q 'libgtk\|libwebkit2gtk' <<<"$(readelf -d "$helper")"
+# Started as the core starts it (its channel on descriptor 3), it gets ready.
+helper_says() {
+  python3 - "$1" <<'EOF'
+import os, socket, struct, subprocess, sys
+ours, theirs = socket.socketpair()
+child = subprocess.Popen([sys.argv[1]], close_fds=False, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         preexec_fn=lambda: os.dup2(theirs.fileno(), 3))
+theirs.close()
+ours.settimeout(20)
+try:
+    header = ours.recv(4, socket.MSG_WAITALL)
+    print(ours.recv(struct.unpack(">I", header)[0], socket.MSG_WAITALL).decode() if len(header) == 4 else "nothing")
+finally:
+    child.kill()
+    child.wait()
+EOF
+}
+expect "the installed script helper gets ready" "$(helper_says "$helper" 2>&1)" '{"type":"ready"}'
 
 for icon in "$root"/usr/share/icons/hicolor/*x*/apps/"$app_id".png; do
   folder=${icon#"$root"/usr/share/icons/hicolor/}
