@@ -142,9 +142,9 @@ Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
                        "The script ran longer than " + seconds(job.timeLimit) + " s and was stopped.");
       }
       if (helper_->residentBytes() > options_.memoryLimitBytes) {
-        return stopped(job, ScriptError::Kind::MemoryLimit,
-                       "The script used more than " + megabytes(options_.memoryLimitBytes) +
-                           " MB of memory and was stopped.");
+        return stopped(
+            job, ScriptError::Kind::MemoryLimit,
+            "The script used more than " + megabytes(options_.memoryLimitBytes) + " MB of memory and was stopped.");
       }
       continue;
     }

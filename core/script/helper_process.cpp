@@ -47,9 +47,10 @@ struct SpawnSetup {
 }  // namespace
 
 Result<std::unique_ptr<HelperProcess>> HelperProcess::start(const std::string& path,
-                                                             std::chrono::milliseconds timeout) {
+                                                            std::chrono::milliseconds timeout) {
   int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return failed("make the helper's channel", errno);
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    return failed("make the helper's channel", errno);
   SpawnSetup setup;
   // The standard streams lead nowhere; the channel becomes descriptor 3 (and
   // loses close-on-exec there); every other descriptor of the core closes.

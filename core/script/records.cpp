@@ -69,11 +69,11 @@ Result<const json::Array*> arrayAt(const json::Value& object, std::string_view k
 }
 
 // Unwraps a Result into `target`, or returns its error from the enclosing function.
-#define ZEMBRA_TRY_ASSIGN(target, expression)          \
-  do {                                                 \
-    auto result_ = (expression);                       \
-    if (!result_) return std::move(result_).error();   \
-    target = std::move(result_).value();               \
+#define ZEMBRA_TRY_ASSIGN(target, expression)        \
+  do {                                               \
+    auto result_ = (expression);                     \
+    if (!result_) return std::move(result_).error(); \
+    target = std::move(result_).value();             \
   } while (false)
 
 std::set<std::string> secretKeys(const std::vector<Variable>& variables) {
@@ -143,10 +143,14 @@ Result<TestResult> testFrom(const json::Value& item) {
   ZEMBRA_TRY_ASSIGN(test.message, textAt(item, "message"));
   std::string status;
   ZEMBRA_TRY_ASSIGN(status, textAt(item, "status"));
-  if (status == "passed") test.status = TestStatus::Passed;
-  else if (status == "failed") test.status = TestStatus::Failed;
-  else if (status == "skipped") test.status = TestStatus::Skipped;
-  else return malformed("a test has an unknown status");
+  if (status == "passed")
+    test.status = TestStatus::Passed;
+  else if (status == "failed")
+    test.status = TestStatus::Failed;
+  else if (status == "skipped")
+    test.status = TestStatus::Skipped;
+  else
+    return malformed("a test has an unknown status");
   return test;
 }
 
@@ -296,7 +300,8 @@ Result<Outcome> outcomeFromJson(const json::Value& value, const Job& job) {
     int64_t line = 0, column = 0;
     ZEMBRA_TRY_ASSIGN(line, integerAt(*error, "line"));
     ZEMBRA_TRY_ASSIGN(column, integerAt(*error, "column"));
-    if (line < 0 || column < 0 || line > INT32_MAX || column > INT32_MAX) return malformed("the error's place is out of range");
+    if (line < 0 || column < 0 || line > INT32_MAX || column > INT32_MAX)
+      return malformed("the error's place is out of range");
     failure.line = static_cast<int>(line);
     failure.column = static_cast<int>(column);
     outcome.error = std::move(failure);

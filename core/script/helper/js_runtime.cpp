@@ -97,17 +97,17 @@ Result<std::unique_ptr<JsRuntime>> JsRuntime::New(int channelFd, std::string_vie
     jsc_value_object_set_property(host.get(), name, function.get());
   };
   define("evaluate", ValuePtr(jsc_value_new_function(ctx, "evaluate", G_CALLBACK(hostEvaluate), nullptr, nullptr,
-                                                      JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING)));
+                                                     JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_STRING)));
   define("exchange", ValuePtr(jsc_value_new_function(ctx, "exchange", G_CALLBACK(hostExchange), &runtime->channel_,
-                                                      nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING)));
-  define("sleep", ValuePtr(jsc_value_new_function(ctx, "sleep", G_CALLBACK(hostSleep), nullptr, nullptr, G_TYPE_NONE,
-                                                   1, G_TYPE_DOUBLE)));
+                                                     nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING)));
+  define("sleep", ValuePtr(jsc_value_new_function(ctx, "sleep", G_CALLBACK(hostSleep), nullptr, nullptr, G_TYPE_NONE, 1,
+                                                  G_TYPE_DOUBLE)));
   define("randomHex", ValuePtr(jsc_value_new_function(ctx, "randomHex", G_CALLBACK(hostRandomHex), nullptr, nullptr,
-                                                       JSC_TYPE_VALUE, 1, G_TYPE_INT)));
+                                                      JSC_TYPE_VALUE, 1, G_TYPE_INT)));
   jsc_context_set_value(ctx, kHostName, host.get());
 
-  ValuePtr done(jsc_context_evaluate_with_source_uri(ctx, runtimeSource.data(), static_cast<gssize>(runtimeSource.size()),
-                                                     "runtime.js", 1));
+  ValuePtr done(jsc_context_evaluate_with_source_uri(ctx, runtimeSource.data(),
+                                                     static_cast<gssize>(runtimeSource.size()), "runtime.js", 1));
   if (jsc_context_get_exception(ctx)) return takeException(ctx, "start the script runtime");
   runtime->runtime_.reset(jsc_context_get_value(ctx, kRuntimeName));
   if (!jsc_value_is_object(runtime->runtime_.get())) return plainError("the script runtime left no entry point");
@@ -119,8 +119,9 @@ Result<std::optional<std::string>> JsRuntime::nextJob() { return readFrame(chann
 
 Result<ValuePtr> JsRuntime::invoke(const char* method, const char* argument) {
   JSCContext* ctx = context_.get();
-  ValuePtr result(argument ? jsc_value_object_invoke_method(runtime_.get(), method, G_TYPE_STRING, argument, G_TYPE_NONE)
-                           : jsc_value_object_invoke_method(runtime_.get(), method, G_TYPE_NONE));
+  ValuePtr result(argument
+                      ? jsc_value_object_invoke_method(runtime_.get(), method, G_TYPE_STRING, argument, G_TYPE_NONE)
+                      : jsc_value_object_invoke_method(runtime_.get(), method, G_TYPE_NONE));
   if (jsc_context_get_exception(ctx)) return takeException(ctx, std::string("the script runtime failed in ") + method);
   return result;
 }

@@ -62,7 +62,8 @@ void watchForHangUp() {
 int main() {
   using namespace zembra::script;
   if (auto prepared = prepareProcess(kChannel); !prepared) refuse(prepared.error().message);
-  std::string_view source(zembra_script_runtime, static_cast<size_t>(zembra_script_runtime_end - zembra_script_runtime));
+  std::string_view source(zembra_script_runtime,
+                          static_cast<size_t>(zembra_script_runtime_end - zembra_script_runtime));
   auto runtime = JsRuntime::New(kChannel, source);
   if (!runtime) refuse(runtime.error().message);
   if (auto warm = (*runtime)->run(kWarmUpJob); !warm) refuse(warm.error().message);

@@ -27,22 +27,55 @@ using Filter = std::unique_ptr<void, FilterRelease>;
 // synchronisation, signals within the process, clocks, randomness, and
 // reading and writing the descriptors it already holds.
 constexpr int kAllowed[] = {
-    SCMP_SYS(read),          SCMP_SYS(write),           SCMP_SYS(readv),
-    SCMP_SYS(writev),        SCMP_SYS(recvfrom),        SCMP_SYS(sendto),
-    SCMP_SYS(recvmsg),       SCMP_SYS(sendmsg),         SCMP_SYS(poll),
-    SCMP_SYS(ppoll),         SCMP_SYS(close),           SCMP_SYS(mmap),
-    SCMP_SYS(munmap),        SCMP_SYS(mprotect),        SCMP_SYS(mremap),
-    SCMP_SYS(madvise),       SCMP_SYS(mincore),         SCMP_SYS(brk),
-    SCMP_SYS(futex),         SCMP_SYS(set_robust_list), SCMP_SYS(get_robust_list),
-    SCMP_SYS(rseq),          SCMP_SYS(membarrier),      SCMP_SYS(sched_yield),
-    SCMP_SYS(sched_getaffinity), SCMP_SYS(sched_getparam), SCMP_SYS(sched_getscheduler),
-    SCMP_SYS(getpriority),   SCMP_SYS(rt_sigaction),    SCMP_SYS(rt_sigprocmask),
-    SCMP_SYS(rt_sigreturn),  SCMP_SYS(sigaltstack),     SCMP_SYS(getpid),
-    SCMP_SYS(gettid),        SCMP_SYS(getuid),          SCMP_SYS(geteuid),
-    SCMP_SYS(getgid),        SCMP_SYS(getegid),         SCMP_SYS(clock_gettime),
-    SCMP_SYS(clock_getres),  SCMP_SYS(gettimeofday),    SCMP_SYS(clock_nanosleep),
-    SCMP_SYS(nanosleep),     SCMP_SYS(getrandom),       SCMP_SYS(getrusage),
-    SCMP_SYS(uname),         SCMP_SYS(restart_syscall), SCMP_SYS(exit),
+    SCMP_SYS(read),
+    SCMP_SYS(pread64),
+    SCMP_SYS(write),
+    SCMP_SYS(readv),
+    SCMP_SYS(writev),
+    SCMP_SYS(recvfrom),
+    SCMP_SYS(sendto),
+    SCMP_SYS(recvmsg),
+    SCMP_SYS(sendmsg),
+    SCMP_SYS(poll),
+    SCMP_SYS(ppoll),
+    SCMP_SYS(close),
+    SCMP_SYS(mmap),
+    SCMP_SYS(munmap),
+    SCMP_SYS(mprotect),
+    SCMP_SYS(mremap),
+    SCMP_SYS(madvise),
+    SCMP_SYS(mincore),
+    SCMP_SYS(brk),
+    SCMP_SYS(futex),
+    SCMP_SYS(set_robust_list),
+    SCMP_SYS(get_robust_list),
+    SCMP_SYS(rseq),
+    SCMP_SYS(membarrier),
+    SCMP_SYS(sched_yield),
+    SCMP_SYS(sched_getaffinity),
+    SCMP_SYS(sched_getparam),
+    SCMP_SYS(sched_getscheduler),
+    SCMP_SYS(getpriority),
+    SCMP_SYS(rt_sigaction),
+    SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(rt_sigreturn),
+    SCMP_SYS(sigaltstack),
+    SCMP_SYS(getpid),
+    SCMP_SYS(gettid),
+    SCMP_SYS(getuid),
+    SCMP_SYS(geteuid),
+    SCMP_SYS(getgid),
+    SCMP_SYS(getegid),
+    SCMP_SYS(clock_gettime),
+    SCMP_SYS(clock_getres),
+    SCMP_SYS(gettimeofday),
+    SCMP_SYS(clock_nanosleep),
+    SCMP_SYS(nanosleep),
+    SCMP_SYS(getrandom),
+    SCMP_SYS(getrusage),
+    SCMP_SYS(uname),
+    SCMP_SYS(restart_syscall),
+    SCMP_SYS(exit),
     SCMP_SYS(exit_group),
 };
 
@@ -93,6 +126,11 @@ Status lockDown() {
     scmp_arg_cmp named = SCMP_A0(SCMP_CMP_EQ, option);
     if (auto status = allow(filter.get(), SCMP_SYS(prctl), 1, &named); !status) return status;
   }
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers check that memory is readable by writing it into a pipe;
+  // a pipe reaches nothing outside the process.
+  if (auto status = allow(filter.get(), SCMP_SYS(pipe2)); !status) return status;
+#endif
   if (int result = seccomp_load(filter.get()); result != 0) return failed("turn the sandbox on", -result);
   return {};
 }

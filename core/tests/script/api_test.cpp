@@ -36,16 +36,17 @@ TEST_F(ApiTest, WhatScriptsRead) {
     const char* line;
   } cases[] = {
       {"precedence: local, data, environment, collection, globals",
-       "const v = pm.variables; console.log(v.get('who'), v.get('only'), v.get('global'), v.get('count'), v.has('nope'))",
+       "const v = pm.variables; console.log(v.get('who'), v.get('only'), v.get('global'), v.get('count'), "
+       "v.has('nope'))",
        "local collection g {\"type\":\"number\",\"value\":\"3\"} {\"type\":\"boolean\",\"value\":false}"},
-      {"precedence without the local value",
-       "pm.variables.unset('who'); console.log(pm.variables.get('who'))", "data"},
+      {"precedence without the local value", "pm.variables.unset('who'); console.log(pm.variables.get('who'))", "data"},
       {"each scope reads its own",
        "console.log(pm.environment.get('who'), pm.collectionVariables.get('who'), pm.globals.get('who'), "
        "pm.iterationData.get('who'))",
        "environment collection globals data"},
       {"replaceIn fills nested references and leaves unknown ones",
-       "pm.environment.set('url', '{{base}}/x'); console.log(pm.variables.replaceIn('{{url}}?q={{ who }}&u={{unknown}}'))",
+       "pm.environment.set('url', '{{base}}/x'); console.log(pm.variables.replaceIn('{{url}}?q={{ who "
+       "}}&u={{unknown}}'))",
        "http://127.0.0.1:9/x?q=local&u={{unknown}}"},
       {"replaceIn on one scope", "console.log(pm.collectionVariables.replaceIn('{{who}}-{{base}}'))",
        "collection-{{base}}"},
@@ -55,30 +56,36 @@ TEST_F(ApiTest, WhatScriptsRead) {
        "Math.abs(t - Date.now() / 1000) < 5)",
        "{\"type\":\"boolean\",\"value\":true} {\"type\":\"boolean\",\"value\":true}"},
       {"toObject merges by precedence",
-       "const o = pm.variables.toObject(); console.log(o.who, o.only, o.base, Object.keys(pm.globals.toObject()).join())",
+       "const o = pm.variables.toObject(); console.log(o.who, o.only, o.base, "
+       "Object.keys(pm.globals.toObject()).join())",
        "local collection http://127.0.0.1:9 who,global"},
-      {"the response", "const r = pm.response; console.log(r.code, r.status, r.responseTime, r.responseSize, "
-                       "r.headers.get('X-Trace'), r.json().name, r.text().length)",
+      {"the response",
+       "const r = pm.response; console.log(r.code, r.status, r.responseTime, r.responseSize, "
+       "r.headers.get('X-Trace'), r.json().name, r.text().length)",
        "{\"type\":\"number\",\"value\":\"200\"} OK {\"type\":\"number\",\"value\":\"13\"} "
        "{\"type\":\"number\",\"value\":\"39\"} t-1 lamp {\"type\":\"number\",\"value\":\"39\"}"},
-      {"pm.info", "const i = pm.info; console.log(i.eventName, i.requestName, i.requestId, i.iteration, i.iterationCount)",
+      {"pm.info",
+       "const i = pm.info; console.log(i.eventName, i.requestName, i.requestId, i.iteration, i.iterationCount)",
        "test Get item req_1 {\"type\":\"number\",\"value\":\"0\"} {\"type\":\"number\",\"value\":\"1\"}"},
       {"the legacy globals",
-       "console.log(responseCode.code, responseCode.name, JSON.parse(responseBody).id, responseHeaders['Content-Type'], "
+       "console.log(responseCode.code, responseCode.name, JSON.parse(responseBody).id, "
+       "responseHeaders['Content-Type'], "
        "responseTime, environment.who, globals.global, data.who, iteration, request.method, request.url)",
        "{\"type\":\"number\",\"value\":\"200\"} OK {\"type\":\"number\",\"value\":\"1\"} application/json "
        "{\"type\":\"number\",\"value\":\"13\"} environment g data {\"type\":\"number\",\"value\":\"0\"} GET "
        "{{base}}/items/1"},
-      {"postman getters", "console.log(postman.getEnvironmentVariable('who'), postman.getGlobalVariable('global'), "
-                          "postman.getResponseHeader('x-TRACE'))",
+      {"postman getters",
+       "console.log(postman.getEnvironmentVariable('who'), postman.getGlobalVariable('global'), "
+       "postman.getResponseHeader('x-TRACE'))",
        "environment g t-1"},
       {"the libraries older scripts use without require",
        "console.log(_.chunk([1, 2, 3], 2).length, CryptoJS.MD5('a').toString(), typeof tv4.validate, "
        "cheerio.load('<b>x</b>')('b').text(), JSON.stringify(xml2Json('<a><b>1</b></a>')))",
        "{\"type\":\"number\",\"value\":\"2\"} 0cc175b9c0f1b6a831c399e269772661 function x {\"a\":{\"b\":\"1\"}}"},
       {"atob and btoa", "console.log(btoa('hi?'), atob('aGk/'), atob(' aG k= '))", "aGk/ hi? hi"},
-      {"moment", "const moment = require('moment');"
-                 "console.log(moment.utc(0).add(1, 'day').format('YYYY-MM-DD'), moment(86400000).valueOf())",
+      {"moment",
+       "const moment = require('moment');"
+       "console.log(moment.utc(0).add(1, 'day').format('YYYY-MM-DD'), moment(86400000).valueOf())",
        "1970-01-02 {\"type\":\"number\",\"value\":\"86400000\"}"},
       {"timers and promises run in order",
        "const seen = []; setTimeout(() => seen.push('t20'), 20); setTimeout(() => seen.push('t0'), 0);"
@@ -87,7 +94,8 @@ TEST_F(ApiTest, WhatScriptsRead) {
        "sync,micro,t0,t20"},
       {"clearTimeout and setInterval",
        "let n = 0; const id = setInterval(() => { if (++n === 3) clearInterval(id); }, 1);"
-       "clearTimeout(setTimeout(() => { n = 100; }, 5)); await new Promise((done) => setTimeout(done, 30)); console.log(n)",
+       "clearTimeout(setTimeout(() => { n = 100; }, 5)); await new Promise((done) => setTimeout(done, 30)); "
+       "console.log(n)",
        "{\"type\":\"number\",\"value\":\"3\"}"},
   };
   for (const Case& c : cases) {
@@ -143,7 +151,9 @@ TEST_F(ApiTest, TestsAndTheirResults) {
   ASSERT_FALSE(outcome.error) << outcome.error->message;
   std::vector<std::string> got;
   for (const auto& test : outcome.tests) {
-    const char* status = test.status == TestStatus::Passed ? "passed" : test.status == TestStatus::Failed ? "failed" : "skipped";
+    const char* status = test.status == TestStatus::Passed   ? "passed"
+                         : test.status == TestStatus::Failed ? "failed"
+                                                             : "skipped";
     got.push_back(test.name + ": " + status + (test.message.empty() ? "" : " - " + test.message));
   }
   EXPECT_EQ(got, (std::vector<std::string>{
@@ -239,9 +249,9 @@ TEST_F(ApiTest, ScriptsDoNotLeakIntoEachOther) {
     console.log(' a '.trim(), [].extra);
   )"));
   EXPECT_EQ(logLines(first), std::vector<std::string>{"broken {\"type\":\"number\",\"value\":\"4\"}"});
-  auto second = run(testJob(
-      "console.log(typeof leaked, typeof alsoLeaked, typeof local, [].extra, ' a '.trim(), Math.random() < 1, "
-      "JSON.parse('1'), typeof _.chunk, pm.environment.get('x'))"));
+  auto second = run(
+      testJob("console.log(typeof leaked, typeof alsoLeaked, typeof local, [].extra, ' a '.trim(), Math.random() < 1, "
+              "JSON.parse('1'), typeof _.chunk, pm.environment.get('x'))"));
   EXPECT_EQ(logLines(second), std::vector<std::string>{"undefined undefined undefined {\"type\":\"undefined\"} a "
                                                        "{\"type\":\"boolean\",\"value\":true} "
                                                        "{\"type\":\"number\",\"value\":\"1\"} function "

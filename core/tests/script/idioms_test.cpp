@@ -77,7 +77,8 @@ class IdiomsTest : public testing::ScriptSuite {
   std::string fill(std::string text) const {
     for (const auto& variable : environment_) {
       std::string reference = "{{" + variable.key + "}}";
-      for (size_t at; (at = text.find(reference)) != std::string::npos;) text.replace(at, reference.size(), variable.value);
+      for (size_t at; (at = text.find(reference)) != std::string::npos;)
+        text.replace(at, reference.size(), variable.value);
     }
     return text;
   }
@@ -193,22 +194,23 @@ TEST_F(IdiomsTest, EachRunsAgainstALoopbackServer) {
            pm.test('deep', () => pm.expect(pm.response.json().tags).to.eql(['a', 'c']));
            pm.test('time', () => pm.expect(pm.response.responseTime).to.be.below(10000));
          )");
-         EXPECT_EQ(results(item.after),
-                   (std::vector<std::string>{
-                       "status: passed",
-                       "wrong status: failed - AssertionError: expected response to have status code 201 but got 200",
-                       "success: passed",
-                       "not found: failed - AssertionError: expected response to be 404 Not Found but got 200 OK",
-                       "header: passed",
-                       "wrong header: failed - AssertionError: expected response header 'X-Trace' to be 't-2' but got 't-1'",
-                       "missing header: failed - AssertionError: expected response to have header 'X-Missing'",
-                       "json body: passed",
-                       "wrong json body: failed - AssertionError: expected response body property 'name' to equal "
-                       "'desk' but got 'lamp'",
-                       "json value: failed - AssertionError: expected 9.5 to be above 10",
-                       "deep: failed - AssertionError: expected [ 'a', 'b' ] to deeply equal [ 'a', 'c' ]",
-                       "time: passed",
-                   }));
+         EXPECT_EQ(
+             results(item.after),
+             (std::vector<std::string>{
+                 "status: passed",
+                 "wrong status: failed - AssertionError: expected response to have status code 201 but got 200",
+                 "success: passed",
+                 "not found: failed - AssertionError: expected response to be 404 Not Found but got 200 OK",
+                 "header: passed",
+                 "wrong header: failed - AssertionError: expected response header 'X-Trace' to be 't-2' but got 't-1'",
+                 "missing header: failed - AssertionError: expected response to have header 'X-Missing'",
+                 "json body: passed",
+                 "wrong json body: failed - AssertionError: expected response body property 'name' to equal "
+                 "'desk' but got 'lamp'",
+                 "json value: failed - AssertionError: expected 9.5 to be above 10",
+                 "deep: failed - AssertionError: expected [ 'a', 'b' ] to deeply equal [ 'a', 'c' ]",
+                 "time: passed",
+             }));
        }},
       {"pm.sendRequest logs in before the request, and the exchange is in the console",
        [&] {

@@ -22,7 +22,8 @@ Job jobWithSecret() {
   return job;
 }
 
-constexpr const char* kEmpty = R"({"changes":{"local":[],"environment":[],"collection":[],"globals":[]},"tests":[],"console":[]})";
+constexpr const char* kEmpty =
+    R"({"changes":{"local":[],"environment":[],"collection":[],"globals":[]},"tests":[],"console":[]})";
 
 TEST(OutcomeRecord, ReadsAWholeOutcome) {
   auto value = json::parse(R"({

@@ -34,9 +34,9 @@ TEST_F(SandboxTest, RequireRefusesAllButTheBundledLibraries) {
         << name;
     EXPECT_EQ(outcome.error->line, 1) << name;
   }
-  auto outcome = run(testJob(
-      "const names = ['ajv', 'chai', 'cheerio', 'crypto-js', 'lodash', 'moment', 'tv4', 'uuid', 'xml2js'];"
-      "console.log(names.map((name) => typeof require(name)).join(','));"));
+  auto outcome =
+      run(testJob("const names = ['ajv', 'chai', 'cheerio', 'crypto-js', 'lodash', 'moment', 'tv4', 'uuid', 'xml2js'];"
+                  "console.log(names.map((name) => typeof require(name)).join(','));"));
   EXPECT_FALSE(outcome.error) << outcome.error->message;
   EXPECT_EQ(logLines(outcome),
             std::vector<std::string>{"function,object,object,object,function,function,object,function,object"});

@@ -53,7 +53,8 @@ inline script::Job testJob(std::string source, script::Event event = script::Eve
 class ScriptSuite : public ::testing::Test {
  protected:
   explicit ScriptSuite(uint64_t memoryLimitBytes = uint64_t(1) << 30)
-      : client_(testClient()), engine_(std::make_unique<script::ScriptEngine>(*client_, engineOptions(memoryLimitBytes))) {}
+      : client_(testClient()),
+        engine_(std::make_unique<script::ScriptEngine>(*client_, engineOptions(memoryLimitBytes))) {}
 
   script::Outcome run(const script::Job& job) {
     bridge::Context context;
