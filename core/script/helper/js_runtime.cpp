@@ -77,6 +77,14 @@ JSCValue* hostExchange(const char* message, gpointer data) {
   return jsc_value_new_string(jsc_context_get_current(), (*answer)->c_str());
 }
 
+// The text of a string value.
+std::string textOf(JSCValue* value) {
+  char* text = jsc_value_to_string(value);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
 }  // namespace
 
 JsRuntime::JsRuntime(int channelFd, ContextPtr context) : channel_{channelFd, {}}, context_(std::move(context)) {}
@@ -126,6 +134,12 @@ Result<ValuePtr> JsRuntime::invoke(const char* method, const char* argument) {
   return result;
 }
 
+Result<std::string> JsRuntime::warmUpJob() {
+  auto job = invoke("warmUpJob", nullptr);
+  if (!job) return std::move(job).error();
+  return textOf(job->get());
+}
+
 Result<std::string> JsRuntime::run(const std::string& job) {
   if (auto started = invoke("start", job.c_str()); !started) return std::move(started).error();
   while (true) {
@@ -135,10 +149,7 @@ Result<std::string> JsRuntime::run(const std::string& job) {
   }
   auto outcome = invoke("finish", nullptr);
   if (!outcome) return std::move(outcome).error();
-  char* text = jsc_value_to_string(outcome->get());
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+  return textOf(outcome->get());
 }
 
 }  // namespace zembra::script

@@ -31,6 +31,9 @@ class JsRuntime {
   // Runs one job (its JSON text) to the end; the outcome's JSON text.
   Result<std::string> run(const std::string& job);
 
+  // The runtime's own job for warming the engine up, as JSON text.
+  Result<std::string> warmUpJob();
+
   // The next job from the core; nullopt once the core has closed the channel.
   Result<std::optional<std::string>> nextJob();
 

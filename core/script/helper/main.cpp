@@ -21,15 +21,10 @@ namespace {
 
 constexpr int kChannel = 3;
 
-// Runs once before the lock-down: loads chai and lodash and walks the common
-// paths, so the first real script finds them ready, and reads what the engine
-// reads from files only once (the time zone).
-constexpr const char* kWarmUpJob = R"({"name":"warm-up","event":"test",
-"source":"pm.test('warm', () => { pm.expect(pm.response.json()).to.eql({a: 1}); pm.response.to.have.status(200); pm.response.to.have.jsonBody('a', 1); }); pm.environment.set('b', pm.variables.replaceIn('{{a}}')); console.log(new Date().toLocaleString(), {a: [1]});",
-"scopes":{"local":[],"environment":[{"key":"a","value":"1"}],"collection":[],"globals":[]},"iterationData":{},
-"request":{"method":"GET","url":"http://localhost/","headers":[],"body":{"mode":"none","content":""}},
-"response":{"status":200,"headers":[{"name":"content-type","value":"application/json"}],"body":"{\"a\":1}","encoding":"utf-8","durationMs":1,"sizeBytes":7},
-"info":{"requestName":"","requestId":"","iteration":0,"iterationCount":1}})";
+// Rounds of the runtime's warm-up job before the lock-down: enough for the
+// engine to compile the common paths beyond its first tier, few enough to
+// keep the start short.
+constexpr int kWarmUpRounds = 8;
 
 void say(std::string_view message) {
   if (!zembra::script::writeFrame(kChannel, message)) ::_exit(0);
@@ -66,7 +61,10 @@ int main() {
                           static_cast<size_t>(zembra_script_runtime_end - zembra_script_runtime));
   auto runtime = JsRuntime::New(kChannel, source);
   if (!runtime) refuse(runtime.error().message);
-  if (auto warm = (*runtime)->run(kWarmUpJob); !warm) refuse(warm.error().message);
+  auto warmUp = (*runtime)->warmUpJob();
+  if (!warmUp) refuse(warmUp.error().message);
+  for (int round = 0; round < kWarmUpRounds; ++round)
+    if (auto warm = (*runtime)->run(*warmUp); !warm) refuse(warm.error().message);
   watchForHangUp();
   if (auto locked = lockDown(); !locked) refuse(locked.error().message);
   say(R"({"type":"ready"})");

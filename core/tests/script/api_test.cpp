@@ -285,6 +285,14 @@ TEST_F(ApiTest, TheConsole) {
   auto lines = logLines(outcome);
   EXPECT_EQ(lines[1], "token is ••••");
   EXPECT_EQ(lines[2].rfind("now ••••", 0), 0u) << lines[2];
+
+  // Past the limits: a long text is cut and says how long it was, and a flood of entries ends in a note.
+  auto flood = run(testJob("console.log('x'.repeat(200000)); for (let i = 0; i < 1200; i++) console.log(i);"));
+  ASSERT_EQ(flood.console.size(), 1001u);
+  const auto& cut = std::get<script::LogEntry>(flood.console[0]).values[0];
+  EXPECT_EQ(cut.find("value")->asString().size(), 100000u);
+  EXPECT_EQ(cut.find("length")->toInt(), 200000);
+  EXPECT_EQ(logLines(flood).back(), "The script wrote more to the console than is kept; the rest was left out.");
 }
 
 }  // namespace

@@ -1,26 +1,37 @@
 // The script's console: what it logs is kept, in order, for the core's console.
-import { describeValue } from "./describe";
+import { describeValue, describeWeighed } from "./describe";
 import type { ConsoleEntry, ConsoleLevel } from "./job";
 
 export const MAX_ENTRIES = 1000;
+/** About 8 MB of console text a job, so that the outcome stays a reasonable message. */
+export const MAX_WEIGHT = 8_000_000;
 export const ENTRIES_LEFT_OUT = "The script wrote more to the console than is kept; the rest was left out.";
 
 export class ConsoleRecord {
   readonly entries: ConsoleEntry[] = [];
+  private weight = 0;
   private dropped = false;
 
-  add(entry: ConsoleEntry): void {
-    if (this.entries.length < MAX_ENTRIES) {
+  /** Keeps the entry while there is room; the first one past it is replaced by a note. */
+  add(entry: ConsoleEntry, weight: number): void {
+    if (this.dropped) return;
+    this.weight += weight;
+    if (this.entries.length < MAX_ENTRIES && this.weight <= MAX_WEIGHT) {
       this.entries.push(entry);
       return;
     }
-    if (this.dropped) return;
     this.dropped = true;
     this.entries.push({ kind: "log", level: "warn", values: [describeValue(ENTRIES_LEFT_OUT)] });
   }
 
   log(level: ConsoleLevel, values: readonly unknown[]): void {
-    this.add({ kind: "log", level, values: values.map(describeValue) });
+    let weight = 0;
+    const described = values.map((value) => {
+      const result = describeWeighed(value);
+      weight += result.weight;
+      return result.described;
+    });
+    this.add({ kind: "log", level, values: described }, weight);
   }
 }
 

@@ -35,13 +35,16 @@ function errorOf(value: Error): Described {
 }
 
 class Describer {
-  private nodes = 0;
+  /** Values described so far; with `characters`, the weight of the description. */
+  nodes = 0;
+  characters = 0;
   private readonly path = new Set<object>();
 
   describe(value: unknown, depth: number): Described {
     this.nodes += 1;
     switch (typeof value) {
       case "string":
+        this.characters += Math.min(value.length, LIMITS.text);
         return text(value);
       case "number":
         return { type: "number", value: Object.is(value, -0) ? "-0" : String(value) };
@@ -115,4 +118,11 @@ class Describer {
 
 export function describeValue(value: unknown): Described {
   return new Describer().describe(value, 0);
+}
+
+/** The description, and roughly how many characters it takes when written out. */
+export function describeWeighed(value: unknown): { described: Described; weight: number } {
+  const describer = new Describer();
+  const described = describer.describe(value, 0);
+  return { described, weight: describer.characters + describer.nodes * 24 };
 }

@@ -97,7 +97,8 @@ export class JobRun {
       const answer = JSON.parse(
         this.host.exchange(JSON.stringify({ type: "send", request: { ...request, hasSecrets } })),
       );
-      this.record.add(exchangeEntry(request, answer as Answer));
+      const entry = exchangeEntry(request, answer as Answer);
+      this.record.add(entry, (entry.response?.body.length ?? 0) + (request.body?.length ?? 0));
       if ("error" in answer) {
         const error = Object.assign(new Error(String(answer.error.message)), { code: String(answer.error.code) });
         settle(error, null);

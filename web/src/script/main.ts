@@ -1,6 +1,7 @@
 // The script runtime the helper process evaluates once at start. It leaves
 // one object for the helper, which drives each job through it: start(job),
-// step() until false, then finish() for the outcome.
+// step() until false, then finish() for the outcome; warmUpJob() is the job
+// it runs before taking real ones.
 import { takeHost } from "./host";
 import { Baseline } from "./isolation";
 import type { Job } from "./job";
@@ -8,6 +9,7 @@ import { installJobGlobals } from "./jobGlobals";
 import { JobRun } from "./jobRun";
 import { Libraries } from "./modules";
 import { installGlobals } from "./platform/globals";
+import { WARM_UP_JOB } from "./warmUp";
 
 const host = takeHost();
 const libraries = new Libraries((source, uri) => host.evaluate(source, uri));
@@ -17,6 +19,9 @@ installJobGlobals(() => current?.globals);
 const baseline = new Baseline(globalThis);
 
 const runtime = {
+  warmUpJob(): string {
+    return JSON.stringify(WARM_UP_JOB);
+  },
   start(jobText: string): void {
     current = new JobRun(JSON.parse(jobText) as Job, host, libraries, randomUuid);
     current.begin();

@@ -62,7 +62,7 @@ function bodyOf(given: unknown): { body: string | null; contentType?: string } {
     case "urlencoded":
       return { body: encodeFormRows(rowsOf(body.urlencoded)), contentType: "application/x-www-form-urlencoded" };
     case "formdata":
-      // Multipart bodies are not built here; the rows go as a form, which most servers read alike.
+      // Form rows are sent encoded as the interface sends its form bodies.
       return { body: encodeFormRows(rowsOf(body.formdata)), contentType: "application/x-www-form-urlencoded" };
     case "raw": {
       const raw = typeof body.raw === "string" ? body.raw : JSON.stringify(body.raw ?? "");
