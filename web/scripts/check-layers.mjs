@@ -7,7 +7,9 @@
 import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join, normalize, relative, sep } from "node:path";
 
-export const LAYERS = ["model", "native", "workbench", "interchange", "ui", "account", "views"];
+// script/ is the runtime of the script helper, bundled on its own: above the
+// model and workbench rules it reuses, below every part of the page.
+export const LAYERS = ["model", "native", "workbench", "script", "interchange", "ui", "account", "views"];
 const ENTRY = LAYERS.length;
 
 const SOURCE = /\.(ts|tsx|mts|js|mjs)$/;

@@ -1,7 +1,7 @@
 // The records a script job comes in and goes out as, between the core and the
 // runtime. The core checks every field of an outcome; the runtime trusts the job.
-import type { Header } from "../workbench/bridgeRecords";
-import type { KeyValueRow, RequestBody } from "../workbench/documents";
+import type { Header } from "../model/bridgeRecords";
+import type { KeyValueRow, RequestBody } from "../model/documents";
 
 export type ScriptEvent = "prerequest" | "test";
 

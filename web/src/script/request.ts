@@ -1,8 +1,8 @@
 // pm.request: the request a script reads and, before the send, changes; what
 // it holds at the end is what the core goes on with.
-import { formRows, isFormLike, withFormRows } from "../workbench/body";
-import type { BodyMode, KeyValueRow, RequestBody } from "../workbench/documents";
-import { encodeFormRows } from "../workbench/formCodec";
+import { formRows, isFormLike, withFormRows } from "../model/body";
+import type { BodyMode, KeyValueRow, RequestBody } from "../model/documents";
+import { encodeFormRows } from "../model/formCodec";
 import type { JobRequest } from "./job";
 import { type Property, PropertyList } from "./propertyList";
 import { Url } from "./url";

@@ -1,6 +1,6 @@
 // pm.response (and what pm.sendRequest hands back): status, headers, timing,
 // size and the body as text or JSON.
-import type { Header } from "../workbench/bridgeRecords";
+import type { Header } from "../model/bridgeRecords";
 import { atob, bytesOfBinary, decodeUtf8 } from "./platform/text";
 import { PropertyList } from "./propertyList";
 

@@ -1,7 +1,7 @@
 // pm.sendRequest: the request goes to the core, which sends it through its own
 // engine (with its redirect and secret rules) and answers with the response.
-import type { Header } from "../workbench/bridgeRecords";
-import { encodeFormRows } from "../workbench/formCodec";
+import type { Header } from "../model/bridgeRecords";
+import { encodeFormRows } from "../model/formCodec";
 import type { ExchangeEntry } from "./job";
 import type { ResponseData } from "./response";
 

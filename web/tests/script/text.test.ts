@@ -59,7 +59,8 @@ describe("base64 as atob and btoa have it", () => {
       } catch {
         expected = undefined;
       }
-      if (expected === undefined) expect(() => atob(text)).toThrow("The string to be decoded is not correctly encoded.");
+      if (expected === undefined)
+        expect(() => atob(text)).toThrow("The string to be decoded is not correctly encoded.");
       else expect(atob(text)).toBe(expected);
     },
   );
