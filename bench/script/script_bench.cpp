@@ -26,8 +26,8 @@ std::string kiloJson() {
   std::string items;
   for (int id = 1; id <= 12; ++id) {
     if (!items.empty()) items += ",";
-    items += R"({"id":)" + std::to_string(id) + R"(,"name":"item number )" + std::to_string(id) +
-             R"(","active":)" + (id % 3 == 0 ? "true" : "false") + R"(,"tags":["a","b"]})";
+    items += R"({"id":)" + std::to_string(id) + R"(,"name":"item number )" + std::to_string(id) + R"(","active":)" +
+             (id % 3 == 0 ? "true" : "false") + R"(,"tags":["a","b"]})";
   }
   std::string body = R"({"page":1,"total":12,"items":[)" + items + "]}";
   body.resize(std::max<size_t>(body.size(), 1024), ' ');
@@ -97,6 +97,18 @@ double since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Runs the job; a job that fails ends the benchmark, since its figures would mean nothing.
+void runChecked(script::ScriptEngine& engine, const script::Job& job, size_t tests = 7) {
+  bridge::Context context;
+  auto outcome = engine.run(context, job);
+  if (outcome && !outcome->error && outcome->tests.size() == tests) return;
+  std::fprintf(stderr, "the script failed: %s\n",
+               !outcome         ? outcome.error().message.c_str()
+               : outcome->error ? outcome->error->message.c_str()
+                                : "tests");
+  std::abort();
+}
+
 send::Response sendOnce(send::Client& client) {
   bridge::Context context;
   auto response = client.Send(context, {"GET", server().url("/items"), {}, std::nullopt, false});
@@ -104,17 +116,15 @@ send::Response sendOnce(send::Client& client) {
   return std::move(response).value();
 }
 
-// 1. The send alone, then the same send followed by the test, in alternating
-// rounds so that a change of load falls on both.
+// 1. The send alone, the same send followed by the test, and followed by an
+// empty script (what a job costs by itself), in alternating rounds so that a
+// change of load falls on all three.
 void SendWithAndWithoutTheTest(benchmark::State& state) {
   auto client = newClient();
   auto engine = newEngine(*client);
   if (!engine->prepare()) std::abort();
-  for (int warm = 0; warm < 200; ++warm) {
-    bridge::Context context;
-    (void)engine->run(context, testJob(sendOnce(*client)));
-  }
-  std::vector<double> bare, scripted;
+  for (int warm = 0; warm < 200; ++warm) runChecked(*engine, testJob(sendOnce(*client)));
+  std::vector<double> bare, scripted, empty;
   for (auto _ : state) {
     for (int i = 0; i < 50; ++i) {
       auto start = Clock::now();
@@ -123,16 +133,21 @@ void SendWithAndWithoutTheTest(benchmark::State& state) {
     }
     for (int i = 0; i < 50; ++i) {
       auto start = Clock::now();
-      auto response = sendOnce(*client);
-      bridge::Context context;
-      auto outcome = engine->run(context, testJob(response));
-      if (!outcome || outcome->error || outcome->tests.size() != 7) std::abort();
+      runChecked(*engine, testJob(sendOnce(*client)));
       scripted.push_back(since(start));
+    }
+    for (int i = 0; i < 50; ++i) {
+      auto start = Clock::now();
+      auto job = testJob(sendOnce(*client));
+      job.source = "";
+      runChecked(*engine, job, 0);
+      empty.push_back(since(start));
     }
   }
   state.counters["send_ms"] = medianMs(bare);
   state.counters["send_and_test_ms"] = medianMs(scripted);
   state.counters["added_ms"] = medianMs(scripted) - medianMs(bare);
+  state.counters["added_by_empty_ms"] = medianMs(empty) - medianMs(bare);
 }
 BENCHMARK(SendWithAndWithoutTheTest)->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -149,17 +164,15 @@ void FirstScriptAfterStart(benchmark::State& state) {
       if (!engine->prepare()) std::abort();
       start.push_back(since(began));
       began = Clock::now();
-      bridge::Context context;
-      if (!engine->run(context, testJob(response))) std::abort();
+      runChecked(*engine, testJob(response));
       first.push_back(since(began));
       began = Clock::now();
-      if (!engine->run(context, testJob(response))) std::abort();
+      runChecked(*engine, testJob(response));
       second.push_back(since(began));
     }
     auto engine = newEngine(*client);
     auto began = Clock::now();
-    bridge::Context context;
-    if (!engine->run(context, testJob(response))) std::abort();
+    runChecked(*engine, testJob(response));
     cold.push_back(since(began));
   }
   state.counters["helper_start_ms"] = medianMs(start);
@@ -200,15 +213,14 @@ void HelperMemoryIdle(benchmark::State& state) {
   auto response = sendOnce(*client);
   for (auto _ : state) {
     auto engine = newEngine(*client);
-    bridge::Context context;
-    if (!engine->run(context, testJob(response))) std::abort();
+    runChecked(*engine, testJob(response));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     pid_t pid = helperProcess();
     state.counters["rss_after_1_MiB"] = rollupMiB(pid, "Rss");
     state.counters["pss_after_1_MiB"] = rollupMiB(pid, "Pss");
-    for (int i = 0; i < 99; ++i)
-      if (!engine->run(context, testJob(response))) std::abort();
+    for (int i = 0; i < 99; ++i) runChecked(*engine, testJob(response));
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (helperProcess() != pid) std::abort();
     state.counters["rss_after_100_MiB"] = rollupMiB(pid, "Rss");
     state.counters["pss_after_100_MiB"] = rollupMiB(pid, "Pss");
   }

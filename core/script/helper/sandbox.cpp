@@ -59,6 +59,8 @@ constexpr int kAllowed[] = {
     SCMP_SYS(rt_sigaction),
     SCMP_SYS(rt_sigprocmask),
     SCMP_SYS(rt_sigreturn),
+    // The engine pauses a running thread with a signal whose handler waits in sigsuspend.
+    SCMP_SYS(rt_sigsuspend),
     SCMP_SYS(sigaltstack),
     SCMP_SYS(getpid),
     SCMP_SYS(gettid),

@@ -17,6 +17,16 @@ using testing::testJob;
 
 class LimitsTest : public testing::ScriptSuite {
  protected:
+  explicit LimitsTest(uint64_t memoryLimitBytes = uint64_t(1) << 30) : ScriptSuite(memoryLimitBytes) {}
+
+  // The helper, once a first job has started it.
+  std::vector<pid_t> runningHelper() {
+    run(testJob("1"));
+    auto helpers = helperProcesses();
+    EXPECT_EQ(helpers.size(), 1u);
+    return helpers;
+  }
+
   // The next script after a stopped one works, in a helper of its own.
   void expectFreshHelperWorks(const std::vector<pid_t>& before) {
     auto outcome = run(testJob("console.log('still here')"));
@@ -29,9 +39,7 @@ class LimitsTest : public testing::ScriptSuite {
 };
 
 TEST_F(LimitsTest, AnEndlessLoopIsStoppedAtItsLimit) {
-  run(testJob("1"));
-  auto before = helperProcesses();
-  ASSERT_EQ(before.size(), 1u);
+  auto before = runningHelper();
   auto job = testJob("pm.test('first', () => {}); while (true) {}");
   job.timeLimit = std::chrono::milliseconds(250);
   auto started = std::chrono::steady_clock::now();
@@ -54,24 +62,20 @@ TEST_F(LimitsTest, ATimerPastTheLimitIsStoppedToo) {
   EXPECT_EQ(outcome.error->message, "The script ran longer than 1 s and was stopped.");
 }
 
-class MemoryTest : public testing::ScriptSuite {
+class MemoryTest : public LimitsTest {
  protected:
-  MemoryTest() : ScriptSuite(uint64_t(384) << 20) {}
+  MemoryTest() : LimitsTest(uint64_t(384) << 20) {}
 };
 
 TEST_F(MemoryTest, AMemoryBombIsStoppedAtTheCap) {
-  run(testJob("1"));
-  auto before = helperProcesses();
-  ASSERT_EQ(before.size(), 1u);
+  auto before = runningHelper();
   auto job = testJob("const hoard = []; while (true) hoard.push(new Array(1 << 20).fill(1.5));");
   job.timeLimit = std::chrono::seconds(30);
   auto outcome = run(job);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->kind, ScriptError::Kind::MemoryLimit);
   EXPECT_EQ(outcome.error->message, "The script used more than 384 MB of memory and was stopped.");
-  EXPECT_FALSE(run(testJob("1")).error);
-  ASSERT_EQ(helperProcesses().size(), 1u);
-  EXPECT_NE(helperProcesses(), before);
+  expectFreshHelperWorks(before);
 }
 
 TEST_F(LimitsTest, CancellingStopsARunningScriptAtOnce) {
@@ -110,14 +114,11 @@ TEST_F(LimitsTest, JobsFromSeveralThreadsTakeTurns) {
 
 // A helper that was killed while idle is replaced when the next job comes.
 TEST_F(LimitsTest, AHelperKilledWhileIdleIsReplaced) {
-  run(testJob("1"));
-  auto before = helperProcesses();
-  ASSERT_EQ(before.size(), 1u);
+  auto before = runningHelper();
+  ASSERT_FALSE(before.empty());
   ::kill(before[0], SIGKILL);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  auto outcome = run(testJob("console.log('again')"));
-  EXPECT_FALSE(outcome.error);
-  EXPECT_EQ(logLines(outcome), std::vector<std::string>{"again"});
+  expectFreshHelperWorks(before);
 }
 
 TEST(ScriptEngineStart, AMissingHelperIsAnErrorNotACrash) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,17 @@ TEST(SandboxLockDown, RefusesFilesSocketsProgramsAndSignals) {
     write(refused(static_cast<int>(::fork())) ? 'f' : 'F');
     write(refused(::kill(::getppid(), 0)) ? 'k' : 'K');
     write(refused(::unlink("/tmp/zembra-sandbox-probe")) ? 'r' : 'R');
+    // The engine's way to pause a thread: a signal to it whose handler waits in sigsuspend.
+    sigset_t usr1, none;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigemptyset(&none);
+    struct sigaction handler {};
+    handler.sa_handler = [](int) {};
+    ::sigaction(SIGUSR1, &handler, nullptr);
+    ::sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    ::raise(SIGUSR1);
+    write(::sigsuspend(&none) < 0 && errno == EINTR ? 'p' : 'P');
     bool threaded = false;
     std::thread([&] { threaded = true; }).join();
     write(threaded ? 't' : 'T');
@@ -116,8 +128,8 @@ TEST(SandboxLockDown, RefusesFilesSocketsProgramsAndSignals) {
   ::close(report[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  // Lower case: refused (or, for the last two, working) as it should be.
-  EXPECT_EQ(seen, "odsuefkrtm");
+  // Lower case: refused (or, for the last three, working) as it should be.
+  EXPECT_EQ(seen, "odsuefkrptm");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -1,6 +1,6 @@
 // The records a script job comes in and goes out as, between the core and the
 // runtime. The core checks every field of an outcome; the runtime trusts the job.
-import type { Header } from "../model/bridgeRecords";
+import type { Header, Response } from "../model/bridgeRecords";
 import type { KeyValueRow, RequestBody } from "../model/documents";
 
 export type ScriptEvent = "prerequest" | "test";
@@ -24,14 +24,8 @@ export interface JobRequest {
   body: RequestBody;
 }
 
-export interface JobResponse {
-  status: number;
-  headers: Header[];
-  body: string;
-  encoding: "utf-8" | "base64";
-  durationMs: number;
-  sizeBytes: number;
-}
+/** The response of the send, as the core's Send answered it; scripts do not see its phases. */
+export type JobResponse = Omit<Response, "phases" | "redirectBlocked">;
 
 export interface JobInfo {
   requestName: string;

@@ -1,6 +1,7 @@
 // pm.response (and what pm.sendRequest hands back): status, headers, timing,
 // size and the body as text or JSON.
 import type { Header } from "../model/bridgeRecords";
+import type { JobResponse } from "./job";
 import { atob, bytesOfBinary, decodeUtf8 } from "./platform/text";
 import { PropertyList } from "./propertyList";
 
@@ -53,15 +54,6 @@ export function reasonPhrase(status: number): string {
   return REASONS[status] ?? "";
 }
 
-export interface ResponseData {
-  status: number;
-  headers: Header[];
-  body: string;
-  encoding: "utf-8" | "base64";
-  durationMs: number;
-  sizeBytes: number;
-}
-
 export interface Cookie {
   name: string;
   value: string;
@@ -90,7 +82,7 @@ export class ResponseView {
   private decoded: string | undefined;
 
   constructor(
-    private readonly data: ResponseData,
+    private readonly data: JobResponse,
     private readonly expect: (value: unknown) => { to: unknown },
   ) {
     this.code = data.status;

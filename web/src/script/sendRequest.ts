@@ -2,8 +2,7 @@
 // engine (with its redirect and secret rules) and answers with the response.
 import type { Header } from "../model/bridgeRecords";
 import { encodeFormRows } from "../model/formCodec";
-import type { ExchangeEntry } from "./job";
-import type { ResponseData } from "./response";
+import type { ExchangeEntry, JobResponse } from "./job";
 
 export interface OutgoingRequest {
   method: string;
@@ -12,7 +11,7 @@ export interface OutgoingRequest {
   body: string | null;
 }
 
-export type Answer = { response: ResponseData } | { error: { code: string; message: string } };
+export type Answer = { response: JobResponse } | { error: { code: string; message: string } };
 
 function text(value: unknown): string {
   return value === undefined || value === null ? "" : String(value);
