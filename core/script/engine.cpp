@@ -126,6 +126,7 @@ Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
 
   // The script's own running time: time spent on pm.sendRequest does not count.
   std::chrono::nanoseconds used{0};
+  auto brokenOff = [&] { return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly."); };
   while (true) {
     if (context.cancelled()) {
       helper_.reset();
@@ -135,32 +136,30 @@ Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
     auto began = Clock::now();
     auto message = helper_->receive(std::min(kWatch, std::max(left, std::chrono::milliseconds(0))));
     used += Clock::now() - began;
-    if (!message) return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
-    if (!*message) {
-      if (used >= job.timeLimit) {
-        return stopped(job, ScriptError::Kind::TimeLimit,
-                       "The script ran longer than " + seconds(job.timeLimit) + " s and was stopped.");
+    if (!message) return brokenOff();
+    std::optional<json::Value> parsed;
+    if (*message) {
+      auto read = json::parse(**message);
+      if (!read) return brokenOff();
+      parsed = std::move(read).value();
+      if (typeOf(*parsed) == "done") {
+        const json::Value* result = parsed->find("outcome");
+        auto outcome = result ? outcomeFromJson(*result, job) : Result<Outcome>(plainError("no outcome"));
+        return outcome ? std::move(outcome).value() : brokenOff();
       }
-      if (helper_->residentBytes() > options_.memoryLimitBytes) {
-        return stopped(
-            job, ScriptError::Kind::MemoryLimit,
-            "The script used more than " + megabytes(options_.memoryLimitBytes) + " MB of memory and was stopped.");
-      }
-      continue;
     }
-    auto parsed = json::parse(**message);
-    if (!parsed) return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
-    std::string type = typeOf(*parsed);
-    if (type == "send") {
-      if (!answerSend(context, *parsed))
-        return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
-      continue;
+    // Still running: at its limits it is stopped, whether it waits or asks for a send.
+    if (used >= job.timeLimit) {
+      return stopped(job, ScriptError::Kind::TimeLimit,
+                     "The script ran longer than " + seconds(job.timeLimit) + " s and was stopped.");
     }
-    if (type != "done" || !parsed->find("outcome"))
-      return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
-    auto outcome = outcomeFromJson(*parsed->find("outcome"), job);
-    if (!outcome) return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
-    return outcome;
+    if (helper_->residentBytes() > options_.memoryLimitBytes) {
+      return stopped(
+          job, ScriptError::Kind::MemoryLimit,
+          "The script used more than " + megabytes(options_.memoryLimitBytes) + " MB of memory and was stopped.");
+    }
+    if (!parsed) continue;
+    if (typeOf(*parsed) != "send" || !answerSend(context, *parsed)) return brokenOff();
   }
 }
 

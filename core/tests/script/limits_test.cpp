@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "script_fixture.h"
+#include "send/test_server.h"
 
 namespace zembra {
 namespace {
@@ -60,6 +61,20 @@ TEST_F(LimitsTest, ATimerPastTheLimitIsStoppedToo) {
   auto outcome = run(job);
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->message, "The script ran longer than 1 s and was stopped.");
+}
+
+// Time spent on the core's sends does not count, but the script's own time between them does.
+TEST_F(LimitsTest, AScriptThatOnlySendsIsStoppedToo) {
+  testing::TestServer server(
+      [](const testing::Received&, testing::Connection& c) { c.write(testing::answer(200, "ok")); });
+  auto job = testJob("for (;;) await pm.sendRequest('" + server.url("/again") + "');");
+  job.timeLimit = std::chrono::milliseconds(200);
+  auto started = std::chrono::steady_clock::now();
+  auto outcome = run(job);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->kind, ScriptError::Kind::TimeLimit);
+  EXPECT_GT(server.received().size(), 10u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 class MemoryTest : public LimitsTest {

@@ -50,7 +50,7 @@ export class JobRun {
       collection: scope("collection"),
       globals: scope("globals"),
     };
-    const data = Object.entries(job.iterationData ?? {}).map(([key, value]) => ({ key, value: value as string }));
+    const data = Object.entries(job.iterationData ?? {}).map(([key, value]) => ({ key, value }));
     this.iterationData = new VariableScope(data, randomUuid, false);
     this.variables = new VariableResolver(
       this.scopes.local,

@@ -1,7 +1,7 @@
 // The variable scopes of pm.environment, pm.collectionVariables, pm.globals,
 // pm.iterationData and pm.variables, with what a script changed in each.
 import { MAX_NESTING, referencePattern } from "../workbench/variables";
-import type { JobVariable, VariableChange } from "./job";
+import type { VariableChange } from "./job";
 
 /** How a value a script stored is written back: text as it is, other values as JSON. */
 export function storedText(value: unknown): string {
@@ -50,7 +50,8 @@ export class VariableScope {
   private readonly heldSecrets: string[] = [];
 
   constructor(
-    variables: readonly JobVariable[],
+    /** Iteration data brings values of any type; the other scopes bring text. */
+    variables: readonly { key: string; value: unknown; secret?: boolean }[],
     private readonly randomUuid: () => string,
     private readonly writable = true,
   ) {
@@ -59,7 +60,7 @@ export class VariableScope {
       this.slots.set(variable.key, variable.value);
       if (variable.secret) {
         this.secretKeys.add(variable.key);
-        this.heldSecrets.push(variable.value);
+        this.heldSecrets.push(storedText(variable.value));
       }
     }
   }
