@@ -115,18 +115,29 @@ Status ScriptEngine::answerSend(bridge::Context& context, const json::Value& mes
 }
 
 Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
-  if (auto ready = ensureHelper(); !ready) return wrapError("start the script helper", std::move(ready).error());
   std::string text = json::write(toJson(job));
-  if (!helper_->send(text)) {
-    // It ended while idle; a fresh one gets the job.
-    helper_.reset();
+  // A helper that ended while idle is noticed only once the job is handed
+  // over. Until it has said anything about the job nothing of the script
+  // reached the outside (a send is asked for in a message), so a fresh helper
+  // may take the job once more.
+  for (int attempt = 0;; ++attempt) {
     if (auto ready = ensureHelper(); !ready) return wrapError("start the script helper", std::move(ready).error());
-    if (auto sent = helper_->send(text); !sent) return wrapError("start the script helper", std::move(sent).error());
+    if (auto followed = follow(context, job, text, attempt == 0 ? Retry::IfUnheard : Retry::No)) return *followed;
+    helper_.reset();
   }
+}
+
+std::optional<Result<Outcome>> ScriptEngine::follow(bridge::Context& context, const Job& job, const std::string& text,
+                                                    Retry retry) {
+  bool heard = false;
+  auto brokenOff = [&]() -> std::optional<Result<Outcome>> {
+    if (!heard && retry == Retry::IfUnheard) return std::nullopt;
+    return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly.");
+  };
+  if (!helper_->send(text)) return brokenOff();
 
   // The script's own running time: time spent on pm.sendRequest does not count.
   std::chrono::nanoseconds used{0};
-  auto brokenOff = [&] { return stopped(job, ScriptError::Kind::Stopped, "The script stopped unexpectedly."); };
   while (true) {
     if (context.cancelled()) {
       helper_.reset();
@@ -139,13 +150,15 @@ Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
     if (!message) return brokenOff();
     std::optional<json::Value> parsed;
     if (*message) {
+      heard = true;
       auto read = json::parse(**message);
       if (!read) return brokenOff();
       parsed = std::move(read).value();
       if (typeOf(*parsed) == "done") {
         const json::Value* result = parsed->find("outcome");
         auto outcome = result ? outcomeFromJson(*result, job) : Result<Outcome>(plainError("no outcome"));
-        return outcome ? std::move(outcome).value() : brokenOff();
+        if (outcome) return std::move(outcome).value();
+        return brokenOff();
       }
     }
     // Still running: at its limits it is stopped, whether it waits or asks for a send.

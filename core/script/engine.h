@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -46,7 +47,11 @@ class ScriptEngine {
  private:
   class Turn;
   Status ensureHelper();
+  enum class Retry { IfUnheard, No };
   Result<Outcome> drive(bridge::Context& context, const Job& job);
+  // One hand-over of the job; nothing when the helper ended before it said a
+  // word about the job and `retry` allows another try.
+  std::optional<Result<Outcome>> follow(bridge::Context& context, const Job& job, const std::string& text, Retry retry);
   Outcome stopped(const Job& job, ScriptError::Kind kind, std::string message);
   Status answerSend(bridge::Context& context, const json::Value& message);
 
