@@ -32,7 +32,7 @@ test-asan:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 test-web:
-	cd web && npm run --silent typecheck && npx vitest run
+	cd web && npm run --silent typecheck && ZEMBRA_BUILD=$(abspath $(BUILD)) npx vitest run
 
 test-e2e:
 	cd web && ZEMBRA_BUILD=$(abspath $(BUILD)) node tests/e2e/run.mjs

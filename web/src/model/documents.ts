@@ -110,6 +110,8 @@ export interface RequestDraft {
   /** As typed, with references left in place and without the params. */
   url: string;
   params: KeyValueRow[];
+  /** Values of the URL's `:name` and `{name}` path segments; absent reads as none. */
+  pathVariables?: KeyValueRow[];
   headers: KeyValueRow[];
   body: RequestBody;
   auth: Auth;
@@ -132,6 +134,7 @@ export interface RequestSnapshot {
   method: string;
   url: string;
   params: KeyValueRow[];
+  pathVariables?: KeyValueRow[];
   headers: KeyValueRow[];
   body: { mode: BodyMode; content: string };
   auth: Auth;

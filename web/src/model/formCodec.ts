@@ -2,14 +2,20 @@
 import type { KeyValueRow } from "./documents";
 
 const FORM_SAFE = /[A-Za-z0-9\-_.~]/;
+const ALL_SAFE = /^[A-Za-z0-9\-_.~]*$/;
 
-/** Percent-encodes all but the unreserved characters, writes a space as "+", and leaves braces readable. */
-export function formEncode(text: string): string {
+/**
+ * Percent-encodes all but the unreserved characters and writes a space as "+".
+ * Braces stay readable by default, so references in stored text can be seen;
+ * "escaped" writes them as curl's own encoder does.
+ */
+export function formEncode(text: string, braces: "readable" | "escaped" = "readable"): string {
+  if (ALL_SAFE.test(text)) return text;
   let out = "";
   for (const char of text) {
     if (FORM_SAFE.test(char)) out += char;
     else if (char === " ") out += "+";
-    else if (char === "{" || char === "}") out += char;
+    else if ((char === "{" || char === "}") && braces === "readable") out += char;
     else out += utf8Percent(char);
   }
   return out;
@@ -21,6 +27,7 @@ function utf8Percent(char: string): string {
   return out;
 }
 
+/** The encoded text of the enabled rows: the body of a form, and the query that params add to a URL. */
 export function encodeFormRows(rows: readonly KeyValueRow[]): string {
   return rows
     .filter((row) => row.enabled)

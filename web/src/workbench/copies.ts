@@ -2,7 +2,7 @@
 // Every copied document gets a fresh id; only the top copy is renamed and
 // placed right after its source.
 import type { Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
-import { copyAuth, copyBody, copyRows } from "./drafts";
+import { copyAuth, copyBody, copyPathVariables, copyRows } from "./drafts";
 import { newId, randomUuid, type UuidSource } from "../model/ids";
 import { copyName, keyAfter, type Sibling } from "./ordering";
 
@@ -19,6 +19,7 @@ function copyRequestDocument(request: SavedRequest, uuid: UuidSource): SavedRequ
     ...request,
     id: newId("req", uuid),
     params: copyRows(request.params),
+    ...copyPathVariables(request),
     headers: copyRows(request.headers),
     body: copyBody(request.body),
     auth: copyAuth(request.auth),

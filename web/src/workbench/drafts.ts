@@ -19,6 +19,13 @@ export function copyRows(rows: readonly KeyValueRow[]): KeyValueRow[] {
   return rows.map(copyRow);
 }
 
+/** A copy of the optional path variables: present only when the source has some. */
+export function copyPathVariables(source: { pathVariables?: KeyValueRow[] }): { pathVariables?: KeyValueRow[] } {
+  return source.pathVariables && source.pathVariables.length > 0
+    ? { pathVariables: copyRows(source.pathVariables) }
+    : {};
+}
+
 export function copyBody(body: RequestBody): RequestBody {
   return body.rows ? { ...body, rows: copyRows(body.rows) } : { ...body };
 }
@@ -68,6 +75,7 @@ export function draftFromRequest(request: SavedRequest): RequestDraft {
     method: request.method,
     url: request.url,
     params: copyRows(request.params),
+    ...copyPathVariables(request),
     headers: copyRows(request.headers),
     body: copyBody(request.body),
     auth: copyAuth(request.auth),
@@ -90,6 +98,7 @@ export function draftFromSnapshot(
     method: snapshot.method,
     url: snapshot.url,
     params: copyRows(snapshot.params),
+    ...copyPathVariables(snapshot),
     headers: copyRows(snapshot.headers),
     // A form-like body keeps only its encoded text; `formRows` reads the rows back from it.
     body: { mode: snapshot.body.mode, content: snapshot.body.content },
@@ -106,6 +115,7 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
     method: draft.method,
     url: draft.url,
     params: copyRows(draft.params),
+    ...copyPathVariables(draft),
     headers: copyRows(draft.headers),
     body: { mode: draft.body.mode, content: draft.body.content },
     auth: copyAuth(draft.auth),

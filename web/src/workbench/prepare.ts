@@ -4,6 +4,7 @@ import { formRows, isFormLike } from "../model/body";
 import type { Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
+import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSource } from "./variables";
 
 export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string };
@@ -54,7 +55,12 @@ function fillAuth(auth: Auth, filler: Filler): Auth {
     case "bearer":
       return { ...auth, token: filler.fill(auth.token ?? "") };
     case "basic":
-      return { ...auth, username: filler.fill(auth.username), password: filler.fill(auth.password ?? "") };
+      // A password not in hand stays null: its user name alone is then not sent.
+      return {
+        ...auth,
+        username: filler.fill(auth.username),
+        password: auth.password === null ? null : filler.fill(auth.password),
+      };
     case "apikey":
       return { ...auth, key: filler.fill(auth.key), value: filler.fill(auth.value ?? "") };
   }
@@ -70,7 +76,10 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   const sentHeaders: Header[] = applied.headers
     .filter(isSendableRow)
     .map((row) => ({ name: row.key, value: row.value }));
-  const url = buildUrl(filler.fill(draft.url), applied.params.filter(isSendableRow));
+  const url = buildUrl(
+    fillPathVariables(filler.fill(draft.url), fillRows(draft.pathVariables ?? [], filler)),
+    applied.params.filter(isSendableRow),
+  );
   if (!url.ok) throw new PreparationError(url.message);
   return {
     method: draft.method,
@@ -99,7 +108,10 @@ export function base64OfUtf8(text: string): string {
   return btoa(binary);
 }
 
-/** Adds the auth's header or parameter after the user's own rows, and encodes the body. */
+/**
+ * Adds the auth's header or parameter after the user's own rows, encodes the
+ * body, and labels it with its media type when the user's rows do not.
+ */
 export function applyAuth(
   params: readonly KeyValueRow[],
   headers: readonly KeyValueRow[],
@@ -114,8 +126,10 @@ export function applyAuth(
     if (token !== "" && !hasEnabledHeader(headers, "Authorization"))
       add(outHeaders, "Authorization", `Bearer ${token}`);
   } else if (auth.type === "basic") {
-    const password = auth.password ?? "";
-    if (password !== "" && !hasEnabledHeader(headers, "Authorization")) {
+    // A user name with an empty password is sent ("KEY:"), as API keys given as user names need.
+    const password = auth.password;
+    const given = password !== null && (password !== "" || auth.username !== "");
+    if (given && !hasEnabledHeader(headers, "Authorization")) {
       add(outHeaders, "Authorization", `Basic ${base64OfUtf8(`${auth.username}:${password}`)}`);
     }
   } else if (auth.type === "apikey") {
@@ -125,22 +139,28 @@ export function applyAuth(
       else if (!hasEnabledHeader(headers, auth.key)) add(outHeaders, auth.key, value);
     }
   }
-  return { params: outParams, headers: outHeaders, body: bodyText(body) };
+  const text = bodyText(body);
+  // Nothing to label without bytes: some servers refuse a JSON type on an empty body.
+  const type = text ? defaultContentType(body.mode) : null;
+  if (type !== null && !hasEnabledHeader(outHeaders, "Content-Type")) add(outHeaders, "Content-Type", type);
+  return { params: outParams, headers: outHeaders, body: text };
+}
+
+/**
+ * The media type a body of this mode is sent with when the user gives none.
+ * A "form" body goes out URL-encoded, so it is labelled so; raw text carries
+ * only the user's own label.
+ */
+export function defaultContentType(mode: RequestBody["mode"]): string | null {
+  if (mode === "json") return "application/json";
+  if (isFormLike(mode)) return "application/x-www-form-urlencoded";
+  return null;
 }
 
 function bodyText(body: RequestBody): string | null {
   if (body.mode === "none") return null;
   if (isFormLike(body.mode)) return encodeFormRows(formRows(body).filter(isSendableRow));
   return body.content;
-}
-
-/** Lone surrogates cannot be percent-encoded; they are sent as the replacement character. */
-function wellFormed(text: string): string {
-  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
-}
-
-function uriComponent(text: string): string {
-  return encodeURIComponent(wellFormed(text));
 }
 
 /** The absolute URL: a scheme added when missing, the fragment dropped, the params appended. */
@@ -150,7 +170,8 @@ export function buildUrl(text: string, params: readonly KeyValueRow[]): Prepared
   if (!SCHEME.test(url)) url = `http://${url}`;
   const hash = url.indexOf("#");
   if (hash >= 0) url = url.slice(0, hash);
-  const query = params.map((row) => `${uriComponent(row.key)}=${uriComponent(row.value)}`).join("&");
+  // Params hold decoded text and are encoded once, as a form encodes them (a space as "+").
+  const query = encodeFormRows(params);
   if (query !== "") url += (url.includes("?") ? "&" : "?") + query;
   try {
     return { ok: true, value: new URL(url).href };

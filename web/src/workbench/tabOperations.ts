@@ -82,6 +82,7 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
         method: parsed.method,
         url: parsed.url,
         params: parsed.params,
+        pathVariables: [],
         headers: parsed.headers,
         body: isFormLike(body.mode) ? withFormRows(body.mode, formRows(body)) : body,
         auth: parsed.auth,

@@ -138,7 +138,8 @@ test("editor: a pasted cURL command fills the draft; a typed one shows the hint 
   await page.waitForFunction(() => document.querySelector("#request-url")?.value === "https://api.test/items");
   expect((await page.getByRole("combobox", { name: "Method" }).textContent()) === "PUT", "method");
   await page.getByRole("tab", { name: "Params 1" }).waitFor();
-  await page.getByRole("tab", { name: "Headers 1" }).waitFor();
+  // The form type curl would label the raw text with is carried as a header of its own.
+  await page.getByRole("tab", { name: "Headers 2" }).waitFor();
   await page.getByRole("tab", { name: "Body 1" }).waitFor();
   await page.getByText("Imported from cURL").waitFor();
 
@@ -158,7 +159,7 @@ test("editor: the Code dialog shows the request in four snippets", async ({ page
   await page.getByRole("menuitem", { name: "Code" }).click();
   const dialog = page.getByRole("dialog", { name: "Code" });
   const expected = {
-    cURL: "curl -X POST 'https://h.test/items'",
+    cURL: "curl -g -X POST 'https://h.test/items'",
     fetch: 'await fetch("https://h.test/items", {',
     axios: "await axios({",
     Python: "import requests",

@@ -51,13 +51,32 @@ describe("splitting words", () => {
     ["curl \\\n  -X \\\r\n  POST", ["curl", "-X", "POST"]],
     ["curl 'a\\\nb'", ["curl", "ab"]],
     ["curl\t-s\r\nx", ["curl", "-s", "x"]],
+    // bash's $'…' strings, as "Copy as cURL (bash)" writes a body with a quote or a line break
+    ["curl $'it\\'s\\na\\tb'", ["curl", "it's\na\tb"]],
+    ["curl $'\\x41\\101\\u00e9\\xc3\\xa9\\U0001F600'", ["curl", "AAéé😀"]],
+    ["curl a$'b'c $''", ["curl", "abc", ""]],
+    ["curl $'\\q\\\\'", ["curl", "\\q\\"]],
+    // cmd, as "Copy as cURL (cmd)" writes it: carets escape, a caret at the line end continues
+    [
+      'curl ^"https://h/a?x=1^&y=2^" ^\r\n  -H ^"Accept: */*^" ^\n  --data-raw ^"^{^\\^"a^\\^":1^}^"',
+      ["curl", "https://h/a?x=1&y=2", "-H", "Accept: */*", "--data-raw", '{"a":1}'],
+    ],
+    ['curl.exe "a b" ^\n c\\d "e""f"', ["curl.exe", "a b", "c\\d", 'e"f']],
+    // PowerShell: a backtick at the line end continues, backticks escape, quotes double up
+    [
+      'curl.exe -H \'it\'\'s\' `\n  -d "a`"b""c`n" `\r\n  https://h/',
+      ["curl.exe", "-H", "it's", "-d", 'a"b"c\n', "https://h/"],
+    ],
   ])("%j", (text, words) => {
     expect(commandWords(text)).toEqual(words);
   });
 
-  test.each([["curl 'https://h/a"], ['curl "x'], ["curl 'a' \"b"]])("an open quote gives no words: %j", (text) => {
-    expect(commandWords(text)).toBeNull();
-  });
+  test.each([["curl 'https://h/a"], ['curl "x'], ["curl 'a' \"b"], ["curl $'a"], ["curl `\n 'x"]])(
+    "an open quote gives no words: %j",
+    (text) => {
+      expect(commandWords(text)).toBeNull();
+    },
+  );
 });
 
 describe("failures", () => {
@@ -79,17 +98,35 @@ test.each([["CURL.EXE https://h/"], ["Curl https://h/"]])("the program name in a
 });
 
 describe("URL and query", () => {
-  test("the query is split and kept as written, the fragment dropped", () => {
-    const result = parsed("curl https://h/x?a=1&b&&c=%20#frag");
-    expect(result.url).toBe("https://h/x");
-    expect(result.params).toEqual(rows(["a", "1"], ["b", ""], ["c", "%20"]));
+  test("query rows hold decoded text, a plus read as a space", () => {
+    const result = parsed("curl 'https://h/r?q=%E2%9C%93&sig=a%2Bb%3D&b=c+d#frag'");
+    expect(result.url).toBe("https://h/r");
+    expect(result.params).toEqual(rows(["q", "✓"], ["sig", "a+b="], ["b", "c d"]));
+  });
+
+  // Rows are encoded once when sent; a query they would not give back byte for byte stays in the URL as written.
+  test.each([
+    ["curl 'https://h/x?a=1&b&&c=%20#frag'", "https://h/x?a=1&b&&c=%20"],
+    ["curl 'https://h/x?pretty'", "https://h/x?pretty"],
+    ["curl -g 'https://h/x?f[a]=1&t=a,b'", "https://h/x?f[a]=1&t=a,b"],
+    ["curl 'https://h/x?k=%7e'", "https://h/x?k=%7e"],
+    ["curl 'https://h/x?'", "https://h/x?"],
+  ])("%j keeps its query in the URL", (text, url) => {
+    const result = parsed(text);
+    expect(result.url).toBe(url);
+    expect(result.params).toEqual([]);
   });
 
   test.each([
     ["curl --url https://a/ https://b/", "https://a/"],
     ["curl --url=https://a/ https://b/", "https://a/"],
     ["curl https://a/ --url https://b/", "https://a/"],
-    ["curl -F a=b https://h/", "a=b"],
+    ["curl -F a=b https://h/", "https://h/"],
+    ["curl -sSo out https://h/", "https://h/"],
+    ["curl -sX POST https://h/", "https://h/"],
+    ["curl -w '%{http_code}' -Y 3000 -T f https://h/", "https://h/"],
+    ["curl --oauth2-bearer T https://h/", "https://h/"],
+    ["curl --expand-data x https://h/", "https://h/"],
     ["curl -H 'X: 1' -- https://h/", "https://h/"],
     ["curl https://h/#a?b=1", "https://h/"],
   ])("%j takes %j", (text, url) => {
@@ -103,7 +140,19 @@ describe("URL and query", () => {
   });
 
   test("a value that looks like an option is still the value", () => {
-    expect(parsed("curl -H -k https://h/").headers).toEqual(rows(["-k", ""]));
+    expect(parsed("curl -H -k: https://h/").headers).toEqual([]);
+    expect(parsed("curl -A -k https://h/").headers).toEqual(rows(["User-Agent", "-k"]));
+  });
+
+  test.each([
+    ["curl -G --data-urlencode 'q=hello world' https://h/s", "https://h/s", rows(["q", "hello world"])],
+    ["curl --url-query 'q=a b' https://h/s?x=1", "https://h/s", rows(["x", "1"], ["q", "a b"])],
+    ["curl --url-query '+q=a%2B' https://h/s", "https://h/s", rows(["q", "a+"])],
+    ["curl -G -d 'q=a#b' https://h/s", "https://h/s", rows(["q", "a"])],
+    ["curl -G -d 'q=a b' https://h/s", "https://h/s?q=a b", []],
+  ])("%j goes to the query as curl sends it", (text, url, params) => {
+    const result = parsed(text);
+    expect([result.url, result.params]).toEqual([url, params]);
   });
 });
 
@@ -118,34 +167,57 @@ describe("method", () => {
     ["curl https://h/", "GET"],
     ["curl -X '' https://h/", "GET"],
     ["curl -I=1 https://h/", "GET"],
+    ["curl -sSXPOST https://h/", "POST"],
+    ["curl -F a=b https://h/", "POST"],
+    ["curl -T f https://h/", "PUT"],
+    ["curl -d @f https://h/", "POST"],
   ])("%j gives %s", (text, method) => {
     expect(parsed(text).method).toBe(method);
   });
 });
 
 describe("data", () => {
+  // A body goes out as curl sends it: form rows only where they give back the same bytes, raw text otherwise.
   test.each([
     ["curl -d a=1 -d b=2 https://h/", "POST", "urlencoded", "a=1&b=2"],
-    ["curl --data-raw a=1 --data-raw b=2 https://h/", "POST", "raw", "a=1b=2"],
-    ["curl -d a=1 --data-binary b=2 https://h/", "POST", "raw", "a=1b=2"],
+    ["curl --data-raw a=1 --data-raw b=2 https://h/", "POST", "urlencoded", "a=1&b=2"],
+    ["curl -d a=1 --data-binary b=2 --data-raw x https://h/", "POST", "raw", "a=1&b=2&x"],
+    ["curl -d 'a=hello world' https://h/", "POST", "raw", "a=hello world"],
+    ["curl -d '{\"a\":1}' https://h/", "POST", "raw", '{"a":1}'],
+    ["curl -d hello https://h/", "POST", "raw", "hello"],
     ["curl --json '[1,2]' https://h/", "POST", "json", "[1,2]"],
+    ["curl --json '{\"a\":1}' --json '[2]' -d x https://h/", "POST", "json", '{"a":1}[2]&x'],
     ["curl -d '{\"a\":1}' -H 'content-type: application/json; charset=utf-8' https://h/", "POST", "json", '{"a":1}'],
     ["curl -d x -H 'Content-Type: application/vnd.api+json' https://h/", "POST", "json", "x"],
     ["curl -d x -H 'Content-Type: text/json' https://h/", "POST", "json", "x"],
-    ["curl --data-raw x -H 'Content-Type: application/x-www-form-urlencoded' https://h/", "POST", "urlencoded", "x"],
+    [
+      "curl --data-raw a=1 -H 'Content-Type: application/x-www-form-urlencoded' https://h/",
+      "POST",
+      "urlencoded",
+      "a=1",
+    ],
     ["curl -d a=1 -H 'Content-Type: multipart/form-data; boundary=x' https://h/", "POST", "form", "a=1"],
-    ["curl -d x -H 'Content-Type: text/plain' https://h/", "POST", "urlencoded", "x"],
-    ["curl --data-raw x -H 'Content-Type: text/plain' https://h/", "POST", "raw", "x"],
-    ["curl --data-urlencode 'q=a b&c' https://h/", "POST", "urlencoded", "q=a%20b%26c"],
-    ["curl --data-urlencode 'a b=c=d' https://h/", "POST", "urlencoded", "a b=c%3Dd"],
-    ["curl --data-urlencode 'ü ok' https://h/", "POST", "urlencoded", "%C3%BC%20ok"],
-    ["curl -d @@x https://h/", "POST", "urlencoded", "@x"],
+    ["curl -d x -H 'Content-Type: text/plain' https://h/", "POST", "raw", "x"],
+    ["curl -d a=1 -H 'Content-Type:' https://h/", "POST", "raw", "a=1"],
+    ["curl --data-urlencode 'q=a b&c' https://h/", "POST", "urlencoded", "q=a+b%26c"],
+    ["curl --data-urlencode 'a b=c=d' https://h/", "POST", "raw", "a b=c%3Dd"],
+    ["curl --data-urlencode 'ü ok' --data-urlencode '=x y' https://h/", "POST", "raw", "%C3%BC+ok&x+y"],
+    ["curl --data-urlencode 'r={x}' https://h/", "POST", "raw", "r=%7Bx%7D"],
+    ["curl --data-raw @x https://h/", "POST", "raw", "@x"],
     ["curl -d= https://h/", "POST", "urlencoded", "="],
     ["curl --data= https://h/", "POST", "urlencoded", ""],
   ])("%j gives %s %s %j", (text, method, mode, content) => {
     const result = parsed(text);
     expect(result.method).toBe(method);
     expect(result.body).toEqual({ mode, content });
+  });
+
+  test("raw text that curl would label as a form keeps that label as a header row", () => {
+    expect(parsed("curl -d hello https://h/").headers).toEqual(
+      rows(["Content-Type", "application/x-www-form-urlencoded"]),
+    );
+    expect(parsed("curl -d a=1 https://h/").headers).toEqual([]);
+    expect(parsed("curl -d a=1 -H 'Content-Type:' https://h/").headers).toEqual([]);
   });
 
   test("--json adds its two headers at the end unless present", () => {
@@ -158,27 +230,44 @@ describe("data", () => {
   });
 
   test("-G moves the data into the query", () => {
-    const result = parsed("curl -G -d q=x -d 'r=1&&s' https://h/s?a=0");
+    const result = parsed("curl -G -d q=x -d 'r=1' -d s https://h/s?a=0");
     expect(result.method).toBe("GET");
     expect(result.body).toEqual({ mode: "none", content: "" });
-    expect(result.params).toEqual(rows(["a", "0"], ["q", "x"], ["r", "1"], ["s", ""]));
+    expect([result.url, result.params]).toEqual(["https://h/s?a=0&q=x&r=1&s", []]);
+    expect(parsed("curl -G -d q=x -d r=1 https://h/s?a=0").params).toEqual(rows(["a", "0"], ["q", "x"], ["r", "1"]));
   });
 
-  test.each([["curl -d @body.json https://h/"], ["curl -d a=1 --data-binary @f -d @g https://h/"]])(
-    "a file read drops all data with one warning: %j",
-    (text) => {
-      const result = parsed(text);
-      expect(result.body).toEqual({ mode: "none", content: "" });
-      expect(result.method).toBe("GET");
-      expect(result.warnings).toEqual(["file reads are not imported"]);
-    },
-  );
+  test.each([
+    ["curl -d @body.json https://h/", "urlencoded"],
+    ["curl --json @body.json https://h/", "json"],
+    ["curl -d a=1 --data-binary @f -d @g https://h/", "urlencoded"],
+    ["curl --data-urlencode name@f https://h/", "urlencoded"],
+    ["curl -d @@x https://h/", "urlencoded"],
+  ])("a file read is warned about once and leaves an empty body of its kind: %j", (text, mode) => {
+    const result = parsed(text);
+    expect(result.body).toEqual({ mode, content: "" });
+    expect(result.method).toBe("POST");
+    expect(result.warnings).toEqual(["file reads are not imported"]);
+  });
+
+  test.each([
+    ["curl -F a=b -F 'c=@f' https://h/", ["form fields (-F) are not imported"]],
+    ["curl -T f https://h/", ["file reads are not imported"]],
+    ["curl -H @headers.txt https://h/", ["file reads are not imported"]],
+  ])("%j is warned about, not dropped in silence", (text, warnings) => {
+    expect(parsed(text).warnings).toEqual(warnings);
+  });
 });
 
 describe("headers and authorisation", () => {
   test.each([
     ["-H 'X-A:  1 : 2 '", [["X-A", "1 : 2"]]],
-    ["-H ' NoColon '", [["NoColon", ""]]],
+    ["-H ' NoColon '", []],
+    ["-H 'X-Empty;'", [["X-Empty", ""]]],
+    ["-H 'X-Gone:' -H 'X-Gone2:   '", []],
+    ["-b a=1 -b 'b=2; c=3'", [["Cookie", "a=1;b=2; c=3"]]],
+    ["-e 'https://r/;auto'", [["Referer", "https://r/"]]],
+    ["-r 0-99", [["Range", "bytes=0-99"]]],
     ["-A agent/1", [["User-Agent", "agent/1"]]],
     ["--user-agent=a", [["User-Agent", "a"]]],
     ["-e https://r/", [["Referer", "https://r/"]]],
@@ -206,7 +295,10 @@ describe("headers and authorisation", () => {
     [`-H 'Authorization: Basic ${btoa("bob:pw:1")}'`, basic("bob", "pw:1")],
     ["-H 'Authorization: Basic not*base64'", basic("", "not*base64")],
     [`-H 'Authorization: basic ${btoa("nocolon")}'`, basic("", btoa("nocolon"))],
-    ["-u alice -H 'Authorization: Bearer t'", basic("alice", "")],
+    ["-u KEY:", basic("KEY", "")],
+    ["--oauth2-bearer T", bearer("T")],
+    ["-u alice -H 'Authorization: Bearer t'", bearer("t")],
+    ["-u alice -H 'Authorization: Digest z'", basic("alice", "")],
     ["-H 'Authorization: Bearer a' -H 'Authorization: Bearer b'", bearer("a")],
     ["-H 'Authorization: Digest z' -H 'Authorization: Bearer b'", bearer("b")],
     ["-H 'Authorization: Other x'", { type: "none" }],
@@ -236,8 +328,12 @@ describe("ignored options", () => {
     ["curl -b session.txt https://h/", ["-b"]],
     ["curl -k -k https://h/", ["-k", "-k"]],
     ["curl -xhttp://p:1 -m 5 --max-time=3 https://h/", ["-x", "-m", "--max-time"]],
-    ["curl -s -S -v --compressed -sS -kL https://h/", []],
+    ["curl -s -S -v --compressed -sS https://h/", []],
+    ["curl -sSkL https://h/", ["-k", "-L"]],
+    ["curl -sSo /dev/null -w '%{http_code}' --retry 3 --digest https://h/", ["-o", "-w", "--retry", "--digest"]],
+    ["curl --no-progress-meter --no-verbose --ca-native https://h/", []],
     ["curl --insecure=yes https://h/", []],
+    ["curl -sZq9 https://h/", []],
   ])("%j ignores %j", (text, ignored) => {
     const result = parsed(text);
     expect(result.ignored).toEqual(ignored);
@@ -262,7 +358,7 @@ test("a multi-line command from a browser's developer tools", () => {
     method: "POST",
     url: "https://api.test/v1/items",
     params: rows(["page", "2"]),
-    headers: rows(["accept", "application/json"]),
+    headers: rows(["accept", "application/json"], ["Content-Type", "application/x-www-form-urlencoded"]),
     body: { mode: "raw", content: '{"name":"it\'s"}' },
     auth: { type: "bearer", token: "abc.def", hasValue: true, secretEdit: "set" },
     ignored: [],

@@ -130,7 +130,7 @@ describe("Postman export", () => {
       { collection: collection({ variables }) },
     );
     expect(item.request.url).toMatchObject({
-      raw: "https://h/{{token}}/pub",
+      raw: "https://h/{{token}}/pub?q=x{{token}}x",
       query: [{ key: "q", value: "x{{token}}x", description: "is {{token}}" }],
     });
     expect(item.request.header).toEqual([{ key: "X-T", value: "Token {{token}}" }]);
@@ -154,12 +154,43 @@ describe("Postman export", () => {
 
   test("the URL is a string without query parameters and an object with them", () => {
     expect(onlyItem([request({ url: "https://h/x", params: [row("", "v")] })]).request.url).toBe("https://h/x");
-    expect(onlyItem([request({ url: "https://h/x?z=0", params: [row("a", "1")] })]).request.url).toEqual({
-      raw: "https://h/x?z=0",
+    // The URL's own query is listed before the rows, so a reader of the list loses none of it.
+    expect(
+      onlyItem([
+        request({ url: "https://h/x?z=0&f[a]=%2C#top", params: [row("a", "1"), row("b", "2", { enabled: false })] }),
+      ]).request.url,
+    ).toEqual({
+      raw: "https://h/x?z=0&f[a]=%2C&a=1",
       protocol: "https",
       host: ["h"],
       path: ["x"],
-      query: [{ key: "a", value: "1" }],
+      query: [
+        { key: "z", value: "0" },
+        { key: "f[a]", value: "%2C" },
+        { key: "a", value: "1" },
+        { key: "b", value: "2", disabled: true },
+      ],
+    });
+  });
+
+  test("query rows are written encoded, as Postman files keep them", () => {
+    const url = onlyItem([request({ params: [row("Author Name", "a+b=✓"), row("q", "{{term}}")] })]).request.url;
+    expect(url.query).toEqual([
+      { key: "Author+Name", value: "a%2Bb%3D%E2%9C%93" },
+      { key: "q", value: "{{term}}" },
+    ]);
+    expect(url.raw).toBe("https://h.test/items?Author+Name=a%2Bb%3D%E2%9C%93&q={{term}}");
+  });
+
+  test("path variables are written as the URL's variables", () => {
+    const item = onlyItem([
+      request({ url: "{{baseUrl}}/users/:id", pathVariables: [row("id", "42", { description: "user" })] }),
+    ]);
+    expect(item.request.url).toEqual({
+      raw: "{{baseUrl}}/users/:id",
+      host: ["{{baseUrl}}"],
+      path: ["users", ":id"],
+      variable: [{ key: "id", value: "42", description: "user" }],
     });
   });
 
@@ -170,7 +201,7 @@ describe("Postman export", () => {
     ["", {}],
   ])("the URL object of %j also carries its parts", (url, parts) => {
     const written = onlyItem([request({ url, params: [row("a", "1")] })]).request.url;
-    expect(written).toEqual({ raw: url, ...parts, query: [{ key: "a", value: "1" }] });
+    expect(written).toEqual({ raw: `${url}?a=1`, ...parts, query: [{ key: "a", value: "1" }] });
   });
 
   test.each([
@@ -278,11 +309,26 @@ describe("OpenAPI export", () => {
     ["{{reserved}}/a", "/a", { url: "{reserved}", variables: { reserved: { default: "" } } }],
     ["https://h.test:8443/v1/items?x=1", "/v1/items", { url: "https://h.test:8443" }],
     ["https://h.test", "/", { url: "https://h.test" }],
-    ["http://h.test/a b/{{id}}#frag", "/a%20b/%7B%7Bid%7D%7D", { url: "http://h.test" }],
+    ["http://h.test/a b/{{id}}#frag", "/a%20b/{id}", { url: "http://h.test" }],
     ["users", "/users", undefined],
-    ["/users/{{id}}", "/users/{{id}}", undefined],
+    ["/users/{{id}}", "/users/{id}", undefined],
     ["", "/", undefined],
-    ["https://", "/https://", undefined],
+    ["https://", "/", undefined],
+    // References in the scheme or host give a server with variables, never a path of the URL's start.
+    ["https://{{host}}/v1", "/v1", { url: "https://{host}", variables: { host: { default: "" } } }],
+    [
+      "{{protocol}}://{{baseUrl}}:{{port}}/v1/:id",
+      "/v1/{id}",
+      {
+        url: "{protocol}://{baseUrl}:{port}",
+        variables: { protocol: { default: "" }, baseUrl: { default: "http://localhost:3000" }, port: { default: "" } },
+      },
+    ],
+    [
+      "{{baseUrl}}:8080/x",
+      "/x",
+      { url: "{baseUrl}:8080", variables: { baseUrl: { default: "http://localhost:3000" } } },
+    ],
   ])("%j gives path %j", (url, path, server) => {
     const document = openApi([request({ url })], environment);
     expect(Object.keys(document.paths)).toEqual([path]);
@@ -290,15 +336,14 @@ describe("OpenAPI export", () => {
     expect(document.servers).toEqual(server ? [server] : undefined);
   });
 
-  test("operations: summary, tags, parameters, deprecation; a later request replaces an earlier one", () => {
+  test("operations: summary, tags, parameters, deprecation", () => {
     const document = openApiDocument({
       collection: collection(),
       folders: [folder("f", null, "Users")],
       requests: [
-        request({ name: "earlier", url: "https://h/users" }),
         request({
-          name: "later",
-          url: "https://h/users",
+          name: "list",
+          url: "https://h/users?fixed=1",
           folderId: "f",
           deprecated: true,
           params: [
@@ -317,9 +362,10 @@ describe("OpenAPI export", () => {
     const item = document.paths["/users"];
     expect(Object.keys(item)).toEqual(["get", "servers", "post"]);
     expect(item.get).toEqual({
-      summary: "later",
+      summary: "list",
       tags: ["Users"],
       parameters: [
+        { name: "fixed", in: "query", schema: { type: "string" }, example: "1" },
         { name: "q", in: "query", schema: { type: "string" }, example: "1", description: "query" },
         { name: "Accept", in: "header", schema: { type: "string" }, example: "text/plain" },
       ],
@@ -328,6 +374,66 @@ describe("OpenAPI export", () => {
     });
     expect(item.post.tags).toEqual([]);
     expect(document.servers).toEqual([{ url: "https://h" }]);
+  });
+
+  test("path templates are required path parameters with an example", () => {
+    const document = openApi(
+      [request({ url: "{{baseUrl}}/users/{{userId}}/files/:file/v{n}", pathVariables: [row("file", "a.txt")] })],
+      {
+        ...environment,
+        variables: [...environment.variables, { key: "userId", value: "7", enabled: true, secret: false }],
+      },
+    );
+    expect(Object.keys(document.paths)).toEqual(["/users/{userId}/files/{file}/v{n}"]);
+    expect(document.paths["/users/{userId}/files/{file}/v{n}"].get.parameters).toEqual([
+      { name: "userId", in: "path", required: true, schema: { type: "string" }, example: "7" },
+      { name: "file", in: "path", required: true, schema: { type: "string" }, example: "a.txt" },
+      { name: "n", in: "path", required: true, schema: { type: "string" }, example: "" },
+    ]);
+  });
+
+  test("requests of one path and method are merged, nothing of the later one dropped", () => {
+    const document = openApiDocument({
+      collection: collection(),
+      folders: [folder("f", null, "Users")],
+      requests: [
+        request({ name: "by id", url: "https://h/users/:id", params: [row("q", "1")] }),
+        request({
+          name: "by name",
+          url: "https://h/users/{{name}}",
+          folderId: "f",
+          params: [row("q", "2"), row("extra", "x")],
+        }),
+        request({ name: "create", method: "POST", url: "https://h/items", body: { mode: "json", content: '{"a":1}' } }),
+        request({
+          name: "create again",
+          method: "POST",
+          url: "https://h/items",
+          body: { mode: "json", content: '{"a":2}' },
+        }),
+      ],
+      environment: null,
+    }) as Json;
+    // Paths that differ only in their templates' names are one path.
+    expect(Object.keys(document.paths)).toEqual(["/users/{id}", "/items"]);
+    const get = document.paths["/users/{id}"].get;
+    expect(get.summary).toBe("by id");
+    expect(get.description).toBe("Requests: by id, by name.");
+    expect(get.tags).toEqual(["Users"]);
+    expect(get.parameters).toEqual([
+      { name: "id", in: "path", required: true, schema: { type: "string" }, example: "" },
+      {
+        name: "q",
+        in: "query",
+        schema: { type: "string" },
+        examples: { "by id": { value: "1" }, "by name": { value: "2" } },
+      },
+      { name: "extra", in: "query", schema: { type: "string" }, example: "x" },
+    ]);
+    expect(document.paths["/items"].post.requestBody.content["application/json"].examples).toEqual({
+      create: { value: { a: 1 } },
+      "create again": { value: { a: 2 } },
+    });
   });
 
   test.each([
@@ -373,7 +479,10 @@ describe("OpenAPI export", () => {
 
   test("secret variable values are masked before the path is made", () => {
     const variables = [{ key: "tenant", value: "acme", enabled: true, secret: true }];
-    expect(Object.keys(openApi([request({ url: "/t/acme/x" })], null, variables).paths)).toEqual(["/t/{{tenant}}/x"]);
+    const document = openApi([request({ url: "/t/acme/x" })], null, variables);
+    expect(Object.keys(document.paths)).toEqual(["/t/{tenant}/x"]);
+    // The secret's value never becomes the example.
+    expect(document.paths["/t/{tenant}/x"].get.parameters[0].example).toBe("");
   });
 });
 

@@ -73,7 +73,8 @@ export const bodies = {
 
 /**
  * A collection using every body mode and auth type, folders three deep,
- * disabled rows and variables, and one secret variable.
+ * disabled rows and variables, one secret variable, path variables and a
+ * query both in a URL and in rows.
  */
 export function richWorkspace(): { state: WorkbenchState; collection: Collection } {
   const shop = collection({
@@ -113,6 +114,14 @@ export function richWorkspace(): { state: WorkbenchState; collection: Collection
       body: bodies.urlencoded,
       headers: [row("X-Secret", "prefix s3cr3t-key")],
       deprecated: true,
+    }),
+    request({
+      name: "Lookup",
+      folderId: "fld_a",
+      sortKey: "z",
+      url: "{{baseUrl}}/users/:id?sort=name-asc",
+      pathVariables: [row("id", "7", { description: "user id" })],
+      params: [row("q", "a b&c=✓"), row("tag", "{{tag}}")],
     }),
     request({ name: "Literal bearer", folderId: "fld_b", auth: auths.bearer }),
     request({ name: "Literal basic", folderId: "fld_b", auth: auths.basic }),

@@ -16,6 +16,21 @@ describe("URLs", () => {
       ],
     ],
     [{ raw: "https://h/x?a=1", query: [{ key: "b", value: "2" }] }, "https://h/x", [["b", "2"]]],
+    // Query lists hold text as the URL writes it; the rows hold it decoded.
+    [
+      {
+        raw: "https://h/x?Author%20Name=a%2Bb",
+        query: [
+          { key: "Author%20Name", value: "a%2Bb+c" },
+          { key: "t", value: "{{term}}" },
+        ],
+      },
+      "https://h/x",
+      [
+        ["Author Name", "a+b c"],
+        ["t", "{{term}}"],
+      ],
+    ],
     [{ raw: "https://h/x?a=1", query: [] }, "https://h/x", [["a", "1"]]],
     [{ protocol: "https", host: ["h", "x"], port: "8080", path: ["v1", "users"] }, "https://h.x:8080/v1/users", []],
     [{ host: "h.x", path: "/a/b", query: [{ key: "q", value: "1", disabled: true }] }, "h.x/a/b", [["q", "1"]]],
@@ -94,7 +109,6 @@ describe("request limits", () => {
     [{ url: { raw: "h", query: rows(1, "{{ __zem_x }}") } }, "Names starting with __zem_ are reserved."],
     [{ url: "https://h/{{__ZEM_value}}" }, "Names starting with __zem_ are reserved."],
     [{ body: { mode: "raw", raw: "{{__zem_password}}" } }, "Names starting with __zem_ are reserved."],
-    [{ auth: { type: "bearer", bearer: { token: "{{__zem_token}}" } } }, "Names starting with __zem_ are reserved."],
     [{ auth: { type: "bearer", bearer: { token: "t".repeat(8193) } } }, "The auth secret is too long."],
     // The first breach in the checking order wins.
     [{ method: "bad method", url: "h".repeat(9000) }, "Use an HTTP method such as GET or POST."],
@@ -103,6 +117,48 @@ describe("request limits", () => {
     const result = await run(requestWith(request));
     expect(result.requests).toEqual([]);
     expect(result.failures).toEqual([{ name: "r", reason }]);
+  });
+
+  test.each([
+    ["bearer", { type: "bearer", bearer: { token: "{{__zem_token}}" } }],
+    [
+      "basic",
+      {
+        type: "basic",
+        basic: [
+          { key: "username", value: "u" },
+          { key: "password", value: "{{ __ZEM_password }}" },
+        ],
+      },
+    ],
+    ["API key", { type: "apikey", apikey: { key: "k", value: "{{__zem_value}}" } }],
+  ])(
+    "a %s secret the export left out: the request comes in without that auth, with a report line",
+    async (_type, auth) => {
+      const result = await run(requestWith({ auth, header: [{ key: "Authorization", value: "kept" }] }));
+      expect(result.requests.map((request) => [request.auth, request.headers])).toEqual([
+        [{ type: "none" }, [{ key: "Authorization", value: "kept", enabled: true }]],
+      ]);
+      expect(result.failures).toEqual([
+        { name: "r", reason: "The auth secret was not exported, so the request comes in without auth." },
+      ]);
+    },
+  );
+
+  test("path variables come in from the URL's variables, held to the limits of query parameters", async () => {
+    const variable = [
+      { key: "id", value: "42", description: "user" },
+      { key: "off", value: "x", disabled: true },
+    ];
+    expect(onlyRequest(await run(requestWith({ url: { raw: "{{base}}/users/:id", variable } }))).pathVariables).toEqual(
+      [
+        { key: "id", value: "42", enabled: true, description: "user" },
+        { key: "off", value: "x", enabled: false },
+      ],
+    );
+    expect(onlyRequest(await run(requestWith({ url: "{{base}}/users/:id" })))).not.toHaveProperty("pathVariables");
+    const tooMany = await run(requestWith({ url: { raw: "h/:a", variable: rows(51) } }));
+    expect(tooMany.failures).toEqual([{ name: "r", reason: "This request has more than 50 query parameters." }]);
   });
 
   test("values at the limits pass", async () => {

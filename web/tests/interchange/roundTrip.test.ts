@@ -1,9 +1,11 @@
-// Export a collection as Postman and read the file back: secrets come back as
-// the reserved placeholders and are refused, everything else survives.
+// Export a collection as Postman and read the file back: requests whose
+// secrets became the reserved placeholders come back without auth, reported,
+// and everything else survives.
 import { describe, expect, test } from "vitest";
 import { importLocally } from "../../src/interchange/collection/importLocally";
 import { isSensitiveHeader } from "../../src/interchange/export/secrets";
 import { exportFile, exportSourceOf } from "../../src/interchange/export/saveExport";
+import { decodeQueryPart, splitQuery } from "../../src/interchange/text";
 import type { Auth, CollectionFolder, SavedRequest } from "../../src/model/documents";
 import { richWorkspace } from "./fixtures";
 
@@ -32,13 +34,20 @@ function trimmedSecret(auth: Auth): Auth {
   return auth;
 }
 
+/** The query a request sends: its URL's own, then its rows; a re-import holds the URL's in rows too. */
+function sentQuery(request: SavedRequest) {
+  const own = request.url.split("?").slice(1).join("?");
+  return [...splitQuery(own, decodeQueryPart).map((pair) => ({ ...pair, enabled: true })), ...request.params];
+}
+
 /** What of a request an export and import keep: everything but ids, sort keys and sensitive headers. */
 function kept(request: SavedRequest, folders: readonly CollectionFolder[]) {
   return {
     path: folderPath(folders, request.folderId),
     method: request.method,
-    url: request.url,
-    params: request.params,
+    url: request.url.split("?", 1)[0],
+    query: sentQuery(request),
+    pathVariables: request.pathVariables ?? [],
     headers: request.headers.filter((row) => !isSensitiveHeader(row.key)),
     body: request.body,
     auth: trimmedSecret(request.auth),
@@ -62,22 +71,26 @@ describe("a Postman export read back", () => {
     ]);
   });
 
-  test("requests whose secrets were literal are refused as reserved placeholders", () => {
-    expect(result.failures).toEqual([
-      { name: "Literal bearer", reason: "Names starting with __zem_ are reserved." },
-      { name: "Literal basic", reason: "Names starting with __zem_ are reserved." },
-      { name: "Header key", reason: "Names starting with __zem_ are reserved." },
-    ]);
+  const withoutAuth = ["Literal bearer", "Literal basic", "Header key"];
+
+  test("requests whose secrets were literal come back without auth, each with a report line", () => {
+    expect(result.failures).toEqual(
+      withoutAuth.map((name) => ({
+        name,
+        reason: "The auth secret was not exported, so the request comes in without auth.",
+      })),
+    );
+    expect(
+      result.requests.filter((request) => withoutAuth.includes(request.name)).map((request) => request.auth),
+    ).toEqual(withoutAuth.map(() => ({ type: "none" })));
   });
 
-  test("every other request survives field by field", () => {
-    const refused = new Set(result.failures.map((failure) => failure.name));
-    const masked = state.requests
-      .filter((request) => !refused.has(request.name))
-      .map((request) => ({
-        ...request,
-        headers: request.headers.map((row) => ({ ...row, value: row.value.replace("s3cr3t-key", "{{apiKey}}") })),
-      }));
+  test("every request survives field by field, those secrets apart", () => {
+    const masked = state.requests.map((request) => ({
+      ...request,
+      auth: withoutAuth.includes(request.name) ? { type: "none" as const } : request.auth,
+      headers: request.headers.map((row) => ({ ...row, value: row.value.replace("s3cr3t-key", "{{apiKey}}") })),
+    }));
     const byName = new Map(result.requests.map((request) => [request.name, request]));
     expect(result.requests).toHaveLength(masked.length);
     for (const original of masked) {
@@ -101,6 +114,7 @@ describe("a Postman export read back", () => {
     expect(inAlpha.map((item) => [item.name, item.sortKey])).toEqual([
       ["Beta", "000000"],
       ["Create", "000001"],
+      ["Lookup", "000002"],
     ]);
   });
 
@@ -113,15 +127,18 @@ describe("a Postman export read back", () => {
     };
     const secondSource = exportSourceOf(again, result.collections[0]?.id ?? "");
     if (!secondSource) throw new Error("the import made no collection");
+    // The literal secrets are gone, so those requests are written without auth; the rest is the same file.
+    type Item = { name: string; item?: Item[]; request?: Record<string, unknown> };
+    const withoutSecrets = (items: Item[]): Item[] =>
+      items.map((item) => {
+        if (item.item) return { ...item, item: withoutSecrets(item.item) };
+        if (!withoutAuth.includes(item.name)) return item;
+        return { ...item, request: { ...item.request, auth: { type: "noauth" } } };
+      });
     const first = JSON.parse(text);
-    const refused = new Set(result.failures.map((failure) => failure.name));
-    const withoutRefused = (items: { name: string; item?: unknown[] }[]): unknown[] =>
-      items
-        .filter((item) => !refused.has(item.name))
-        .map((item) => (item.item ? { ...item, item: withoutRefused(item.item as typeof items) } : item));
     expect(JSON.parse(exportFile(secondSource, "postman").text)).toEqual({
       ...first,
-      item: withoutRefused(first.item),
+      item: withoutSecrets(first.item),
     });
   });
 });

@@ -9,7 +9,7 @@ import {
 } from "../../src/interchange/snippets/builders";
 import type { SnippetRequest } from "../../src/interchange/snippets/prepareSnippet";
 import { prepareSnippet } from "../../src/interchange/snippets/prepareSnippet";
-import { pythonLiteral, shellQuote } from "../../src/interchange/snippets/quoting";
+import { byteString, shellQuote } from "../../src/interchange/snippets/quoting";
 import { withFormRows } from "../../src/model/body";
 import type { Auth, Variable } from "../../src/model/documents";
 import { auths, row } from "./fixtures";
@@ -51,7 +51,7 @@ describe("the worked example", () => {
   test("cURL", () => {
     expect(curlSnippet(example)).toBe(
       [
-        "curl -X POST 'https://h.test/items'",
+        "curl -g -X POST 'https://h.test/items'",
         "-H 'Accept: application/json'",
         "-H 'Authorization: Bearer <SECRET:token>'",
         "-H 'Content-Type: application/json'",
@@ -66,7 +66,7 @@ describe("the worked example", () => {
         'await fetch("https://h.test/items", {',
         '  method: "POST",',
         '  headers: { "Accept": "application/json", "Authorization": "Bearer <SECRET:token>", "Content-Type": "application/json" },',
-        '  body: JSON.stringify({"a":1})',
+        '  body: "{\\"a\\":1}"',
         "});",
       ].join("\n"),
     );
@@ -79,7 +79,7 @@ describe("the worked example", () => {
         '  method: "post",',
         '  url: "https://h.test/items",',
         '  headers: { "Accept": "application/json", "Authorization": "Bearer <SECRET:token>", "Content-Type": "application/json" },',
-        '  data: {"a":1}',
+        '  data: "{\\"a\\":1}"',
         "});",
       ].join("\n"),
     );
@@ -94,7 +94,7 @@ describe("the worked example", () => {
         '    "POST",',
         '    "https://h.test/items",',
         '    headers={"Accept": "application/json", "Authorization": "Bearer <SECRET:token>", "Content-Type": "application/json"},',
-        '    json={"a": 1}',
+        '    data="{\\"a\\":1}"',
         ")",
       ].join("\n"),
     );
@@ -162,14 +162,18 @@ describe("authorisation and secrets", () => {
 
 describe("URL, headers and bodies", () => {
   test.each([
-    ["https://h.test/a?x=1#top", [row("y", "a b")], "https://h.test/a?x=1&y=a%20b#top"],
+    // The URL the engine sends: the fragment dropped, params encoded once, a missing scheme added.
+    ["https://h.test/a?x=1#top", [row("y", "a b")], "https://h.test/a?x=1&y=a+b"],
     ["https://h.test/a", [row("q", "1"), row("", "x"), row("off", "1", { enabled: false })], "https://h.test/a?q=1"],
-    ["https://h.test/a#f", [], "https://h.test/a#f"],
+    ["https://h.test/a#f", [], "https://h.test/a"],
     ["{{base}}/a", [row("k", "{{v}}")], "http://b/a?k=%3Cv%3E"],
+    ["h.test/a b/ü?x='1'", [], "http://h.test/a%20b/%C3%BC?x=%271%27"],
+    ["{{unknown}}/a", [row("k", "a b")], "{{unknown}}/a?k=a+b"],
+    ["https://h.test/u/:id", [], "https://h.test/u/a%2Fb"],
   ])("%j with params gives %j", (url, params, expected) => {
-    expect(prepareSnippet(snippetRequest({ url, params }, [plain("base", "http://b"), plain("v", "<v>")])).url).toBe(
-      expected,
-    );
+    const pathVariables = [row("id", "{{slashed}}")];
+    const variables = [plain("base", "http://b"), plain("v", "<v>"), plain("slashed", "a/b")];
+    expect(prepareSnippet(snippetRequest({ url, params, pathVariables }, variables)).url).toBe(expected);
   });
 
   test.each([
@@ -180,8 +184,9 @@ describe("URL, headers and bodies", () => {
   });
 
   test("a raw body with a single quote in cURL", () => {
+    // curl would label the text as a form; the engine sends it unlabelled.
     expect(curlSnippet(snippetRequest({ method: "POST", body: { mode: "raw", content: "it's" } }))).toBe(
-      ["curl -X POST 'https://h.test/items'", "--data 'it'\\''s'"].join(JOIN),
+      ["curl -g -X POST 'https://h.test/items'", "-H 'Content-Type:'", "--data 'it'\\''s'"].join(JOIN),
     );
   });
 
@@ -191,11 +196,52 @@ describe("URL, headers and bodies", () => {
     );
   });
 
-  test.each([["0"], ["false"], ["null"], ['""'], ["{broken"]])("a JSON body %j is written as text", (content) => {
-    const request = snippetRequest({ method: "POST", body: { mode: "json", content } });
-    expect(fetchSnippet(request)).toContain(`  body: ${JSON.stringify(content)}`);
-    expect(axiosSnippet(request)).toContain(`  data: ${JSON.stringify(content)}`);
-    expect(pythonSnippet(request)).toContain(`    data=${JSON.stringify(content)}`);
+  test.each([["0"], ["false"], ["null"], ['""'], ["{broken"], ['{"n":12345678901234567890}'], [" [1]\n"]])(
+    "a JSON body %j is sent as the text it is",
+    (content) => {
+      const request = snippetRequest({ method: "POST", body: { mode: "json", content } });
+      expect(fetchSnippet(request)).toContain(`  body: ${JSON.stringify(content)}`);
+      expect(axiosSnippet(request)).toContain(`  data: ${JSON.stringify(content)}`);
+      expect(pythonSnippet(request)).toContain(`    data=${JSON.stringify(content)}`);
+      expect(curlSnippet(request)).toContain(`--data ${shellQuote(content)}`);
+    },
+  );
+
+  test.each([
+    ["{broken", true],
+    [" [1]\n", true],
+    ['{"a":1}', false],
+  ])("axios is told to leave JSON text %j alone: %s", (content, alone) => {
+    const text = axiosSnippet(snippetRequest({ method: "POST", body: { mode: "json", content } }));
+    expect(text.includes("transformRequest: [(data) => data]")).toBe(alone);
+  });
+
+  test("HEAD is asked for with --head and carries no body; fetch leaves a GET body out, saying so", () => {
+    const head = snippetRequest({ method: "HEAD", body: { mode: "raw", content: "x" } });
+    expect(curlSnippet(head).split(JOIN)[0]).toBe("curl -g --head 'https://h.test/items'");
+    expect(curlSnippet(head)).not.toContain("--data");
+    const get = snippetRequest({ method: "GET", body: { mode: "raw", content: "x" } });
+    expect(fetchSnippet(get)).toMatch(/^\/\/ fetch cannot send a body with a GET request, so it is left out\.\n/);
+    expect(fetchSnippet(get)).not.toContain("body:");
+    expect(axiosSnippet(get)).toContain('data: "x"');
+    expect(pythonSnippet(get)).toContain('data="x"');
+  });
+
+  test("duplicate headers: separate lines in cURL, joined per RFC 9110 where a runtime keeps one value per name", () => {
+    const request = snippetRequest({ headers: [row("X-A", "1"), row("Accept", "*/*"), row("x-a", "2")] });
+    expect(curlSnippet(request)).toContain(["-H 'X-A: 1'", "-H 'Accept: */*'", "-H 'x-a: 2'"].join(JOIN));
+    expect(fetchSnippet(request)).toContain('headers: { "X-A": "1, 2", "Accept": "*/*" }');
+    expect(pythonSnippet(request)).toContain('headers={"X-A": "1, 2", "Accept": "*/*"}');
+  });
+
+  test("header values beyond ASCII are written as the bytes the engine sends", () => {
+    const request = snippetRequest({ headers: [row("X-Name", "café €"), row("X-Empty", "")] });
+    expect(fetchSnippet(request)).toContain('"X-Name": "caf\\xc3\\xa9 \\xe2\\x82\\xac"');
+    expect(axiosSnippet(request)).toContain('"X-Name": "caf\\xc3\\xa9 \\xe2\\x82\\xac"');
+    expect(pythonSnippet(request)).toContain('"X-Name": "café €".encode()');
+    expect(curlSnippet(request)).toContain("-H 'X-Name: café €'");
+    // "X-Empty:" would make curl send no such header.
+    expect(curlSnippet(request)).toContain("-H 'X-Empty;'");
   });
 
   test("a form body: one cURL line per pair and the form content type, also for multipart", () => {
@@ -203,13 +249,25 @@ describe("URL, headers and bodies", () => {
     const text = curlSnippet(snippetRequest({ method: "POST", body }));
     expect(text).toBe(
       [
-        "curl -X POST 'https://h.test/items'",
+        "curl -g -X POST 'https://h.test/items'",
         "-H 'Content-Type: application/x-www-form-urlencoded'",
         "--data-urlencode 'a=1 2'",
         "--data-urlencode 'b=x&y'",
       ].join(JOIN),
     );
     expect(fetchSnippet(snippetRequest({ method: "POST", body }))).toContain('body: "a=1+2&b=x%26y"');
+  });
+
+  test.each([
+    [[row("a&b", "1")], "a%26b=1"],
+    [[row("k=", "1")], "k%3D=1"],
+    [[row("a@b", "1")], "a%40b=1"],
+    [[row("a b", "1")], "a+b=1"],
+    [[row("r", "{x}")], "r={x}"],
+  ])("form rows curl cannot carry as --data-urlencode go as the encoded body: %j", (rows, content) => {
+    const text = curlSnippet(snippetRequest({ method: "POST", body: withFormRows("urlencoded", rows) }));
+    expect(text).toContain(`--data-raw '${content}'`);
+    expect(text).not.toContain("--data-urlencode");
   });
 
   test("an explicit content type is kept and not repeated", () => {
@@ -241,7 +299,7 @@ describe("URL, headers and bodies", () => {
       { method: "POST", body: { mode: "json", content: '{"n":"{{name}}","k":"{{key}}"}' } },
       variables,
     );
-    expect(pythonSnippet(json)).toContain('json={"n": "Ann", "k": "<SECRET:key>"}');
+    expect(pythonSnippet(json)).toContain('data="{\\"n\\":\\"Ann\\",\\"k\\":\\"<SECRET:key>\\"}"');
   });
 });
 
@@ -256,30 +314,10 @@ describe("quoting", () => {
   });
 
   test.each([
-    [null, "None"],
-    [true, "True"],
-    [false, "False"],
-    [1.5, "1.5"],
-    [1e21, "1e+21"],
-    [Number.POSITIVE_INFINITY, "None"],
-    ['a"\n', '"a\\"\\n"'],
-    [[1, [2, { k: null }]], '[1, [2, {"k": None}]]'],
-    [{}, "{}"],
-    [[], "[]"],
-  ])("Python %j", (value, literal) => {
-    expect(pythonLiteral(value)).toBe(literal);
-  });
-
-  test("a number too large for a double is None in Python", () => {
-    expect(pythonSnippet(snippetRequest({ method: "POST", body: { mode: "json", content: '{"n":1e400}' } }))).toContain(
-      'json={"n": None}',
-    );
-  });
-
-  test("deeply nested JSON bodies are written without running out of stack", () => {
-    const content = `${"[".repeat(20_000)}1${"]".repeat(20_000)}`;
-    const request = snippetRequest({ method: "POST", body: { mode: "json", content } });
-    expect(pythonSnippet(request)).toContain(`json=${content}`);
-    expect(fetchSnippet(request)).toContain(`JSON.stringify(${content})`);
+    ["plain", '"plain"'],
+    ["é", '"\\xc3\\xa9"'],
+    ['"\n', '"\\"\\n"'],
+  ])("bytes of %j", (text, literal) => {
+    expect(byteString(text)).toBe(literal);
   });
 });

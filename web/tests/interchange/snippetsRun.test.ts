@@ -1,74 +1,42 @@
-// Runs each snippet with the real tool against a local echo server and checks
-// that the server receives what the engine would send for the same draft.
-import { execFile } from "node:child_process";
-import { once } from "node:events";
-import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { fileURLToPath } from "node:url";
-import { afterAll, beforeAll, describe, expect, test } from "vitest";
+// Each snippet, run with its real tool, sends what the engine sends for the
+// same draft: the draft goes out through the real core and through the
+// snippet to a loopback recorder, and what arrived is compared byte for byte,
+// less what each runtime adds of its own. Each target has its own recorder,
+// so the four run side by side.
+import { afterAll, beforeAll, describe, test } from "vitest";
 import { buildSnippet, type SnippetTarget } from "../../src/interchange/snippets/builders";
 import { withFormRows } from "../../src/model/body";
 import type { Environment, RequestDraft, Variable } from "../../src/model/documents";
 import { blankDraft } from "../../src/workbench/drafts";
 import { prepareRequest } from "../../src/workbench/prepare";
 import { row } from "./fixtures";
+import {
+  Core,
+  type Differences,
+  expectSameParts,
+  headerMap,
+  loopbackEnvironment,
+  type Parts,
+  type Recorded,
+  Recorder,
+  run,
+} from "./wire";
 
-interface Received {
-  method: string;
-  target: string;
-  headers: IncomingHttpHeaders;
-  body: string;
-}
-
-const webFolder = fileURLToPath(new URL("../../", import.meta.url));
-let server: Server;
-let origin = "";
-const received = new Map<string, Received>();
+const targets: SnippetTarget[] = ["curl", "fetch", "axios", "python"];
+const recorders = new Map(targets.map((target) => [target, new Recorder()]));
+const core = new Core();
 
 beforeAll(async () => {
-  server = createServer((request, response) => {
-    const chunks: Buffer[] = [];
-    request.on("data", (chunk: Buffer) => chunks.push(chunk));
-    request.on("end", () => {
-      const id = String(request.headers["x-case"] ?? "");
-      received.set(id, {
-        method: request.method ?? "",
-        target: request.url ?? "",
-        headers: request.headers,
-        body: Buffer.concat(chunks).toString("utf8"),
-      });
-      response.end("ok");
-    });
-  });
-  server.listen(0, "127.0.0.1");
-  await once(server, "listening");
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  await Promise.all([...[...recorders.values()].map((recorder) => recorder.start()), core.start()]);
 });
 
 afterAll(async () => {
-  server.close();
-  await once(server, "close");
+  await Promise.all([...[...recorders.values()].map((recorder) => recorder.stop()), core.stop()]);
 });
-
-/** Loopback only: proxies from the environment must not take the request elsewhere. */
-function childEnvironment(): NodeJS.ProcessEnv {
-  const env: NodeJS.ProcessEnv = {};
-  for (const [key, value] of Object.entries(process.env)) if (!/_proxy$/i.test(key)) env[key] = value;
-  return { ...env, NO_PROXY: "*", no_proxy: "*" };
-}
-
-function run(file: string, args: string[], env: NodeJS.ProcessEnv = childEnvironment()): Promise<void> {
-  return new Promise((resolve, reject) => {
-    execFile(file, args, { cwd: webFolder, env, timeout: 20_000 }, (error, _stdout, stderr) => {
-      if (error) reject(new Error(`${file} failed: ${stderr || error.message}`));
-      else resolve();
-    });
-  });
-}
 
 const runners: Record<SnippetTarget, (snippet: string) => Promise<void>> = {
   curl: (snippet) =>
-    run("/bin/sh", ["-c", `${snippet} -s -o /dev/null`], { ...childEnvironment(), PATH: "/usr/bin:/bin" }),
+    run("/bin/sh", ["-c", `${snippet} -s -o /dev/null`], { ...loopbackEnvironment(), PATH: "/usr/bin:/bin" }),
   fetch: (snippet) => run(process.execPath, ["--input-type=module", "-e", snippet]),
   axios: (snippet) => run(process.execPath, ["--input-type=module", "-e", `import axios from "axios";\n${snippet}`]),
   python: (snippet) => run("/usr/bin/python3", ["-c", snippet]),
@@ -81,38 +49,73 @@ function draft(overrides: Partial<RequestDraft>): RequestDraft {
   return { ...blankDraft("col_1", 0), url: "{{base}}/echo", ...overrides };
 }
 
-const cases: [string, RequestDraft][] = [
-  [
-    "query parameters, headers and an API key in the query",
-    draft({
-      url: "{{base}}/search?fixed=1",
-      params: [row("q", "a b"), row("lang", "{{lang}}"), row("off", "x", { enabled: false }), row("ü", "é&=")],
-      headers: [row("Accept", "application/json"), row("X-Lang", "{{lang}}"), row("X-Off", "1", { enabled: false })],
+interface Case {
+  name: string;
+  draft: RequestDraft;
+  /** Parts a target cannot send as the engine does, with the reason. */
+  differs?: Partial<Record<SnippetTarget, Differences>>;
+}
+
+const NO_GET_BODY = "fetch cannot send a body with GET; the snippet leaves it out and says so";
+const BRACKETS = "requests escapes [ and ] in a query (%5B, %5D); the server reads the same text";
+
+const cases: Case[] = [
+  {
+    name: "query escapes, brackets and an API key in the query",
+    draft: draft({
+      url: "{{base}}/search/{id}?fixed=a%2Bb&f[x]=1",
+      params: [row("q", "✓ a+b="), row("lang", "{{lang}}"), row("off", "x", { enabled: false }), row("ü", "é&=")],
       auth: { type: "apikey", key: "api_key", value: "{{apiKey}}", in: "query", ...set },
     }),
-  ],
-  [
-    "a JSON body with a reference",
-    draft({
-      method: "POST",
-      headers: [row("Content-Type", "application/json")],
-      body: { mode: "json", content: '{ "name": "{{name}}", "list": [1, 2.5, null, true], "nested": {"k": "v"} }' },
+    differs: { python: { target: BRACKETS } },
+  },
+  { name: "a URL without a scheme", draft: draft({ url: "{{host}}/plain?x=1#frag" }) },
+  { name: "HEAD", draft: draft({ method: "HEAD", headers: [row("X-Probe", "1")] }) },
+  {
+    name: "DELETE",
+    draft: draft({ method: "DELETE", url: "{{base}}/items/:id", pathVariables: [row("id", "a b/c")] }),
+  },
+  {
+    name: "GET with a body",
+    draft: draft({ body: { mode: "raw", content: "look" }, headers: [row("Content-Type", "text/plain")] }),
+    differs: { fetch: { body: NO_GET_BODY, headers: NO_GET_BODY } },
+  },
+  {
+    name: "repeated, empty and non-ASCII headers",
+    draft: draft({
+      headers: [
+        row("X-A", "1"),
+        row("X-Name", "café €"),
+        row("x-a", "2"),
+        row("X-Empty", ""),
+        row("X-Off", "x", { enabled: false }),
+      ],
     }),
-  ],
-  [
-    "a raw body and an API key in a header",
-    draft({
-      method: "PUT",
-      headers: [row("Content-Type", "text/plain")],
-      body: { mode: "raw", content: "line one\nit's {{name}} – café €" },
-      auth: { type: "apikey", key: "X-Token", value: "{{apiKey}}", in: "header", ...set },
-    }),
-  ],
-  [
-    "a URL-encoded body",
-    draft({
+  },
+  {
+    name: "a JSON body with a big number and a new line",
+    draft: draft({
       method: "POST",
-      headers: [row("Content-Type", "application/x-www-form-urlencoded")],
+      body: { mode: "json", content: '{ "n": 12345678901234567890,\n  "s": "{{name}}" }' },
+    }),
+  },
+  { name: "JSON text that does not parse", draft: draft({ method: "PUT", body: { mode: "json", content: "{a: 1}" } }) },
+  {
+    name: "JSON text with blanks around it",
+    draft: draft({ method: "POST", body: { mode: "json", content: " [1, 2]\n" } }),
+  },
+  {
+    name: "a JSON type of the user's",
+    draft: draft({
+      method: "POST",
+      headers: [row("content-type", "application/vnd.api+json")],
+      body: { mode: "json", content: '{"data":[]}' },
+    }),
+  },
+  {
+    name: "a URL-encoded body",
+    draft: draft({
+      method: "POST",
       body: withFormRows("urlencoded", [
         row("a", "1 2"),
         row("b", "x&y=z"),
@@ -120,29 +123,61 @@ const cases: [string, RequestDraft][] = [
         row("d", "no", { enabled: false }),
       ]),
     }),
-  ],
-  [
-    "a form body, sent URL-encoded",
-    draft({
+  },
+  {
+    name: "a form body curl cannot write as pairs",
+    draft: draft({
       method: "PATCH",
-      headers: [row("Content-Type", "application/x-www-form-urlencoded")],
-      body: withFormRows("form", [row("field", "ü value"), row("empty", "")]),
+      body: withFormRows("form", [row("field", "ü {v}"), row("", "blank key"), row("a&b", "1")]),
     }),
-  ],
-  [
-    "bearer and basic credentials from plain variables",
-    draft({ method: "DELETE", auth: { type: "bearer", token: "{{token}}", ...set } }),
-  ],
-  ["basic credentials", draft({ auth: { type: "basic", username: "{{user}}", password: "{{pass}}", ...set } })],
+  },
+  {
+    name: "raw text with a type",
+    draft: draft({
+      method: "PUT",
+      headers: [row("Content-Type", "text/plain; charset=utf-8")],
+      body: { mode: "raw", content: 'line one\nit\'s "{{name}}" – café €' },
+    }),
+  },
+  { name: "raw text without a type", draft: draft({ method: "POST", body: { mode: "raw", content: "a=1&b=2" } }) },
+  {
+    name: "raw text that starts with @",
+    draft: draft({ method: "POST", body: { mode: "raw", content: "@not-a-file" } }),
+  },
+  {
+    name: "bearer from a variable",
+    draft: draft({ method: "POST", auth: { type: "bearer", token: "{{token}}", ...set } }),
+  },
+  {
+    name: "basic with text beyond ASCII",
+    draft: draft({ auth: { type: "basic", username: "{{user}}", password: "{{pass}}", ...set } }),
+  },
+  {
+    name: "an API key in a header",
+    draft: draft({ auth: { type: "apikey", key: "X-Token", value: "{{apiKey}}", in: "header", ...set } }),
+  },
+  {
+    name: "every part at once",
+    draft: draft({
+      method: "POST",
+      url: "{{base}}/orders/:order/lines?expand=all",
+      pathVariables: [row("order", "{{name}}")],
+      params: [row("page", "2")],
+      headers: [row("Accept", "application/json"), row("X-Trace", "t-1")],
+      body: { mode: "json", content: '{"qty":1e400}' },
+      auth: { type: "bearer", token: "{{token}}", ...set },
+    }),
+  },
 ];
 
-function environment(): Environment {
+function environment(origin: string): Environment {
   return {
     id: "env_1",
     workspaceId: "guest",
     name: "Local",
     variables: [
       plain("base", origin),
+      plain("host", origin.replace("http://", "")),
       plain("lang", "en-GB"),
       plain("apiKey", "key-123"),
       plain("name", "Ann"),
@@ -153,35 +188,51 @@ function environment(): Environment {
   };
 }
 
-function formPairs(text: string): [string, string][] {
-  return [...new URLSearchParams(text)];
+/** What a runtime adds of its own: who is asking, what it accepts, how it keeps the connection. */
+function runtimeOwn(name: string, value: string): boolean {
+  switch (name.toLowerCase()) {
+    case "user-agent":
+    case "accept-encoding":
+    case "accept-language":
+    case "sec-fetch-mode":
+    case "connection":
+      return true;
+    case "accept":
+      return value === "*/*" || value === "application/json, text/plain, */*";
+    case "content-length":
+      // Some runtimes state an empty body's length; there is no body either way.
+      return value === "0";
+    default:
+      return false;
+  }
 }
 
-describe.each(cases)("%s", (_, source) => {
-  test.each(["curl", "fetch", "axios", "python"] as SnippetTarget[])(
-    "%s reaches the server as the engine would send it",
+function parts(request: Recorded): Parts {
+  return {
+    method: request.method,
+    target: request.target,
+    headers: headerMap(
+      request.headers.filter(([name, value]) => !runtimeOwn(name, value)),
+      new Set(),
+    ),
+    body: request.body,
+  };
+}
+
+describe.each(cases.map((item) => [item.name, item] as const))("%s", (_name, item) => {
+  test.concurrent.each(targets)(
+    "%s sends what the engine sends",
     async (target) => {
-      const id = `${target}:${_}`;
-      const withCase = { ...source, headers: [...source.headers, row("X-Case", id)] };
-      const variables = environment().variables;
-      const prepared = prepareRequest(withCase, environment(), null);
+      const recorder = recorders.get(target) as Recorder;
+      const variables = environment(recorder.origin);
+      recorder.clear();
+      const prepared = prepareRequest(item.draft, variables, null);
       if (!prepared.ok) throw new Error(prepared.message);
-      const expected = prepared.value;
-
-      await runners[target](buildSnippet(target, { draft: withCase, variables }));
-      const got = received.get(id);
-      if (!got) throw new Error("the server received nothing");
-
-      expect(got.method).toBe(expected.method);
-      const url = new URL(expected.url);
-      expect(got.target).toBe(url.pathname + url.search);
-      for (const header of expected.headers)
-        expect([header.name, got.headers[header.name.toLowerCase()]]).toEqual([header.name, header.value]);
-      const mode = withCase.body.mode;
-      if (expected.body === null) expect(got.body).toBe("");
-      else if (mode === "json") expect(JSON.parse(got.body)).toEqual(JSON.parse(expected.body));
-      else if (mode === "form" || mode === "urlencoded") expect(formPairs(got.body)).toEqual(formPairs(expected.body));
-      else expect(got.body).toBe(expected.body);
+      await core.send(prepared.value);
+      const engine = parts(await recorder.next());
+      const snippet = buildSnippet(target, { draft: item.draft, variables: variables.variables });
+      await runners[target](snippet);
+      expectSameParts(parts(await recorder.next()), engine, item.differs?.[target], snippet);
     },
     30_000,
   );

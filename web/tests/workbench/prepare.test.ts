@@ -17,13 +17,26 @@ describe("buildUrl", () => {
     ["surrounding blanks are trimmed", "  https://a.test/  ", [], "https://a.test/"],
     ["a blank in the path is %20", "a.test/x y", [], "http://a.test/x%20y"],
     ["the fragment is dropped", "http://a.test/p#frag?x=1", [], "http://a.test/p"],
-    ["params appended", "a.test/s", [row("q", "x y")], "http://a.test/s?q=x%20y"],
+    ["params appended, a space as a form writes it", "a.test/s", [row("q", "x y")], "http://a.test/s?q=x+y"],
+    // Rows hold decoded text and are encoded once: an escape typed into a row is sent as typed text.
+    [
+      "params encoded once",
+      "a.test",
+      [row("q", "✓"), row("sig", "a+b="), row("p", "%20")],
+      "http://a.test/?q=%E2%9C%93&sig=a%2Bb%3D&p=%2520",
+    ],
+    [
+      "the URL's own escapes are kept",
+      "a.test/s?sig=a%2Bb%3D&q=%E2%9C%93",
+      [],
+      "http://a.test/s?sig=a%2Bb%3D&q=%E2%9C%93",
+    ],
     ["after an existing query", "a.test/s?a=1", [row("b", "2"), row("c", "&=")], "http://a.test/s?a=1&b=2&c=%26%3D"],
     [
-      "URI-component safe characters stay (the URL standard then escapes the quote)",
+      "only unreserved characters stay; braces are kept readable",
       "a.test",
-      [row("k", "-_.!~*'()")],
-      "http://a.test/?k=-_.!~*%27()",
+      [row("k", "-_.~!*'(){}")],
+      "http://a.test/?k=-_.~%21%2A%27%28%29{}",
     ],
     ["a scheme in upper case is kept", "HTTPS://a.test", [], "https://a.test/"],
     ["another scheme is left for the core", "ftp://a.test/x", [], "ftp://a.test/x"],
@@ -54,12 +67,20 @@ describe("applyAuth", () => {
       [],
     ],
     [
-      "basic without password adds nothing",
+      "basic whose password is not in hand adds nothing",
       { type: "basic", username: "u", password: null, ...secretState },
       [],
       [],
       [],
     ],
+    [
+      "basic with a user name and an empty password sends both, as curl -u KEY: does",
+      { type: "basic", username: "KEY", password: "", ...secretState },
+      [],
+      [row("Authorization", `Basic ${btoa("KEY:")}`)],
+      [],
+    ],
+    ["basic with neither adds nothing", { type: "basic", username: "", password: "", ...secretState }, [], [], []],
     [
       "bearer is not doubled by an enabled authorization row",
       { type: "bearer", token: "t", ...secretState },
@@ -149,6 +170,7 @@ describe("prepareRequest", () => {
         headers: [
           { name: "X-A", value: "items" },
           { name: " X-Pad ", value: "v" },
+          { name: "Content-Type", value: "application/json" },
         ],
         body: '{"p":"items"}',
         hasSecrets: false,
@@ -167,7 +189,15 @@ describe("prepareRequest", () => {
       blank,
       null,
     );
-    expect(prepared).toMatchObject({ ok: true, value: { url: "http://127.0.0.1/x?q=1", headers: [], body: "f=2" } });
+    // The only header is the form body's own type.
+    expect(prepared).toMatchObject({
+      ok: true,
+      value: {
+        url: "http://127.0.0.1/x?q=1",
+        headers: [{ name: "Content-Type", value: "application/x-www-form-urlencoded" }],
+        body: "f=2",
+      },
+    });
   });
 
   test.each<[string, Partial<RequestDraft>, boolean]>([
@@ -211,6 +241,44 @@ describe("prepareRequest", () => {
       col,
     );
     expect(prepared.ok && prepared.value.body).toBe("p=items+x");
+  });
+
+  test("path variables are filled from their rows, encoded for a path segment", () => {
+    const prepared = prepareRequest(
+      draft({
+        url: "{{host}}/users/:id/files/{name}.json/:off/:none?x=:id",
+        pathVariables: [row("id", "{{path}} 1/2"), row("name", "ü"), row("off", "x", false), row("unused", "u")],
+      }),
+      env,
+      col,
+    );
+    expect(prepared.ok && prepared.value.url).toBe(
+      "http://127.0.0.1:8080/users/items%201%2F2/files/%C3%BC.json/:off/:none?x=:id",
+    );
+  });
+
+  test("a body is labelled with its type unless the user's rows give one; raw text and empty bodies are not", () => {
+    const typeOf = (fields: Partial<RequestDraft>) => {
+      const prepared = prepareRequest(draft({ method: "POST", ...fields }), env, col);
+      if (!prepared.ok) throw new Error(prepared.message);
+      return prepared.value.headers.filter((header) => header.name.toLowerCase() === "content-type");
+    };
+    expect(typeOf({ body: { mode: "json", content: "{}" } })).toEqual([
+      { name: "Content-Type", value: "application/json" },
+    ]);
+    const form = { name: "Content-Type", value: "application/x-www-form-urlencoded" };
+    expect(typeOf({ body: { mode: "urlencoded", content: "a=1" } })).toEqual([form]);
+    expect(typeOf({ body: { mode: "form", content: "", rows: [row("a", "1")] } })).toEqual([form]);
+    expect(typeOf({ body: { mode: "raw", content: "x" } })).toEqual([]);
+    expect(typeOf({ body: { mode: "json", content: "" } })).toEqual([]);
+    const mine = [row("content-type", "application/vnd.x+json")];
+    expect(typeOf({ headers: mine, body: { mode: "json", content: "{}" } })).toEqual([
+      { name: "content-type", value: "application/vnd.x+json" },
+    ]);
+    // A disabled row of the user's is not sent, so the body's own type is.
+    expect(
+      typeOf({ headers: [row("Content-Type", "text/plain", false)], body: { mode: "json", content: "{}" } }),
+    ).toEqual([{ name: "Content-Type", value: "application/json" }]);
   });
 
   test("basic auth is filled from variables and added after the user's headers", () => {

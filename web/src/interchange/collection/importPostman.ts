@@ -139,14 +139,27 @@ class PostmanWalk {
     }
     const source = typeof request === "string" ? { url: request } : request;
     const url = readUrl(member(source, "url"));
-    const auth = this.authOf(source, failName, parent.auth);
+    let auth = this.authOf(source, failName, parent.auth);
+    // An export writes a secret it may not give out as a reserved placeholder: the request comes in without it.
+    if (hasReservedReference(authSecret(auth))) {
+      run.fail(failName, Reason.secretNotExported);
+      auth = NO_AUTH;
+    }
     const method = readText(member(source, "method")).trim().toUpperCase() || "GET";
     const rows = withoutAuthRows(auth, url.query, readHeaders(member(source, "header")));
     const body = readBody(member(source, "body"), (reason) => run.fail(failName, reason));
     const zembra = member(item, "_zembra");
     const deprecated = isRecord(zembra) && member(zembra, "deprecated") === true;
     const secret = authSecret(auth);
-    const fields = { method, url: url.url, params: rows.query, headers: rows.headers, body, secret };
+    const fields = {
+      method,
+      url: url.url,
+      params: rows.query,
+      pathVariables: url.pathVariables,
+      headers: rows.headers,
+      body,
+      secret,
+    };
     const breach = requestBreach(fields);
     if (breach) {
       run.fail(failName, breach);
@@ -161,6 +174,7 @@ class PostmanWalk {
         method,
         url: url.url,
         params: rows.query,
+        ...(url.pathVariables.length > 0 ? { pathVariables: url.pathVariables } : {}),
         headers: rows.headers,
         body,
         auth,

@@ -67,5 +67,6 @@ export const Reason = {
   fileField: "file fields are not imported",
   bodyMode: "This body mode is not imported.",
   authType: "This auth type is not imported.",
+  secretNotExported: "The auth secret was not exported, so the request comes in without auth.",
   scripts: "scripts are not imported",
 } as const;

@@ -76,6 +76,7 @@ export interface RequestFields {
   method: string;
   url: string;
   params: KeyValueRow[];
+  pathVariables?: KeyValueRow[];
   headers: KeyValueRow[];
   body: RequestBody;
   secret: string;
@@ -93,7 +94,10 @@ export function requestBreach(fields: RequestFields): string | null {
   if (!isMethod(fields.method)) return Reason.method;
   if (fields.url.length > MAX_URL) return Reason.urlTooLong;
   if (fields.body.content.length > MAX_BODY) return Reason.bodyTooLarge;
-  const params = rowsBreach(fields.params, Reason.tooManyParams, Reason.paramTooLong);
+  // Path variables are parameters of the URL too, held to the same bounds.
+  const params =
+    rowsBreach(fields.params, Reason.tooManyParams, Reason.paramTooLong) ??
+    rowsBreach(fields.pathVariables ?? [], Reason.tooManyParams, Reason.paramTooLong);
   if (params) return params;
   const headers = rowsBreach(fields.headers, Reason.tooManyHeaders, Reason.headerTooLong);
   if (headers) return headers;

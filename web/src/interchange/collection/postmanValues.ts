@@ -42,6 +42,7 @@ export function validateName(value: unknown, fallback: string): NameCheck {
 export interface ReadUrl {
   url: string;
   query: KeyValueRow[];
+  pathVariables: KeyValueRow[];
 }
 
 function decodedQueryRows(query: string): KeyValueRow[] {
@@ -51,9 +52,14 @@ function decodedQueryRows(query: string): KeyValueRow[] {
 function readStringUrl(text: string): ReadUrl {
   const trimmed = text.trim();
   const question = trimmed.indexOf("?");
-  if (question < 0) return { url: trimmed, query: [] };
+  if (question < 0) return { url: trimmed, query: [], pathVariables: [] };
   const query = trimmed.slice(question + 1).split("#", 1)[0] as string;
-  return { url: trimmed.slice(0, question), query: decodedQueryRows(query) };
+  return { url: trimmed.slice(0, question), query: decodedQueryRows(query), pathVariables: [] };
+}
+
+/** Query rows hold text as the URL writes it; the request keeps it decoded and encodes it once when sending. */
+function decodedRow(row: KeyValueRow): KeyValueRow {
+  return { ...row, key: decodeQueryPart(row.key), value: decodeQueryPart(row.value) };
 }
 
 function joinParts(value: unknown, separator: string): string {
@@ -75,12 +81,14 @@ function assembleUrl(url: Record<string, unknown>): string {
 /** A request's URL given as a string or as an object with `raw` or with its parts. */
 export function readUrl(value: unknown): ReadUrl {
   if (typeof value === "string") return readStringUrl(value);
-  if (!isRecord(value)) return { url: "", query: [] };
-  const listed = readRows(member(value, "query"));
+  if (!isRecord(value)) return { url: "", query: [], pathVariables: [] };
+  const listed = readRows(member(value, "query")).map(decodedRow);
+  // The values of the URL's ":name" segments.
+  const pathVariables = readRows(member(value, "variable"));
   const raw = member(value, "raw");
   if (typeof raw === "string" && raw !== "") {
     const fromRaw = readStringUrl(raw);
-    return { url: fromRaw.url, query: listed.length > 0 ? listed : fromRaw.query };
+    return { url: fromRaw.url, query: listed.length > 0 ? listed : fromRaw.query, pathVariables };
   }
-  return { url: assembleUrl(value), query: listed };
+  return { url: assembleUrl(value), query: listed, pathVariables };
 }

@@ -1,25 +1,20 @@
-// Reads one cURL command line into the fields of a request. Nothing is sent
-// or executed; options that cannot be carried over are reported, never fatal.
+// Reads one cURL command line into the fields of a request that goes out as
+// the curl tool would send that command. Nothing is sent or executed; options
+// that cannot be carried over are reported, never fatal.
 import type { Auth, BodyMode, KeyValueRow, RequestBody } from "../../model/documents";
+import { encodeFormRows, parseFormText } from "../../model/formCodec";
 import type { CurlImport } from "../../model/importResult";
-import { encodeUriComponent, splitQuery } from "../text";
-import {
-  DATA_OPTIONS,
-  GET_SWITCHES,
-  HEAD_SWITCHES,
-  IGNORED_SWITCHES,
-  IGNORED_WITH_VALUE,
-  VALUE_OPTIONS,
-  VERBATIM_DATA_OPTIONS,
-  isSwitch,
-} from "./options";
+import { decodeQueryPart, splitQuery } from "../text";
+import { type Collected, type DataPiece, FILE_READ_WARNING, walk } from "./walk";
 import { commandWords } from "./words";
 
+export { FILE_READ_WARNING };
 export const CURL_UNREADABLE = "This cURL command could not be parsed.";
 export const CURL_NO_URL = "This cURL command has no URL.";
-export const FILE_READ_WARNING = "file reads are not imported";
 
 const PROGRAM_NAMES = new Set(["curl", "curl.exe"]);
+/** What curl labels data with when the command gives no type. */
+const CURL_DEFAULT_TYPE = "application/x-www-form-urlencoded";
 
 /** For pasted text: the first word, quotes around it allowed, names the program. */
 export function isCurlCommand(text: string): boolean {
@@ -36,130 +31,81 @@ export function startsWithCurl(text: string): boolean {
   return /^curl\s/i.test(text.trim());
 }
 
-interface Word {
-  name: string;
-  inline: string | undefined;
-}
-
-function splitOption(word: string): Word {
-  if (word.startsWith("--")) {
-    const at = word.indexOf("=");
-    return at < 0 ? { name: word, inline: undefined } : { name: word.slice(0, at), inline: word.slice(at + 1) };
-  }
-  if (word.startsWith("-") && word.length > 2 && VALUE_OPTIONS.has(word.slice(0, 2))) {
-    return { name: word.slice(0, 2), inline: word.slice(2) };
-  }
-  return { name: word, inline: undefined };
-}
-
 function row(key: string, value: string): KeyValueRow {
   return { key, value, enabled: true };
-}
-
-function headerRow(text: string): KeyValueRow {
-  const at = text.indexOf(":");
-  return at < 0 ? row(text.trim(), "") : row(text.slice(0, at).trim(), text.slice(at + 1).trim());
 }
 
 function basicAuth(username: string, password: string): Auth {
   return { type: "basic", username, password, hasValue: true, secretEdit: "set" };
 }
 
-/** What the walk over the words collects before the request is put together. */
-class Collected {
-  method: string | null = null;
-  head = false;
-  query = false;
-  verbatim = false;
-  json = false;
-  fileRead = false;
-  urls: string[] = [];
-  headers: KeyValueRow[] = [];
-  data: string[] = [];
-  auth: Auth = { type: "none" };
-  ignored: string[] = [];
-  warnings: string[] = [];
-
-  takeData(option: string, value: string): void {
-    if (VERBATIM_DATA_OPTIONS.has(option)) this.verbatim = true;
-    if (option === "--json") this.json = true;
-    if (value.startsWith("@") && !value.startsWith("@@")) {
-      this.fileRead = true;
-      if (!this.warnings.includes(FILE_READ_WARNING)) this.warnings.push(FILE_READ_WARNING);
-      return;
-    }
-    const text = value.startsWith("@@") ? value.slice(1) : value;
-    this.data.push(option === "--data-urlencode" ? urlencodeData(text) : text);
-  }
-
-  takeValue(option: string, value: string): void {
-    if (IGNORED_WITH_VALUE.has(option)) this.ignored.push(option);
-    else if (option === "-X" || option === "--request") this.method = value;
-    else if (option === "-H" || option === "--header") this.headers.push(headerRow(value));
-    else if (DATA_OPTIONS.has(option)) this.takeData(option, value);
-    else if (option === "-u" || option === "--user") {
-      const at = value.indexOf(":");
-      this.auth = at < 0 ? basicAuth(value, "") : basicAuth(value.slice(0, at), value.slice(at + 1));
-    } else if (option === "--url") this.urls.push(value);
-    else if (option === "-A" || option === "--user-agent") this.headers.push(row("User-Agent", value));
-    else if (option === "-e" || option === "--referer") this.headers.push(row("Referer", value));
-    else if (option === "-b" || option === "--cookie") {
-      // A value without "=" names a cookie file, which is not read.
-      if (value.includes("=")) this.headers.push(row("Cookie", value));
-      else this.ignored.push(option);
-    }
-  }
-
-  takeSwitch(name: string): void {
-    if (GET_SWITCHES.has(name)) this.query = true;
-    else if (HEAD_SWITCHES.has(name)) this.head = true;
-    else if (IGNORED_SWITCHES.has(name)) this.ignored.push(name);
-  }
+function bearerAuth(token: string): Auth {
+  return { type: "bearer", token, hasValue: true, secretEdit: "set" };
 }
 
-function urlencodeData(text: string): string {
-  const at = text.indexOf("=");
-  return at < 0 ? encodeUriComponent(text) : text.slice(0, at + 1) + encodeUriComponent(text.slice(at + 1));
+/** The data pieces as curl joins them: "&" between pieces, nothing before a --json piece. */
+function joinData(pieces: readonly DataPiece[]): string {
+  return pieces.map((piece, index) => (index === 0 || piece.json ? "" : "&") + piece.text).join("");
 }
 
-function walk(words: readonly string[]): Collected {
-  const collected = new Collected();
-  for (let i = 1; i < words.length; i += 1) {
-    const word = words[i] as string;
-    const { name, inline } = splitOption(word);
-    if (inline === undefined && isSwitch(name)) {
-      collected.takeSwitch(name);
-    } else if (VALUE_OPTIONS.has(name)) {
-      let value = inline;
-      if (value === undefined) {
-        i += 1;
-        if (i >= words.length) break;
-        value = words[i] as string;
-      }
-      collected.takeValue(name, value);
-    } else if (!word.startsWith("-")) {
-      collected.urls.push(word);
-    }
-  }
-  return collected;
-}
-
-function contentType(headers: readonly KeyValueRow[]): string {
-  const header = headers.find((candidate) => candidate.key.toLowerCase() === "content-type");
-  return (header?.value.split(";", 1)[0] ?? "").trim().toLowerCase();
-}
-
-function bodyMode(collected: Collected): BodyMode {
-  const type = contentType(collected.headers);
-  if (collected.json || type === "application/json" || type === "text/json" || type.endsWith("+json")) return "json";
-  if (type === "application/x-www-form-urlencoded") return "urlencoded";
-  if (type.startsWith("multipart/form-data")) return "form";
-  if (collected.verbatim) return "raw";
-  return "urlencoded";
+/** Form rows carry text that is encoded again when sent; they serve only when that gives back the same bytes. */
+function readsAsRows(text: string): boolean {
+  return encodeFormRows(parseFormText(text)) === text;
 }
 
 function queryRows(query: string): KeyValueRow[] {
-  return splitQuery(query).map((pair) => row(pair.key, pair.value));
+  return splitQuery(query, decodeQueryPart).map((pair) => row(pair.key, pair.value));
+}
+
+interface Target {
+  url: string;
+  params: KeyValueRow[];
+}
+
+/**
+ * The URL and its query rows. Rows hold decoded text and are encoded once
+ * when sent; when that would not give back the query exactly as curl sends
+ * it, the query stays in the URL as written.
+ */
+function target(written: string, collected: Collected, queryData: string | null): Target {
+  const withoutFragment = written.split("#", 1)[0] as string;
+  const question = withoutFragment.indexOf("?");
+  const base = question < 0 ? withoutFragment : withoutFragment.slice(0, question);
+  const pieces = question < 0 || question === withoutFragment.length - 1 ? [] : [withoutFragment.slice(question + 1)];
+  if (queryData !== null && queryData !== "") pieces.push(queryData);
+  pieces.push(...collected.urlQuery.filter((piece) => piece !== ""));
+  if (pieces.length === 0) return { url: question < 0 ? base : `${base}?`, params: [] };
+  // curl reads data moved into the query as part of the URL, so a "#" in it starts a fragment.
+  const query = pieces.join("&").split("#", 1)[0] as string;
+  const rows = queryRows(query);
+  if (encodeFormRows(rows) === query) return { url: base, params: rows };
+  return { url: `${base}?${query}`, params: [] };
+}
+
+function contentType(headers: readonly KeyValueRow[]): string | null {
+  const header = headers.find((candidate) => candidate.key.toLowerCase() === "content-type");
+  return header ? (header.value.split(";", 1)[0] ?? "").trim().toLowerCase() : null;
+}
+
+function isJsonType(type: string | null): boolean {
+  return type === "application/json" || type === "text/json" || (type?.endsWith("+json") ?? false);
+}
+
+/** The body, and whether curl's default type must be given as a header row for it to go out the same. */
+function body(
+  collected: Collected,
+  headers: readonly KeyValueRow[],
+  text: string,
+): { body: RequestBody; label: boolean } {
+  const type = contentType(headers);
+  const removed = collected.removedHeaders.includes("content-type");
+  let mode: BodyMode;
+  if (collected.json || isJsonType(type)) mode = "json";
+  else if (removed) mode = "raw";
+  else if (type === null || type === CURL_DEFAULT_TYPE) mode = readsAsRows(text) ? "urlencoded" : "raw";
+  else if (type.startsWith("multipart/form-data")) mode = readsAsRows(text) ? "form" : "raw";
+  else mode = "raw";
+  return { body: { mode, content: text }, label: mode === "raw" && type === null && !removed };
 }
 
 function addIfMissing(headers: KeyValueRow[], key: string, value: string): void {
@@ -179,27 +125,45 @@ function basicFromHeader(encoded: string): Auth {
   return at < 0 ? basicAuth("", encoded) : basicAuth(decoded.slice(0, at), decoded.slice(at + 1));
 }
 
-/** Takes the authorisation out of the header rows; the first one found wins. */
-export function authFromHeaders(headers: readonly KeyValueRow[], start: Auth): { auth: Auth; headers: KeyValueRow[] } {
-  let auth = start;
+/**
+ * Takes the authorisation out of the header rows. An Authorization header
+ * wins over -u and --oauth2-bearer, as curl sends the header given in place of
+ * its own; the first such header counts and later ones are dropped.
+ */
+export function authFromHeaders(headers: readonly KeyValueRow[], given: Auth): { auth: Auth; headers: KeyValueRow[] } {
+  let fromHeader: Auth | null = null;
   const kept: KeyValueRow[] = [];
   for (const header of headers) {
     if (header.key.toLowerCase() !== "authorization") {
       kept.push(header);
       continue;
     }
-    if (auth.type !== "none") continue;
+    if (fromHeader) continue;
     const value = header.value;
     const scheme = value.slice(0, 7).toLowerCase();
-    if (scheme === "bearer ") {
-      auth = { type: "bearer", token: value.slice(7).trim(), hasValue: true, secretEdit: "set" };
-    } else if (scheme.startsWith("basic ")) {
-      auth = basicFromHeader(value.slice(6).trim());
-    } else {
-      kept.push(header);
-    }
+    if (scheme === "bearer ") fromHeader = bearerAuth(value.slice(7).trim());
+    else if (scheme.startsWith("basic ")) fromHeader = basicFromHeader(value.slice(6).trim());
+    else kept.push(header);
   }
-  return { auth, headers: kept };
+  return { auth: fromHeader ?? given, headers: kept };
+}
+
+function givenAuth(collected: Collected): Auth {
+  if (collected.user !== null) {
+    const at = collected.user.indexOf(":");
+    return at < 0
+      ? basicAuth(collected.user, "")
+      : basicAuth(collected.user.slice(0, at), collected.user.slice(at + 1));
+  }
+  return collected.bearer !== null ? bearerAuth(collected.bearer) : { type: "none" };
+}
+
+function methodOf(collected: Collected, sendsBody: boolean): string {
+  // An empty -X would leave the request without a method; it counts as not given.
+  if (collected.method?.trim()) return collected.method.toUpperCase();
+  if (collected.head) return "HEAD";
+  if (collected.upload) return "PUT";
+  return sendsBody ? "POST" : "GET";
 }
 
 export function parseCurl(text: string): CurlImport {
@@ -212,36 +176,36 @@ export function parseCurl(text: string): CurlImport {
   const first = collected.urls[0];
   if (first === undefined || first === "") return { ok: false, message: CURL_NO_URL };
 
-  const target = first.split("#", 1)[0] as string;
-  const question = target.indexOf("?");
-  const url = question < 0 ? target : target.slice(0, question);
-  const params = question < 0 ? [] : queryRows(target.slice(question + 1));
-
-  let body: RequestBody = { mode: "none", content: "" };
-  if (collected.data.length > 0 && !collected.fileRead) {
-    const joined = collected.data.join(collected.verbatim ? "" : "&");
-    if (collected.query) params.push(...queryRows(joined));
-    else body = { mode: bodyMode(collected), content: joined };
-  }
-
-  const headers = [...collected.headers];
+  const headers = collected.headers.map((header) => row(header.key, header.value));
+  // Several -b are sent as one Cookie header.
+  if (collected.cookies.length > 0) headers.push(row("Cookie", collected.cookies.join(";")));
   if (collected.json) {
     addIfMissing(headers, "Content-Type", "application/json");
     addIfMissing(headers, "Accept", "application/json");
   }
 
-  // An empty -X would leave the request without a method; it counts as not given.
-  const given = collected.method?.trim() ? collected.method : null;
-  const method = (given ?? (collected.head ? "HEAD" : body.mode === "none" ? "GET" : "POST")).toUpperCase();
-  const withAuth = authFromHeaders(headers, collected.auth);
+  const data = joinData(collected.data);
+  const hasData = collected.data.length > 0 || collected.dataFromFile;
+  const toQuery = collected.get;
+  const { url, params } = target(first, collected, toQuery ? data : null);
 
+  let requestBody: RequestBody = { mode: "none", content: "" };
+  if (hasData && !toQuery) {
+    // Data read from a file is not there: the body keeps its kind and is left empty.
+    const built = body(collected, headers, collected.dataFromFile ? "" : data);
+    requestBody = built.body;
+    if (built.label) headers.push(row("Content-Type", CURL_DEFAULT_TYPE));
+  }
+
+  const sendsBody = (hasData && !toQuery) || collected.form;
+  const withAuth = authFromHeaders(headers, givenAuth(collected));
   return {
     ok: true,
-    method,
+    method: methodOf(collected, sendsBody),
     url,
     params,
     headers: withAuth.headers,
-    body,
+    body: requestBody,
     auth: withAuth.auth,
     ignored: collected.ignored,
     warnings: collected.warnings,

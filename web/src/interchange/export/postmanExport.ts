@@ -1,5 +1,6 @@
 // The Postman collection v2.1 document of one collection.
 import type { Auth, CollectionFolder, KeyValueRow, RequestBody, SavedRequest } from "../../model/documents";
+import { formEncode } from "../../model/formCodec";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
 import { exportedAuth, isSensitiveHeader, maskRequest } from "./secrets";
@@ -85,40 +86,62 @@ function postmanBody(body: RequestBody): Record<string, unknown> | null {
 
 const SCHEME = /^([A-Za-z][A-Za-z0-9+.-]*):\/\//;
 
+/** A query row as a URL writes it: Postman files keep query text encoded, the request keeps it decoded. */
+function encodedQueryRow(row: KeyValueRow): PostmanRow {
+  return postmanRow({ ...row, key: formEncode(row.key), value: formEncode(row.value) });
+}
+
 /**
  * The URL object with its parts as well as `raw`: readers that build the URL
- * from the parts would otherwise see only the query.
+ * from the parts would otherwise see only the query. A query written into the
+ * URL itself is listed before the rows, so a reader that takes the list in
+ * place of `raw`'s query loses nothing.
  */
-function postmanUrl(raw: string, query: readonly KeyValueRow[]): Record<string, unknown> {
-  const url: Record<string, unknown> = { raw };
-  let rest = raw.split("#", 1)[0]?.split("?", 1)[0] ?? "";
+function postmanUrl(
+  url: string,
+  query: readonly KeyValueRow[],
+  pathVariables: readonly KeyValueRow[],
+): Record<string, unknown> {
+  const withoutFragment = url.split("#", 1)[0] ?? "";
+  const question = withoutFragment.indexOf("?");
+  const base = question < 0 ? withoutFragment : withoutFragment.slice(0, question);
+  const own =
+    question < 0
+      ? []
+      : splitQuery(withoutFragment.slice(question + 1)).map((pair) => postmanRow({ ...pair, enabled: true }));
+  const rows = [...own, ...query.map(encodedQueryRow)];
+  const sent = rows.filter((row) => row.disabled !== true).map((row) => `${row.key}=${row.value}`);
+  const written: Record<string, unknown> = { raw: sent.length > 0 ? `${base}?${sent.join("&")}` : base };
+  let rest = base;
   const scheme = SCHEME.exec(rest);
   if (scheme) {
-    url.protocol = scheme[1];
+    written.protocol = scheme[1];
     rest = rest.slice(scheme[0].length);
   }
   const slash = rest.indexOf("/");
   let host = slash < 0 ? rest : rest.slice(0, slash);
   const port = /:(\d+)$/.exec(host);
   if (port) {
-    url.port = port[1];
+    written.port = port[1];
     host = host.slice(0, port.index);
   }
-  if (host !== "") url.host = host.split(".");
-  if (slash >= 0) url.path = rest.slice(slash + 1).split("/");
-  url.query = query.map((row) => postmanRow(row));
-  return url;
+  if (host !== "") written.host = host.split(".");
+  if (slash >= 0) written.path = rest.slice(slash + 1).split("/");
+  if (rows.length > 0) written.query = rows;
+  if (pathVariables.length > 0) written.variable = pathVariables.map((row) => postmanRow(row));
+  return written;
 }
 
 function postmanRequest(source: SavedRequest, collection: ExportSource["collection"]): PostmanRequestItem {
   const request = maskRequest(source, collection.variables);
   const query = request.params.filter((row) => row.key !== "");
+  const pathVariables = (request.pathVariables ?? []).filter((row) => row.key !== "");
   const written: Record<string, unknown> = {
     method: request.method,
     header: request.headers
       .filter((row) => row.key !== "" && !isSensitiveHeader(row.key))
       .map((row) => postmanRow(row)),
-    url: query.length === 0 ? request.url : postmanUrl(request.url, query),
+    url: query.length === 0 && pathVariables.length === 0 ? request.url : postmanUrl(request.url, query, pathVariables),
     auth: postmanAuth(request.auth),
   };
   const body = postmanBody(request.body);

@@ -57,6 +57,7 @@ export function maskRequest(request: SavedRequest, variables: readonly Variable[
     ...request,
     url: maskText(request.url, masks),
     params: rows(request.params),
+    ...(request.pathVariables ? { pathVariables: rows(request.pathVariables) } : {}),
     headers: rows(request.headers),
     body,
   };

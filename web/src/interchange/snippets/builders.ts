@@ -1,7 +1,16 @@
-// The four snippet targets built from one prepared request.
+// The four snippet targets built from one prepared request. Each sends what
+// the engine sends for the same draft, as far as its runtime allows.
+import { formEncode } from "../../model/formCodec";
 import { decodeQueryPart, splitQuery } from "../text";
-import { type PreparedSnippet, prepareSnippet, type SnippetHeader, type SnippetRequest } from "./prepareSnippet";
-import { compactJson, pythonLiteral, scriptString, shellQuote } from "./quoting";
+import {
+  hasHeader,
+  type PreparedSnippet,
+  prepareSnippet,
+  type SnippetBody,
+  type SnippetHeader,
+  type SnippetRequest,
+} from "./prepareSnippet";
+import { byteString, scriptString, shellQuote } from "./quoting";
 
 export type SnippetTarget = "curl" | "fetch" | "axios" | "python";
 
@@ -12,30 +21,72 @@ export const SNIPPET_TARGETS: readonly { id: SnippetTarget; label: string }[] = 
   { id: "python", label: "Python" },
 ];
 
-function curlData(prepared: PreparedSnippet): string[] {
-  const body = prepared.body;
+/** Above this size curl asks the server to agree before sending the body; the engine never does. */
+const CURL_EXPECT_THRESHOLD = 1024 * 1024;
+
+/**
+ * curl encodes the value of a --data-urlencode pair itself and takes the name
+ * as written; a form is written so only when that gives the engine's bytes.
+ */
+function curlFormLines(content: string): string[] {
+  const pairs = splitQuery(content, decodeQueryPart);
+  const exact =
+    pairs.every((pair) => pair.key !== "" && formEncode(pair.key) === pair.key) &&
+    pairs.map((pair) => `${pair.key}=${formEncode(pair.value, "escaped")}`).join("&") === content;
+  if (!exact) return [`--data-raw ${shellQuote(content)}`];
+  return pairs.map((pair) => `--data-urlencode ${shellQuote(`${pair.key}=${pair.value}`)}`);
+}
+
+function curlData(body: SnippetBody | null): string[] {
   if (!body) return [];
-  if (body.mode === "form") {
-    return splitQuery(body.content, decodeQueryPart).map(
-      (pair) => `--data-urlencode ${shellQuote(`${pair.key}=${pair.value}`)}`,
-    );
-  }
+  if (body.mode === "form") return curlFormLines(body.content);
   // curl reads a file for data beginning with "@"; the raw form sends it as written.
   const option = body.content.startsWith("@") ? "--data-raw" : "--data";
   return [`${option} ${shellQuote(body.content)}`];
 }
 
-export function curlSnippet(request: SnippetRequest): string {
-  const prepared = prepareSnippet(request);
-  return [
-    `curl -X ${prepared.method} ${shellQuote(prepared.url)}`,
-    ...prepared.headers.map((header) => `-H ${shellQuote(`${header.key}: ${header.value}`)}`),
-    ...curlData(prepared),
-  ].join(" \\\n  ");
+function curlHeader(header: SnippetHeader): string {
+  // "Name:" would tell curl to send no such header; "Name;" sends it empty.
+  return `-H ${shellQuote(header.value === "" ? `${header.key};` : `${header.key}: ${header.value}`)}`;
 }
 
-function headerObject(headers: readonly SnippetHeader[]): string {
-  return `{ ${headers.map((header) => `${scriptString(header.key)}: ${scriptString(header.value)}`).join(", ")} }`;
+export function curlSnippet(request: SnippetRequest): string {
+  const prepared = prepareSnippet(request);
+  const { body, headers } = prepared;
+  const lines = [
+    // -g: braces and brackets in the URL are sent, not expanded; --head: -X HEAD would wait for a body.
+    prepared.method === "HEAD"
+      ? `curl -g --head ${shellQuote(prepared.url)}`
+      : `curl -g -X ${prepared.method} ${shellQuote(prepared.url)}`,
+    ...headers.map(curlHeader),
+  ];
+  // curl labels data as a form unless told otherwise; the engine sends raw text unlabelled.
+  if (body?.mode === "raw" && !hasHeader(headers, "Content-Type")) lines.push("-H 'Content-Type:'");
+  if (body && body.content.length > CURL_EXPECT_THRESHOLD && !hasHeader(headers, "Expect")) lines.push("-H 'Expect:'");
+  lines.push(...curlData(body));
+  return lines.join(" \\\n  ");
+}
+
+/** One entry per header name: fields given twice are sent once with their values joined, as RFC 9110 allows. */
+function joinedHeaders(headers: readonly SnippetHeader[]): SnippetHeader[] {
+  const joined: SnippetHeader[] = [];
+  for (const header of headers) {
+    const earlier = joined.find((candidate) => candidate.key.toLowerCase() === header.key.toLowerCase());
+    if (earlier) earlier.value = `${earlier.value}, ${header.value}`;
+    else joined.push({ ...header });
+  }
+  return joined;
+}
+
+/**
+ * Header values are bytes in these runtimes; text beyond ASCII is given as its
+ * UTF-8 bytes, as the engine sends it. A name given null is one the runtime
+ * must not add of its own.
+ */
+function scriptHeaderObject(headers: readonly SnippetHeader[], suppressed: readonly string[] = []): string {
+  const entries = joinedHeaders(headers).map((header) => `${scriptString(header.key)}: ${byteString(header.value)}`);
+  for (const name of suppressed) entries.push(`${scriptString(name)}: null`);
+  return `{ ${entries.join(", ")} }`;
 }
 
 function members(lines: readonly string[]): string {
@@ -45,45 +96,68 @@ function members(lines: readonly string[]): string {
 export function fetchSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const lines = [`method: ${scriptString(prepared.method)}`];
-  if (prepared.headers.length > 0) lines.push(`headers: ${headerObject(prepared.headers)}`);
+  if (prepared.headers.length > 0) lines.push(`headers: ${scriptHeaderObject(prepared.headers)}`);
   const body = prepared.body;
-  if (body) {
-    const parsed = body.mode === "json" ? body.parsed : null;
-    lines.push(`body: ${parsed ? `JSON.stringify(${compactJson(parsed.value)})` : scriptString(body.content)}`);
-  }
-  return `await fetch(${scriptString(prepared.url)}, {\n${members(lines)}\n});`;
+  const call = (member: string) =>
+    `await fetch(${scriptString(prepared.url)}, {\n${members(member ? [...lines, member] : lines)}\n});`;
+  if (!body) return call("");
+  if (prepared.method === "GET")
+    return `// fetch cannot send a body with a GET request, so it is left out.\n${call("")}`;
+  if (hasHeader(prepared.headers, "Content-Type")) return call(`body: ${scriptString(body.content)}`);
+  // fetch labels text as text/plain; bytes go out unlabelled, as the engine sends them.
+  return `// The body is given as bytes so that fetch adds no type of its own.\n${call(
+    `body: new TextEncoder().encode(${scriptString(body.content)})`,
+  )}`;
 }
+
+/** axios rewrites text it is told is JSON (trimmed, or quoted when it does not parse); such text is passed through as it is. */
+function axiosAltersJson(prepared: PreparedSnippet): boolean {
+  const body = prepared.body;
+  const type = prepared.headers.find((header) => header.key.toLowerCase() === "content-type")?.value ?? "";
+  if (!body || !type.includes("application/json")) return false;
+  if (body.content.trim() !== body.content) return true;
+  try {
+    JSON.parse(body.content);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+/** axios labels what it posts as a form unless told a type or none. */
+const AXIOS_LABELLED = new Set(["POST", "PUT", "PATCH"]);
 
 export function axiosSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const lines = [`method: ${scriptString(prepared.method.toLowerCase())}`, `url: ${scriptString(prepared.url)}`];
-  if (prepared.headers.length > 0) lines.push(`headers: ${headerObject(prepared.headers)}`);
-  const body = prepared.body;
-  if (body) {
-    const parsed = body.mode === "json" ? body.parsed : null;
-    lines.push(`data: ${parsed ? compactJson(parsed.value) : scriptString(body.content)}`);
+  const unlabelled =
+    !hasHeader(prepared.headers, "Content-Type") && (prepared.body !== null || AXIOS_LABELLED.has(prepared.method));
+  if (prepared.headers.length > 0 || unlabelled) {
+    lines.push(`headers: ${scriptHeaderObject(prepared.headers, unlabelled ? ["Content-Type"] : [])}`);
+  }
+  if (prepared.body) {
+    lines.push(`data: ${scriptString(prepared.body.content)}`);
+    if (axiosAltersJson(prepared)) lines.push("transformRequest: [(data) => data]");
   }
   return `await axios({\n${members(lines)}\n});`;
 }
 
-/** requests sends a text body as Latin-1; text beyond ASCII is passed as its UTF-8 bytes instead, as the engine sends it. */
-function pythonData(content: string): string {
-  const literal = scriptString(content);
-  return /[^\p{ASCII}]/u.test(content) ? `${literal}.encode()` : literal;
+/** requests sends text as Latin-1; text beyond ASCII is passed as its UTF-8 bytes instead, as the engine sends it. */
+function pythonBytes(text: string): string {
+  const literal = scriptString(text);
+  return /[^\p{ASCII}]/u.test(text) ? `${literal}.encode()` : literal;
 }
 
 export function pythonSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const args = [scriptString(prepared.method), scriptString(prepared.url)];
   if (prepared.headers.length > 0) {
-    const entries = prepared.headers.map((header) => `${scriptString(header.key)}: ${scriptString(header.value)}`);
+    const entries = joinedHeaders(prepared.headers).map(
+      (header) => `${scriptString(header.key)}: ${pythonBytes(header.value)}`,
+    );
     args.push(`headers={${entries.join(", ")}}`);
   }
-  const body = prepared.body;
-  if (body) {
-    const parsed = body.mode === "json" ? body.parsed : null;
-    args.push(parsed ? `json=${pythonLiteral(parsed.value)}` : `data=${pythonData(body.content)}`);
-  }
+  if (prepared.body) args.push(`data=${pythonBytes(prepared.body.content)}`);
   return `import requests\n\nrequests.request(\n${args.map((arg) => `    ${arg}`).join(",\n")}\n)`;
 }
 

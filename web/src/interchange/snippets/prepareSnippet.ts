@@ -3,12 +3,12 @@
 import { formRows, isFormLike } from "../../model/body";
 import type { Auth, KeyValueRow, RequestDraft, Variable } from "../../model/documents";
 import { encodeFormRows } from "../../model/formCodec";
-import { base64OfUtf8 } from "../../workbench/prepare";
+import { fillPathVariables } from "../../model/pathVariables";
+import { base64OfUtf8, buildUrl, defaultContentType, isSendableRow } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
-import { encodeUriComponent } from "../text";
 
 export interface SnippetRequest {
-  draft: Pick<RequestDraft, "method" | "url" | "params" | "headers" | "body" | "auth">;
+  draft: Pick<RequestDraft, "method" | "url" | "params" | "pathVariables" | "headers" | "body" | "auth">;
   /** The current environment's variables, then those of the draft's collection. */
   variables: readonly Variable[];
 }
@@ -18,10 +18,11 @@ export interface SnippetHeader {
   value: string;
 }
 
-export type SnippetBody =
-  | { mode: "json"; content: string; parsed: { value: unknown } | null }
-  | { mode: "form"; content: string }
-  | { mode: "raw"; content: string };
+export interface SnippetBody {
+  mode: "json" | "form" | "raw";
+  /** The bytes to send, as the engine sends them. */
+  content: string;
+}
 
 export interface PreparedSnippet {
   method: string;
@@ -84,25 +85,32 @@ function authPart(auth: Auth, variables: readonly Variable[]): AuthPart {
   }
 }
 
-function withQuery(url: string, query: readonly SnippetHeader[]): string {
-  if (query.length === 0) return url;
-  const hash = url.indexOf("#");
-  const base = hash < 0 ? url : url.slice(0, hash);
-  const fragment = hash < 0 ? "" : url.slice(hash);
-  const text = query.map((pair) => `${encodeUriComponent(pair.key)}=${encodeUriComponent(pair.value)}`).join("&");
-  return `${base}${base.includes("?") ? "&" : "?"}${text}${fragment}`;
+const PLACEHOLDERS = /<SECRET:[^>]*>/g;
+const PROTECTED_MARK = /__zem_kept_(\d+)_/g;
+
+/**
+ * The URL as the engine sends it (a scheme added, the fragment dropped, the
+ * params encoded once, the URL standard's form), so every runtime asks for
+ * the same thing. Secret placeholders are kept readable; a URL that still
+ * holds a reference is not one the engine would send and is shown as written.
+ */
+function engineUrl(url: string, query: readonly SnippetHeader[]): string {
+  const kept: string[] = [];
+  const keep = (text: string) =>
+    text.replace(PLACEHOLDERS, (whole) => {
+      kept.push(whole);
+      return `__zem_kept_${kept.length - 1}_`;
+    });
+  const restore = (text: string) => text.replace(PROTECTED_MARK, (_whole, index: string) => kept[Number(index)] ?? "");
+  const keptUrl = keep(url);
+  const rows = query.map((pair) => ({ key: keep(pair.key), value: keep(pair.value), enabled: true }));
+  const built = /\{\{/.test(url) ? null : buildUrl(keptUrl, rows);
+  if (built?.ok) return restore(built.value);
+  const encoded = encodeFormRows(rows);
+  return restore(encoded === "" ? keptUrl : `${keptUrl}${keptUrl.includes("?") ? "&" : "?"}${encoded}`);
 }
 
-function parsedJson(content: string): { value: unknown } | null {
-  try {
-    const value: unknown = JSON.parse(content);
-    return value ? { value } : null;
-  } catch {
-    return null;
-  }
-}
-
-function hasHeader(headers: readonly SnippetHeader[], name: string): boolean {
+export function hasHeader(headers: readonly SnippetHeader[], name: string): boolean {
   const lower = name.toLowerCase();
   return headers.some((header) => header.key.toLowerCase() === lower);
 }
@@ -112,42 +120,46 @@ function snippetBody(draft: SnippetRequest["draft"], variables: readonly Variabl
   if (body.mode === "none") return null;
   if (isFormLike(body.mode)) {
     // Rows are filled before encoding, so a value holding "&" or "=" stays one field.
-    const filled = formRows(body).map(
-      (row): KeyValueRow => ({
-        ...row,
-        key: fillVariables(row.key, variables),
-        value: fillVariables(row.value, variables),
-      }),
-    );
-    const content = encodeFormRows(filled);
+    const filled = formRows(body)
+      .filter(isSendableRow)
+      .map(
+        (row): KeyValueRow => ({
+          ...row,
+          key: fillVariables(row.key, variables),
+          value: fillVariables(row.value, variables),
+        }),
+      );
+    // Rows left unfinished, or whose key fills to blank, stay home as the engine leaves them.
+    const content = encodeFormRows(filled.filter(isSendableRow));
     return content === "" ? null : { mode: "form", content };
   }
   if (body.content === "") return null;
-  const content = fillVariables(body.content, variables);
-  return body.mode === "json" ? { mode: "json", content, parsed: parsedJson(content) } : { mode: "raw", content };
+  return { mode: body.mode, content: fillVariables(body.content, variables) };
 }
 
 export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSnippet {
   const headers: SnippetHeader[] = draft.headers
-    .filter((row) => row.enabled && row.key !== "" && !isSensitiveHeader(row.key))
+    .filter((row) => isSendableRow(row) && !isSensitiveHeader(row.key))
     .map((row) => ({ key: row.key, value: fillVariables(row.value, variables) }));
   const auth = authPart(draft.auth, variables);
   if (auth.header) headers.push(auth.header);
   const query: SnippetHeader[] = draft.params
-    .filter((row) => row.enabled && row.key !== "")
+    .filter(isSendableRow)
     .map((row) => ({ key: row.key, value: fillVariables(row.value, variables) }));
   if (auth.query) query.push(auth.query);
+  const method = draft.method.toUpperCase() || "GET";
   const body = snippetBody(draft, variables);
-  if (body?.mode === "json" && !hasHeader(headers, "Content-Type")) {
-    headers.push({ key: "Content-Type", value: "application/json" });
-  }
-  if (body?.mode === "form" && !hasHeader(headers, "Content-Type")) {
-    headers.push({ key: "Content-Type", value: "application/x-www-form-urlencoded" });
-  }
+  const type = body ? defaultContentType(draft.body.mode) : null;
+  if (type !== null && !hasHeader(headers, "Content-Type")) headers.push({ key: "Content-Type", value: type });
+  const pathVariables = (draft.pathVariables ?? []).map((row) => ({
+    ...row,
+    value: fillVariables(row.value, variables),
+  }));
   return {
-    method: draft.method.toUpperCase() || "GET",
-    url: withQuery(fillVariables(draft.url, variables), query),
+    method,
+    url: engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
     headers,
-    body,
+    // A HEAD request carries no body on the wire; its label is sent as the engine sends it.
+    body: method === "HEAD" ? null : body,
   };
 }

@@ -1,5 +1,4 @@
-// How each target language writes a text or a parsed JSON value.
-import { jsonText, writeNested } from "../text";
+// How each target language writes a text.
 
 /** Single quotes, each inner single quote closed, escaped and reopened. */
 export function shellQuote(text: string): string {
@@ -11,19 +10,16 @@ export function scriptString(text: string): string {
   return JSON.stringify(text);
 }
 
-export function compactJson(value: unknown): string {
-  return jsonText(value);
-}
-
-function pythonScalar(value: unknown): string {
-  if (value === null) return "None";
-  if (value === true) return "True";
-  if (value === false) return "False";
-  if (typeof value === "number") return Number.isFinite(value) ? JSON.stringify(value) : "None";
-  if (typeof value === "string") return JSON.stringify(value);
-  return "None";
-}
-
-export function pythonLiteral(value: unknown): string {
-  return writeNested(value, { scalar: pythonScalar, itemSeparator: ", ", keySeparator: ": " });
+/**
+ * A script string of the text's UTF-8 bytes, one character per byte, with
+ * \xHH escapes above ASCII: what a runtime that sends header values as bytes
+ * needs to send the text as the engine does.
+ */
+export function byteString(text: string): string {
+  let binary = "";
+  for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+  return JSON.stringify(binary).replace(
+    /[\u0080-\u00ff]/g,
+    (char) => `\\x${char.charCodeAt(0).toString(16).padStart(2, "0")}`,
+  );
 }

@@ -3,6 +3,7 @@
 import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
 import { startsWithCurl } from "../../interchange/curl/parseCurl";
 import type { Auth, Collection, Environment, KeyValueRow, RequestBody, RequestDraft } from "../../model/documents";
+import { pathVariableRows } from "../../model/pathVariables";
 import type { Tab } from "../../workbench/state";
 import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
@@ -75,6 +76,11 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
   );
 
   const onParams = useCallback((params: KeyValueRow[]) => patchDraft({ params }), [patchDraft]);
+  const onPathVariables = useCallback((pathVariables: KeyValueRow[]) => patchDraft({ pathVariables }), [patchDraft]);
+  const pathVariables = useMemo(
+    () => pathVariableRows(draft.url, draft.pathVariables),
+    [draft.url, draft.pathVariables],
+  );
   const onHeaders = useCallback((headers: KeyValueRow[]) => patchDraft({ headers }), [patchDraft]);
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
@@ -136,6 +142,12 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
         </div>
         <Section value="params">
           <RowTable label="Params" rows={draft.params} onChange={onParams} />
+          {pathVariables.length > 0 ? (
+            <div className="mt-4">
+              <h3 className="mb-1 text-xs font-medium text-slate-500 dark:text-slate-400">Path variables</h3>
+              <RowTable label="Path variables" rows={pathVariables} onChange={onPathVariables} />
+            </div>
+          ) : null}
         </Section>
         <Section value="headers">
           <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />

@@ -6,7 +6,10 @@ import { Button } from "../../ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 
-export type SnippetRequest = Pick<RequestDraft, "method" | "url" | "params" | "headers" | "body" | "auth">;
+export type SnippetRequest = Pick<
+  RequestDraft,
+  "method" | "url" | "params" | "pathVariables" | "headers" | "body" | "auth"
+>;
 
 export interface SnippetDialogProps {
   open: boolean;

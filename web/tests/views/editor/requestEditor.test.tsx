@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { RequestEditor, type RequestEditorActions } from "../../../src/views/editor/RequestEditor";
 import { blankDraft } from "../../../src/workbench/drafts";
@@ -105,9 +105,30 @@ describe("the request editor", () => {
       "axios",
       "Python",
     ]);
-    expect(screen.getByTestId("snippet").textContent).toBe("curl -X GET 'http://h.test/'");
+    expect(screen.getByTestId("snippet").textContent).toBe("curl -g -X GET 'http://h.test/'");
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Python" }));
     expect(screen.getByTestId("snippet").textContent).toContain("import requests");
+  });
+
+  test("path variables the URL names are rows of their own under the params", () => {
+    const given = renderEditor(
+      tabWith({ url: "{{base}}/users/:id/files/{name}", pathVariables: [{ key: "id", value: "7", enabled: true }] }),
+    );
+    const table = screen.getByRole("table", { name: "Path variables" });
+    const values = within(table).getAllByRole("textbox", { name: "Value" }) as HTMLInputElement[];
+    expect(values.map((field) => field.value)).toEqual(["7", "", ""]);
+    fireEvent.change(values[1] as HTMLInputElement, { target: { value: "a.txt" } });
+    expect(given.patchDraft).toHaveBeenLastCalledWith({
+      pathVariables: [
+        { key: "id", value: "7", enabled: true },
+        { key: "name", value: "a.txt", enabled: true },
+      ],
+    });
+  });
+
+  test("a URL without path variables shows no such table", () => {
+    renderEditor(tabWith({ url: "https://h.test/a:b/{{id}}" }));
+    expect(screen.queryByRole("table", { name: "Path variables" })).toBeNull();
   });
 
   test("typing in the URL field patches the url", () => {

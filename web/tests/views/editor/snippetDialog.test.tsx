@@ -42,7 +42,7 @@ describe("the code dialog", () => {
       />,
     );
     const snippet = screen.getByTestId("snippet").textContent ?? "";
-    expect(snippet).toBe("curl -X GET 'https://h.test/a' \\\n  -H 'Authorization: Bearer <SECRET:tok>'");
+    expect(snippet).toBe("curl -g -X GET 'https://h.test/a' \\\n  -H 'Authorization: Bearer <SECRET:tok>'");
     expect(snippet).not.toContain("hidden");
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Copy" }));
