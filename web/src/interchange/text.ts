@@ -42,6 +42,8 @@ export function encodeUriComponent(text: string): string {
 
 /** A query or form part: "+" reads as a space, then escapes are decoded; undecodable parts stay as written. */
 export function decodeQueryPart(part: string): string {
+  // Most parts hold neither; they need no work.
+  if (!part.includes("%") && !part.includes("+")) return part;
   try {
     return decodeURIComponent(part.replace(/\+/g, " "));
   } catch {
