@@ -2,8 +2,6 @@
 // whatever the input: pasted text and imported files may hold anything,
 // lone surrogates and malformed escapes included.
 
-const REPLACEMENT = "\uFFFD";
-
 /** The length of the text in UTF-8 bytes, without building the bytes. */
 export function utf8ByteLength(text: string): number {
   let bytes = 0;
@@ -21,23 +19,6 @@ export function utf8ByteLength(text: string): number {
 
 function isLowSurrogate(code: number): boolean {
   return code >= 0xdc00 && code <= 0xdfff;
-}
-
-/** Lone surrogates become U+FFFD, as a UTF-8 encoder writes them. */
-function wellFormed(text: string): string {
-  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, REPLACEMENT);
-}
-
-/**
- * Percent-encoding as a URI component: letters, digits and - _ . ! ~ * ' ( )
- * stay, everything else becomes the %XX escapes of its UTF-8 bytes.
- */
-export function encodeUriComponent(text: string): string {
-  try {
-    return encodeURIComponent(text);
-  } catch {
-    return encodeURIComponent(wellFormed(text));
-  }
 }
 
 /** A query or form part: "+" reads as a space, then escapes are decoded; undecodable parts stay as written. */
