@@ -19,6 +19,7 @@ import {
   DropdownMenuSubTrigger,
 } from "../../ui/dropdown-submenu";
 import { Tooltip } from "../../ui/tooltip";
+import { commandById } from "./commands";
 import { shortcutLabel } from "./shortcuts";
 import { closedTabLabel } from "./tabLabels";
 
@@ -95,10 +96,19 @@ function TabButton({
   );
 }
 
+const REOPEN = commandById("reopen-tab");
+const CLOSE = commandById("close-tab");
+
+/** The keys of a command in the tab menu, written for the platform. */
+function keysOf(command: typeof REOPEN, mac: boolean): string {
+  return command.keys ? shortcutLabel(command.keys, mac) : "";
+}
+
 export function TabStrip(props: TabStripProps) {
   const { tabs, closedTabs, activeTabId, mac, onFocus, onClose, onNew, onReopen, onDuplicate } = props;
   const active = tabs.find((tab) => tab.id === activeTabId) ?? null;
   const saved = tabs.filter((tab) => !tab.dirty);
+  const context = { activeTab: active, hasClosedTabs: closedTabs.length > 0 };
   return (
     <div className="flex min-w-0 flex-1 items-center gap-1">
       <nav aria-label="Open tabs" className="flex min-w-0 items-center gap-1 overflow-x-auto py-1">
@@ -127,17 +137,13 @@ export function TabStrip(props: TabStripProps) {
         </Tooltip>
         <DropdownMenuContent align="start" className="min-w-56">
           <DropdownMenuSub>
-            <DropdownMenuSubTrigger disabled={closedTabs.length === 0}>Recently closed</DropdownMenuSubTrigger>
+            <DropdownMenuSubTrigger disabled={!REOPEN.available(context)}>Recently closed</DropdownMenuSubTrigger>
             <DropdownMenuSubContent>
               {closedTabs.map((tab, index) => (
                 <DropdownMenuItem key={tab.id} onSelect={() => onReopen([tab])}>
                   <MethodBadge method={tab.draft.method} />
                   <span className="min-w-0 flex-1 truncate">{closedTabLabel(tab)}</span>
-                  {index === 0 ? (
-                    <DropdownMenuShortcut>
-                      {shortcutLabel({ mod: true, shift: true, key: "T" }, mac)}
-                    </DropdownMenuShortcut>
-                  ) : null}
+                  {index === 0 ? <DropdownMenuShortcut>{keysOf(REOPEN, mac)}</DropdownMenuShortcut> : null}
                 </DropdownMenuItem>
               ))}
             </DropdownMenuSubContent>
@@ -146,9 +152,9 @@ export function TabStrip(props: TabStripProps) {
             Duplicate tab
           </DropdownMenuItem>
           <DropdownMenuSeparator />
-          <DropdownMenuItem disabled={!active} onSelect={() => active && onClose([active.id])}>
-            Close tab
-            <DropdownMenuShortcut>{shortcutLabel({ mod: true, key: "W" }, mac)}</DropdownMenuShortcut>
+          <DropdownMenuItem disabled={!CLOSE.available(context)} onSelect={() => active && onClose([active.id])}>
+            {CLOSE.label}
+            <DropdownMenuShortcut>{keysOf(CLOSE, mac)}</DropdownMenuShortcut>
           </DropdownMenuItem>
           <DropdownMenuItem
             disabled={!active || tabs.length < 2}

@@ -1,16 +1,9 @@
 // The keys that work anywhere in the window, as a pure decision from the key
 // press and what the workbench holds at that moment.
+import { COMMANDS, type CommandContext, type CommandId, type CommandKeys } from "./commands";
 
-export type GlobalCommand =
-  | "toggle-palette"
-  | "send"
-  | "cancel"
-  | "save"
-  | "focus-url"
-  | "new-request"
-  | "reopen-tab"
-  | "close-tab"
-  | "shortcuts";
+/** A command that keys run. */
+export type GlobalCommand = CommandId;
 
 export interface KeyPress {
   key: string;
@@ -21,9 +14,14 @@ export interface KeyPress {
   fromEditable: boolean;
 }
 
-export interface KeyContext {
-  activeTab: { sending: boolean; cancelReady: boolean } | null;
-  hasClosedTabs: boolean;
+export type KeyContext = CommandContext;
+
+export function keysMatch(keys: CommandKeys, press: KeyPress): boolean {
+  const modifier = press.metaKey || press.ctrlKey;
+  if (Boolean(keys.mod) !== modifier) return false;
+  if (!keys.mod && press.fromEditable) return false;
+  if (keys.shift !== undefined && keys.shift !== press.shiftKey) return false;
+  return press.key.toLowerCase() === keys.key;
 }
 
 /**
@@ -32,31 +30,9 @@ export interface KeyContext {
  * default action suppressed.
  */
 export function globalKeyCommand(press: KeyPress, context: KeyContext): { command: GlobalCommand | null } | null {
-  const modifier = press.metaKey || press.ctrlKey;
-  if (!modifier) {
-    if (press.key === "?" && !press.fromEditable) return { command: "shortcuts" };
-    return null;
-  }
-  const key = press.key.toLowerCase();
-  switch (key) {
-    case "k":
-      return { command: "toggle-palette" };
-    case "enter": {
-      const tab = context.activeTab;
-      return { command: tab?.sending && tab.cancelReady ? "cancel" : "send" };
-    }
-    case "s":
-      return { command: "save" };
-    case "l":
-      return { command: "focus-url" };
-    case "t":
-      if (!press.shiftKey) return { command: "new-request" };
-      return { command: context.hasClosedTabs ? "reopen-tab" : null };
-    case "w":
-      return { command: context.activeTab ? "close-tab" : null };
-    default:
-      return null;
-  }
+  const matching = COMMANDS.filter((command) => command.keys !== null && keysMatch(command.keys, press));
+  if (matching.length === 0) return null;
+  return { command: matching.find((command) => command.available(context))?.id ?? null };
 }
 
 const NON_TEXT_INPUTS = new Set(["button", "checkbox", "color", "file", "image", "radio", "range", "reset", "submit"]);

@@ -1,31 +1,26 @@
 // The keyboard shortcuts as the user is told about them, and how menus write
 // a shortcut on each platform.
+import { type CommandKeys, commandsIn } from "./commands";
 
 export const SHORTCUTS_NOTE = "Ctrl does the same as ⌘.";
 
-export const SHORTCUTS: ReadonlyArray<{ keys: string; action: string }> = [
-  { keys: "⌘↵", action: "Send" },
-  { keys: "⌘S", action: "Save" },
-  { keys: "⌘K", action: "Search" },
-  { keys: "⌘L", action: "Focus URL" },
-  { keys: "⌘T", action: "New request" },
-  { keys: "⌘W", action: "Close tab" },
-  { keys: "⇧⌘T", action: "Reopen closed tab" },
-  { keys: "?", action: "Shortcuts" },
-];
+export type ShortcutPattern = CommandKeys;
 
-export interface ShortcutPattern {
-  mod?: boolean;
-  shift?: boolean;
-  key: string;
+function keyGlyph(key: string): string {
+  return key.toLowerCase() === "enter" ? "↵" : key.toUpperCase();
 }
 
 /** "⇧⌘T" on macOS, "Shift+Ctrl+T" elsewhere. */
 export function shortcutLabel({ mod = false, shift = false, key }: ShortcutPattern, mac: boolean): string {
   const shiftPart = shift ? (mac ? "⇧" : "Shift+") : "";
   const modPart = mod ? (mac ? "⌘" : "Ctrl+") : "";
-  return `${shiftPart}${modPart}${key}`;
+  return `${shiftPart}${modPart}${keyGlyph(key)}`;
 }
+
+/** Written with the macOS signs everywhere; the note says Ctrl does the same. */
+export const SHORTCUTS: ReadonlyArray<{ keys: string; action: string }> = commandsIn("shortcuts").flatMap((command) =>
+  command.keys ? [{ keys: shortcutLabel(command.keys, true), action: command.label }] : [],
+);
 
 export function isMacAgent(userAgent: string): boolean {
   return userAgent.includes("Mac");

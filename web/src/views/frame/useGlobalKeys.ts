@@ -1,43 +1,8 @@
 // Binds the window's global keys to the workbench while the application shows.
 import { useEffect, useRef } from "react";
 import type { StoreValue } from "../StoreProvider";
-import { URL_FIELD_ID } from "../editor/UrlField";
-import { type GlobalCommand, globalKeyCommand, isEditableTarget } from "./globalKeys";
-
-function run(command: GlobalCommand, store: StoreValue): void {
-  const { state, activeTab } = store;
-  switch (command) {
-    case "toggle-palette":
-      // Quick open listens for its own key, so that its open field can close it too.
-      return;
-    case "send":
-      void store.send();
-      return;
-    case "cancel":
-      store.cancel();
-      return;
-    case "save":
-      store.save();
-      return;
-    case "focus-url":
-      document.getElementById(URL_FIELD_ID)?.focus();
-      return;
-    case "new-request":
-      store.newRequest();
-      return;
-    case "reopen-tab": {
-      const [last] = state.closedTabs;
-      if (last) store.reopenTabs([last]);
-      return;
-    }
-    case "close-tab":
-      if (activeTab) store.closeTabs([activeTab.id]);
-      return;
-    case "shortcuts":
-      store.setShortcuts(true);
-      return;
-  }
-}
+import { commandById, commandContextOf } from "./commands";
+import { globalKeyCommand, isEditableTarget } from "./globalKeys";
 
 export function useGlobalKeys(store: StoreValue, enabled: boolean): void {
   const latest = useRef(store);
@@ -45,7 +10,6 @@ export function useGlobalKeys(store: StoreValue, enabled: boolean): void {
   useEffect(() => {
     if (!enabled) return;
     const onKeyDown = (event: KeyboardEvent) => {
-      const { activeTab, state } = latest.current;
       const outcome = globalKeyCommand(
         {
           key: event.key,
@@ -54,11 +18,11 @@ export function useGlobalKeys(store: StoreValue, enabled: boolean): void {
           shiftKey: event.shiftKey,
           fromEditable: isEditableTarget(event.target),
         },
-        { activeTab, hasClosedTabs: state.closedTabs.length > 0 },
+        commandContextOf(latest.current),
       );
       if (!outcome) return;
       event.preventDefault();
-      if (outcome.command) run(outcome.command, latest.current);
+      if (outcome.command) commandById(outcome.command).run(latest.current);
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);

@@ -1,10 +1,12 @@
-// A search box over the workspace's requests and two actions, dismissed as
-// soon as a choice is made. Every match is listed; only the rows in view are
-// drawn, so a workspace of thousands of requests types as quickly as a small one.
+// A search box over the workspace's requests and the commands offered here,
+// dismissed as soon as a choice is made. Every match is listed; only the rows
+// in view are drawn, so a workspace of thousands of requests types as quickly
+// as a small one.
 import { type KeyboardEvent, useId, useMemo, useState } from "react";
 import type { Collection, SavedRequest } from "../../model/documents";
 import { RowList } from "../rows/RowList";
 import { useStore } from "../StoreProvider";
+import { type CommandId, runCommand } from "../frame/commands";
 import { MethodBadge } from "../sidebar/MethodBadge";
 import { CommandDialog, CommandSearch } from "../../ui/command";
 import {
@@ -27,8 +29,7 @@ export interface QuickOpenProps {
   workspaceId: string;
   collections: readonly Collection[];
   requests: readonly SavedRequest[];
-  onNewRequest: () => void;
-  onImport: () => void;
+  onCommand: (id: CommandId) => void;
   onOpenRequest: (id: string) => void;
 }
 
@@ -54,15 +55,7 @@ const STEPS: Record<string, number | "first" | "last"> = {
   End: "last",
 };
 
-function QuickOpenMenu({
-  onOpenChange,
-  workspaceId,
-  collections,
-  requests,
-  onNewRequest,
-  onImport,
-  onOpenRequest,
-}: QuickOpenProps) {
+function QuickOpenMenu({ onOpenChange, workspaceId, collections, requests, onCommand, onOpenRequest }: QuickOpenProps) {
   const listId = useId();
   const [query, setQuery] = useState("");
   const items = useMemo(() => requestItems(workspaceId, collections, requests), [workspaceId, collections, requests]);
@@ -74,8 +67,7 @@ function QuickOpenMenu({
   const optionId = (index: number) => `${listId}-${index}`;
 
   const choose = (item: QuickOpenItem) => {
-    if (item.kind === "new-request") onNewRequest();
-    else if (item.kind === "import") onImport();
+    if (item.kind === "command") onCommand(item.command);
     else onOpenRequest(item.request.id);
     onOpenChange(false);
   };
@@ -180,8 +172,7 @@ export function QuickOpen() {
       workspaceId={state.workspaceId}
       collections={state.collections}
       requests={state.requests}
-      onNewRequest={store.newRequest}
-      onImport={() => store.setImport(true)}
+      onCommand={(id) => runCommand(id, store)}
       onOpenRequest={store.openRequest}
     />
   );

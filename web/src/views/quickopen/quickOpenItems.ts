@@ -4,16 +4,18 @@
 // rows in view are drawn.
 import { defaultFilter } from "cmdk";
 import type { Collection, SavedRequest } from "../../model/documents";
+import { type CommandId, commandsIn } from "../frame/commands";
 
 export type QuickOpenItem =
-  | { kind: "new-request"; value: string; text: string }
-  | { kind: "import"; value: string; text: string }
+  | { kind: "command"; value: string; text: string; command: CommandId }
   | { kind: "request"; value: string; text: string; request: SavedRequest };
 
-export const ACTIONS: readonly QuickOpenItem[] = [
-  { kind: "new-request", value: "action:new-request", text: "New request" },
-  { kind: "import", value: "action:import", text: "Import (Postman, OpenAPI, Insomnia, HAR, cURL)" },
-];
+export const ACTIONS: readonly QuickOpenItem[] = commandsIn("quick-open").map((command) => ({
+  kind: "command",
+  value: `action:${command.id}`,
+  text: command.label,
+  command: command.id,
+}));
 
 export function requestItems(
   workspaceId: string,

@@ -1,10 +1,15 @@
 // Command-K or Control-K opens quick open and, pressed again, closes it.
 import { useEffect, useRef } from "react";
+import { commandById } from "../frame/commands";
+
+const PALETTE_KEY = commandById("toggle-palette").keys?.key;
 
 export function isQuickOpenKey(
   event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">,
 ): boolean {
-  return (event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === "k";
+  return (
+    (event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === PALETTE_KEY
+  );
 }
 
 export function useQuickOpenShortcut(open: boolean, setOpen: (open: boolean) => void): void {

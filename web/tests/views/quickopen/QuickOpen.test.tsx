@@ -17,8 +17,7 @@ function renderQuickOpen(count: number) {
       workspaceId="guest"
       collections={[collection("col_1")]}
       requests={Array.from({ length: count }, (_, i) => request(`r${i}`, { name: `Request ${i}` }))}
-      onNewRequest={() => chosen.push("new")}
-      onImport={() => chosen.push("import")}
+      onCommand={(id) => chosen.push(id)}
       onOpenRequest={(id) => chosen.push(id)}
     />,
   );
