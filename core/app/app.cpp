@@ -117,7 +117,7 @@ void App::dropPreloaded() {
 }
 
 Result<json::Value> App::Load(bool dropLocked) {
-  // A preload answers the first plain Load only; anything else gets a fresh
+  // A preload answers the first plain Load only; any other Load gets a fresh
   // read, and a preloaded store not taken closes when it goes.
   auto preloaded = takePreloaded();
   std::lock_guard lock(mu_);

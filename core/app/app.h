@@ -55,8 +55,9 @@ class App {
   Status OpenForgotPassword();
 
   // Starts the first Load(false) on a thread of its own while the window
-  // and the page are still starting; the page's first Load takes its result.
-  // Not reachable from the page.
+  // and the page are still starting. The hand-over is the relay's too
+  // (web/src/native/relay.js): the first Load(false) takes the result; a Save
+  // or any other Load before it drops it. Not reachable from the page.
   void preload();
 
   // The shutdown hook; not reachable from the page.

@@ -12,7 +12,8 @@ inline constexpr const char* kBridgeWorld = "zembra-bridge";
 // The pages the relay is injected into (a user-script allow list pattern).
 inline constexpr const char* kRelayPages = "zembra://app/*";
 
-// The relay's source, run at document start in kBridgeWorld.
+// The relay's source (web/src/native/relay.js, embedded at build time), run
+// at document start in kBridgeWorld.
 const char* relayScript();
 
 }  // namespace zembra::shell
