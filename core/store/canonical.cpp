@@ -19,12 +19,6 @@ Result<json::Value> decode(std::string_view text) {
 
 std::string encode(const json::Value& object) { return json::write(object); }
 
-Result<std::string> normalise(std::string_view text) {
-  auto object = decode(text);
-  if (!object) return std::move(object).error();
-  return encode(*object);
-}
-
 Digest sha256(std::string_view text) {
   Digest digest;
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());

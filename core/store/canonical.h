@@ -21,8 +21,6 @@ using Digest = std::array<uint8_t, 32>;
 Result<json::Value> decode(std::string_view text);
 // Compact, members sorted by their bytes, "<", ">" and "&" as they are.
 std::string encode(const json::Value& object);
-// encode(decode(text)).
-Result<std::string> normalise(std::string_view text);
 
 Digest sha256(std::string_view text);
 

@@ -96,14 +96,6 @@ Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view 
   return {};
 }
 
-Result<std::string> sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id,
-                                std::string_view text) {
-  auto document = decode(text);
-  if (!document) return std::move(document).error();
-  if (auto sealed = sealSecrets(vault, kind, id, *document); !sealed) return std::move(sealed).error();
-  return encode(*document);
-}
-
 Result<Opened> openSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view data,
                            DropLocked dropLocked) {
   auto document = decode(data);

@@ -34,8 +34,6 @@ bool isVariableReference(std::string_view text);
 
 // Replaces every plain secret of `document` by {"$sealed": "v1:…"}.
 Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, json::Value& document);
-// The canonical text with its secrets sealed.
-Result<std::string> sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view text);
 
 struct Opened {
   std::string text;  // canonical, secrets in plain text

@@ -3,7 +3,6 @@
 import type {
   Auth,
   AuthType,
-  HistoryEntry,
   KeyValueRow,
   RequestBody,
   RequestDraft,
@@ -125,9 +124,4 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
 /** The snapshot a history entry keeps: no auth secret ever enters the history. */
 export function historySnapshotOf(draft: RequestDraft): RequestSnapshot {
   return { ...snapshotOf(draft), auth: { type: "none" } };
-}
-
-/** The snapshot's title, as history lists and tabs opened from it show it. */
-export function snapshotTitle(entry: HistoryEntry): string {
-  return `${entry.snapshot.method} ${entry.snapshot.url}`;
 }

@@ -5,7 +5,7 @@ import { codeOf, messageOf } from "../native/errors";
 import { historySnapshotOf } from "./drafts";
 import { historyId, type UuidSource } from "../model/ids";
 import { type SendCall, sendDraft, type SendOutcome } from "./sendDraft";
-import { activeTabOf, selectedEnvironment } from "./state";
+import { activeTabOf, selectedEnvironment, type TabResponse } from "./state";
 import type { WorkbenchStore } from "./store";
 
 export const CANCEL_READY_MS = 300;
@@ -19,7 +19,8 @@ export interface SenderDeps {
 }
 
 export interface Sender {
-  send(): Promise<void>;
+  /** Ends with the response the active tab got from this send; null when it failed, was cancelled or never started. */
+  send(): Promise<TabResponse | null>;
   cancel(): void;
   /** Fires the signals of those tabs that are sending. */
   cancelTabs(tabIds: readonly string[]): void;
@@ -32,10 +33,10 @@ function unexpectedFailure(error: unknown): SendOutcome {
 export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
   const signals = new Map<string, AbortController>();
 
-  async function sendActive(): Promise<void> {
+  async function sendActive(): Promise<TabResponse | null> {
     const state = store.getState();
     const tab = activeTabOf(state);
-    if (!tab || tab.sending || CURL_TEXT.test(tab.draft.url.trim())) return;
+    if (!tab || tab.sending || CURL_TEXT.test(tab.draft.url.trim())) return null;
     const tabId = tab.id;
     signals.get(tabId)?.abort();
     const controller = new AbortController();
@@ -68,11 +69,13 @@ export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
         };
         store.dispatch({ type: "send-ok", tabId, response, entry });
         store.dispatch({ type: "mobile", pane: "response" });
-      } else if (outcome.kind === "cancelled") {
-        store.dispatch({ type: "send-idle", tabId });
-      } else {
-        store.dispatch({ type: "send-fail", tabId, error: outcome.error });
+        // A tab closed meanwhile keeps nothing.
+        const held = store.getState().tabs.find((candidate) => candidate.id === tabId)?.response;
+        return held === response ? response : null;
       }
+      if (outcome.kind === "cancelled") store.dispatch({ type: "send-idle", tabId });
+      else store.dispatch({ type: "send-fail", tabId, error: outcome.error });
+      return null;
     } finally {
       clearTimeout(timer);
       if (signals.get(tabId) === controller) signals.delete(tabId);

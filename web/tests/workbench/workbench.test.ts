@@ -11,6 +11,8 @@ import { har, harEntry } from "../interchange/harFixtures";
 import { collection, environment, historyEntry, request, variable } from "./fixtures";
 import { harness, NOW } from "./harness";
 
+type Harness = ReturnType<typeof harness>;
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
@@ -337,6 +339,21 @@ describe("sending", () => {
     } else {
       expect(h.state().tabs[0]?.sending).toBe(false);
     }
+  });
+
+  // What "Send and download" waits for: only a response that landed on the tab.
+  test.each([
+    ["a response", (h: Harness) => h.native.finishSend(answer), true],
+    ["a failure", (h: Harness) => h.native.finishSend(new NativeError("timeout", "Too long.")), false],
+    ["a cancel", (h: Harness) => h.ops.cancel(), false],
+    ["closing the tab", (h: Harness) => h.ops.closeTabs(["tab_1"]), false],
+  ])("a send ended by %s gives the response its tab holds, else null", async (_name, end, gives) => {
+    const h = await entered();
+    const sending = h.ops.send();
+    end(h);
+    const got = await sending;
+    expect(got).toBe(gives ? h.state().tabs[0]?.response : null);
+    if (gives) expect(got).not.toBeNull();
   });
 
   test("closing a sending tab cancels its send", async () => {

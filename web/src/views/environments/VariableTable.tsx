@@ -5,6 +5,7 @@ import { Eye, EyeOff } from "lucide-react";
 import type { Variable } from "../../model/documents";
 import {
   revealKey,
+  revealedAfterMark,
   revealToggle,
   SECRET_NOTE,
   SECRET_TOOLTIP,
@@ -86,7 +87,8 @@ function VariableRow({ row, rowKey, existing, revealedSecret, onEdit, onReveal }
       return;
     }
     onEdit(result.row);
-    if (!secret && revealedSecret === rowKey) onReveal(null);
+    const revealed = revealedAfterMark(revealedSecret, rowKey, secret);
+    if (revealed !== revealedSecret) onReveal(revealed);
   };
 
   return (

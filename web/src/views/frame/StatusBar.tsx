@@ -1,6 +1,7 @@
 // The strip along the bottom: environment and save status at the left, the
 // response summary at the right.
 import { useStore } from "../StoreProvider";
+import { saveStatusText } from "../../workbench/persistence";
 import type { Tab } from "../../workbench/state";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
 import { cn } from "../../ui/cn";
@@ -29,7 +30,7 @@ export function StatusBar({ wide }: { wide: boolean }) {
               aria-hidden="true"
               className={cn("h-1.5 w-1.5 rounded-full", failed ? "bg-red-500" : "bg-emerald-500")}
             />
-            {failed ? "Not saved" : "Saved on this computer"}
+            {saveStatusText(state.lastSave)}
           </span>
         </>
       ) : null}

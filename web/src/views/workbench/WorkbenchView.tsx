@@ -12,7 +12,7 @@ import { useSendAndDownload } from "./useSendAndDownload";
 export function useEditorActions(): RequestEditorActions {
   const store = useStore();
   const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated } = store;
-  const sending = useSendAndDownload(store.state.tabs, store.activeTab, send, downloadResponseBody);
+  const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
   return useMemo(
     () => ({
       patchDraft,

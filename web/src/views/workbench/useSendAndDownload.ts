@@ -1,12 +1,8 @@
-// "Send and download": note the tab and the response it has, send, and save
-// the body of the next response that tab gets; an error or a cancel saves nothing.
-import { useCallback, useEffect, useRef } from "react";
+// "Send and download": send, and save the body of the response that send
+// brings; an error or a cancel saves nothing, and a plain send started
+// meanwhile takes the download back.
+import { useCallback, useRef } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
-
-interface Note {
-  tabId: string;
-  response: TabResponse | null;
-}
 
 export interface SendAndDownload {
   send: () => void;
@@ -14,32 +10,27 @@ export interface SendAndDownload {
 }
 
 export function useSendAndDownload(
-  tabs: readonly Tab[],
   activeTab: Tab | null,
-  send: () => void,
+  send: () => Promise<TabResponse | null>,
   download: (response: TabResponse) => void,
 ): SendAndDownload {
-  const note = useRef<Note | null>(null);
-
-  useEffect(() => {
-    const noted = note.current;
-    if (!noted) return;
-    const tab = tabs.find((candidate) => candidate.id === noted.tabId);
-    if (tab?.sending) return;
-    note.current = null;
-    if (tab && !tab.error && tab.response && tab.response !== noted.response) download(tab.response);
-  }, [tabs, download]);
+  const wanted = useRef<object | null>(null);
 
   const plainSend = useCallback(() => {
-    note.current = null;
-    send();
+    wanted.current = null;
+    void send();
   }, [send]);
 
   const sendAndDownload = useCallback(() => {
     if (!activeTab || activeTab.sending) return;
-    note.current = { tabId: activeTab.id, response: activeTab.response };
-    send();
-  }, [activeTab, send]);
+    const mine = {};
+    wanted.current = mine;
+    void send().then((response) => {
+      if (wanted.current !== mine) return;
+      wanted.current = null;
+      if (response) download(response);
+    });
+  }, [activeTab, send, download]);
 
   return { send: plainSend, sendAndDownload };
 }

@@ -19,63 +19,62 @@ const response = (body: string): TabResponse => ({
 });
 
 function Probe({
-  tabs,
+  tab,
   send,
   download,
   out,
 }: {
-  tabs: Tab[];
-  send: () => void;
+  tab: Tab;
+  send: () => Promise<TabResponse | null>;
   download: (r: TabResponse) => void;
   out: { api?: SendAndDownload };
 }) {
-  out.api = useSendAndDownload(tabs, tabs[0] ?? null, send, download);
+  out.api = useSendAndDownload(tab, send, download);
   return null;
 }
 
-/** Renders the hook over a tab list that the test moves through a send. */
-function harness(first: Tab) {
+/** Renders the hook over one tab; each send waits until the test ends it with what the tab got. */
+function harness(tab: Tab) {
   const download = vi.fn();
-  const send = vi.fn();
+  const endings: Array<(response: TabResponse | null) => void> = [];
+  const send = vi.fn(() => new Promise<TabResponse | null>((resolve) => endings.push(resolve)));
   const out: { api?: SendAndDownload } = {};
-  const view = render(<Probe tabs={[first]} send={send} download={download} out={out} />);
-  const show = (tab: Tab) => view.rerender(<Probe tabs={[tab]} send={send} download={download} out={out} />);
-  return { download, send, out, show };
+  render(<Probe tab={tab} send={send} download={download} out={out} />);
+  const end = async (index: number, response: TabResponse | null) => {
+    await act(async () => endings[index]?.(response));
+  };
+  return { download, send, out, end };
 }
 
 describe("send and download", () => {
   const before = response("old");
   const idle = makeTab("tab_1", blankDraft("c", 1), { response: before });
 
-  test("the next response of the noted tab is saved once", () => {
-    const { download, send, out, show } = harness(idle);
+  test("the response of that send is saved once", async () => {
+    const { download, send, out, end } = harness(idle);
     act(() => out.api?.sendAndDownload());
     expect(send).toHaveBeenCalledTimes(1);
-    show({ ...idle, sending: true });
     const after = response("new");
-    show({ ...idle, sending: false, response: after });
+    await end(0, after);
     expect(download).toHaveBeenCalledWith(after);
-    show({ ...idle, sending: false, response: response("again") });
+    act(() => out.api?.send());
+    await end(1, response("again"));
     expect(download).toHaveBeenCalledTimes(1);
   });
 
-  test.each([
-    ["a failed send", { error: { message: "Could not connect.", code: "upstream" }, response: null }],
-    ["a cancelled send", { response: before }],
-  ])("%s saves nothing", (_, ending) => {
-    const { download, out, show } = harness(idle);
+  test("a failed or cancelled send, which brings no response, saves nothing", async () => {
+    const { download, out, end } = harness(idle);
     act(() => out.api?.sendAndDownload());
-    show({ ...idle, sending: true });
-    show({ ...idle, sending: false, ...ending });
+    await end(0, null);
     expect(download).not.toHaveBeenCalled();
   });
 
-  test("an ordinary send drops the note", () => {
-    const { download, out, show } = harness(idle);
+  test("an ordinary send drops the note", async () => {
+    const { download, out, end } = harness(idle);
     act(() => out.api?.sendAndDownload());
     act(() => out.api?.send());
-    show({ ...idle, sending: true });
-    show({ ...idle, sending: false, response: response("new") });
+    await end(0, response("new"));
+    await end(1, response("newer"));
     expect(download).not.toHaveBeenCalled();
   });
 });
