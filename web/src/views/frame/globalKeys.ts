@@ -2,9 +2,6 @@
 // press and what the workbench holds at that moment.
 import { COMMANDS, type CommandContext, type CommandId, type CommandKeys } from "./commands";
 
-/** A command that keys run. */
-export type GlobalCommand = CommandId;
-
 export interface KeyPress {
   key: string;
   metaKey: boolean;
@@ -16,7 +13,7 @@ export interface KeyPress {
 
 export type KeyContext = CommandContext;
 
-export function keysMatch(keys: CommandKeys, press: KeyPress): boolean {
+function keysMatch(keys: CommandKeys, press: KeyPress): boolean {
   const modifier = press.metaKey || press.ctrlKey;
   if (Boolean(keys.mod) !== modifier) return false;
   if (!keys.mod && press.fromEditable) return false;
@@ -29,7 +26,7 @@ export function keysMatch(keys: CommandKeys, press: KeyPress): boolean {
  * otherwise the command to run (none when there is nothing to do) with the
  * default action suppressed.
  */
-export function globalKeyCommand(press: KeyPress, context: KeyContext): { command: GlobalCommand | null } | null {
+export function globalKeyCommand(press: KeyPress, context: KeyContext): { command: CommandId | null } | null {
   const matching = COMMANDS.filter((command) => command.keys !== null && keysMatch(command.keys, press));
   if (matching.length === 0) return null;
   return { command: matching.find((command) => command.available(context))?.id ?? null };
