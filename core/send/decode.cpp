@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 
+#include "send/records.h"
+
 namespace zembra::send {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-Error cannotDecompress() { return codedError("upstream", "The response body could not be decompressed."); }
+Error cannotDecompress() { return codedError(kUpstream, "The response body could not be decompressed."); }
 Error unexpectedEof() { return Error{{}, kUnexpectedEof.text, {&kUnexpectedEof}}; }
 
 std::string lowerTrimmed(std::string_view token) {
@@ -235,7 +237,8 @@ std::unique_ptr<Layer> decoder(std::string_view token, Sink& next) {
 
 Status BodyReader::Collector::write(std::string_view chunk) {
   if (chunk.size() > limit - bytes.size())
-    return codedError("response_too_large", "The response is larger than 50 MB.");
+    return codedError(kResponseTooLarge,
+                      "The response is larger than " + std::to_string(kBodyLimit / (1024 * 1024)) + " MB.");
   bytes.append(chunk);
   return {};
 }

@@ -102,6 +102,11 @@ EasyHandle Engine::acquire() {
 
 void Engine::recycle(EasyHandle easy) {
   if (!easy) return;
+  // The OS error number outlives curl_easy_reset: a handle that has one would
+  // lend it to the explanation of a later, unrelated failure.
+  long osErrno = 0;
+  curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
+  if (osErrno != 0) return;
   curl_easy_reset(easy.get());  // every option back to its default; the share stays
   std::lock_guard lock(poolMu_);
   if (pool_.size() < kMaxPooledHandles) pool_.push_back(std::move(easy));

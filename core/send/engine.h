@@ -61,6 +61,7 @@ class Engine {
   void wake();
 
   // Easy handles are kept for reuse: a fresh one costs more than the send.
+  // One that saw an OS error is let go instead.
   EasyHandle acquire();
   void recycle(EasyHandle easy);
 

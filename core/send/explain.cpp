@@ -1,6 +1,7 @@
 #include "send/explain.h"
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "send/decode.h"
 #include "send/records.h"
@@ -19,11 +20,27 @@ std::string hostOf(std::string_view sentUrl) {
   return std::string(sentUrl);
 }
 
-bool isTimeout(const Failure& f) {
-  return f.cause.is(kDeadline) || f.code == CURLE_OPERATION_TIMEDOUT || f.osErrno == ETIMEDOUT;
+// libcurl sets the OS error number where a socket call fails and never
+// clears it, so within one transfer it may stem from an earlier attempt (an
+// address tried first and refused, say). It is read only for the results that
+// a failing socket call of their own produces.
+bool osErrorIs(const Failure& f, long number, std::initializer_list<CURLcode> codes) {
+  if (f.osErrno != number) return false;
+  for (CURLcode code : codes)
+    if (f.code == code) return true;
+  return false;
 }
 
-bool isRefused(const Failure& f) { return f.osErrno == ECONNREFUSED || contains(f.detail, "refused"); }
+bool isTimeout(const Failure& f) {
+  return f.cause.is(kDeadline) || f.code == CURLE_OPERATION_TIMEDOUT ||
+         osErrorIs(f, ETIMEDOUT,
+                   {CURLE_COULDNT_RESOLVE_HOST, CURLE_COULDNT_RESOLVE_PROXY, CURLE_COULDNT_CONNECT, CURLE_RECV_ERROR,
+                    CURLE_SEND_ERROR});
+}
+
+bool isRefused(const Failure& f) {
+  return osErrorIs(f, ECONNREFUSED, {CURLE_COULDNT_CONNECT}) || contains(f.detail, "refused");
+}
 
 bool isNotTls(const Failure& f) {
   if (contains(f.detail, "HTTP response to HTTPS client")) return true;
@@ -34,14 +51,14 @@ bool isNotTls(const Failure& f) {
 }
 
 bool isClosedEarly(const Failure& f) {
-  if (f.cause.is(kUnexpectedEof) || f.osErrno == ECONNRESET) return true;
+  if (f.cause.is(kUnexpectedEof) || osErrorIs(f, ECONNRESET, {CURLE_RECV_ERROR, CURLE_SEND_ERROR})) return true;
   if (std::string_view(f.detail).ends_with("EOF")) return true;
   switch (f.code) {
     case CURLE_GOT_NOTHING:   // the server closed without a byte of answer
     case CURLE_PARTIAL_FILE:  // the body ended before its announced length
       return true;
     case CURLE_SEND_ERROR:
-      return f.osErrno == EPIPE;
+      return f.osErrno == EPIPE || contains(f.detail, "Broken pipe") || contains(f.detail, "Connection reset");
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_RECV_ERROR:
       return contains(f.detail, "unexpected eof") || contains(f.detail, "Connection reset");

@@ -2,7 +2,11 @@
 // the sentence each one gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <thread>
+
+#include "codings.h"
 
 #include "send/decode.h"
 #include "send/explain.h"
@@ -64,6 +68,12 @@ TEST(Explain, TheTableInOrder) {
        host + " closed the connection before it answered."},
       {"nothing at all", make(CURLE_GOT_NOTHING, 0, "Empty reply from server"), "upstream",
        host + " closed the connection before it answered."},
+      {"an OS error left by an address tried first does not decide",
+       make(CURLE_GOT_NOTHING, ECONNREFUSED, "Empty reply from server"), "upstream",
+       host + " closed the connection before it answered."},
+      {"nor does one under a certificate failure",
+       make(CURLE_PEER_FAILED_VERIFICATION, ECONNRESET, "SSL certificate problem"), "upstream",
+       "The security certificate for " + host + " is not trusted by this computer."},
       {"a body cut short", make(CURLE_PARTIAL_FILE, 0, "transfer closed with 90 bytes remaining to read"), "upstream",
        host + " closed the connection before it answered."},
       {"a text ending in EOF", make(CURLE_SEND_ERROR, 0, "write: unexpected EOF"), "upstream",
@@ -210,6 +220,98 @@ TEST_F(FailureTest, AfterARedirectTheSentHostIsNamed) {
     c.write(answer(302, "", {{"Location", "http://gone.invalid/"}}));
   });
   EXPECT_EQ(failureOf(toInvalid.url()), "Could not find the host gone.invalid. Check the address and your connection.");
+}
+
+// Every row of the explanation, each against a server that misbehaves in its
+// own way, through one client in a shuffled order, twice: a failure is
+// explained from the transfer that failed, whatever that client (its reused
+// handles and connections) ran before, successes included.
+TEST(FailureRows, OneClientShuffledTwice) {
+  using testing::Connection;
+  auto quietly = [](const Received&, Connection&) {};
+  TestServer fine([](const Received&, Connection& c) { c.write(answer(200, "fine")); });
+  TestServer trickle([](const Received&, Connection& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+    while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  TestServer loop([](const Received& r, Connection& c) { c.write(answer(302, "", {{"Location", r.target}})); });
+  TestServer silent(quietly, testing::accepting(OnAccept::Silent));
+  TestServer selfSigned([](const Received&, Connection& c) { c.write(answer(200, "ok")); },
+                        testing::tlsWith(pki().selfSignedCert, pki().keyFile));
+  TestServer plain(quietly, testing::accepting(OnAccept::PlainRefusal));
+  TestServer closes(quietly, testing::accepting(OnAccept::Close));
+  TestServer resets(quietly, testing::accepting(OnAccept::Reset));
+  TestServer half([](const Received&, Connection& c) {
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b");
+    c.close();
+  });
+  std::string gzipped = testing::gzip(std::string(4000, 'z') + "the end");
+  TestServer cutGzip([&](const Received&, Connection& c) {
+    c.write(answer(200, gzipped.substr(0, gzipped.size() / 2), {{"Content-Encoding", "gzip"}}));
+  });
+  TestServer garbage([](const Received&, Connection& c) {
+    c.write("SOMETHING ELSE ENTIRELY\r\n\r\n");
+    c.close();
+  });
+  int closedPort = testing::closedPort();
+
+  auto at = [](const TestServer& s) { return "127.0.0.1:" + std::to_string(s.port()); };
+  auto https = [](const TestServer& s) { return "https://127.0.0.1:" + std::to_string(s.port()) + "/"; };
+  std::string refusedHost = "127.0.0.1:" + std::to_string(closedPort);
+  std::string localClosed = "localhost:" + std::to_string(closes.port());
+  struct Row {
+    std::string what, url, code, message;
+    bool cancel = false;
+  };
+  std::vector<Row> rows = {
+      {"a success", fine.url(), "", ""},
+      {"cancelled", trickle.url(), "cancelled", "The request was cancelled.", true},
+      {"redirected too often", loop.url("/again"), "too_many_redirects", "The server redirected too many times."},
+      {"no answer before the deadline", silent.url(), "timeout", "The request timed out."},
+      {"no such host", "http://nowhere.invalid/", "upstream",
+       "Could not find the host nowhere.invalid. Check the address and your connection."},
+      {"refused", "http://" + refusedHost + "/", "upstream",
+       "Could not connect to " + refusedHost + ". Check that the server is running."},
+      {"untrusted", https(selfSigned), "upstream",
+       "The security certificate for " + at(selfSigned) + " is not trusted by this computer."},
+      {"plain HTTP on https", https(plain), "upstream", at(plain) + " does not use HTTPS. Try http:// instead."},
+      {"accepts and closes", closes.url(), "upstream", at(closes) + " closed the connection before it answered."},
+      // localhost is tried at ::1 first, where nothing listens: that refusal is not this failure.
+      {"accepts and closes, by name", "http://" + localClosed + "/", "upstream",
+       localClosed + " closed the connection before it answered."},
+      {"accepts and resets", resets.url(), "upstream", at(resets) + " closed the connection before it answered."},
+      {"half an answer", half.url(), "upstream", at(half) + " closed the connection before it answered."},
+      {"a coded body cut short", cutGzip.url(), "upstream", at(cutGzip) + " closed the connection before it answered."},
+      {"anything else", garbage.url(), "upstream", "The request failed: Received HTTP/0.9 when not allowed"},
+  };
+
+  testing::TestClientOptions options = testing::trusting(pki().caFile);
+  options.deadline = std::chrono::milliseconds(1500);
+  auto client = testing::testClient(options);
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 2; ++round) {
+    std::shuffle(rows.begin(), rows.end(), random);
+    for (const Row& row : rows) {
+      bridge::Context context;
+      std::thread canceller;
+      if (row.cancel) {
+        size_t before = trickle.received().size();
+        canceller = std::thread([&] {
+          while (trickle.received().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          context.cancel();
+        });
+      }
+      auto response = client->Send(context, testing::get(row.url));
+      if (canceller.joinable()) canceller.join();
+      if (row.code.empty()) {
+        EXPECT_TRUE(response.ok()) << row.what << ": " << (response ? "" : response.error().message);
+        continue;
+      }
+      ASSERT_FALSE(response.ok()) << row.what;
+      EXPECT_EQ(response.error().code, row.code) << row.what << " in round " << round;
+      EXPECT_EQ(response.error().message, row.message) << row.what << " in round " << round;
+    }
+  }
 }
 
 }  // namespace
