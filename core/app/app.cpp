@@ -78,7 +78,7 @@ App::App(Locations locations, Addresses addresses, Platform platform, std::uniqu
 Result<std::optional<json::Value>> App::Send(bridge::Context& context, const json::Value& request) {
   auto parsed = send::requestFromJson(request);
   if (!parsed) return std::move(parsed).error();
-  auto response = client_->Send(context, *parsed);
+  auto response = client_->Send(context, std::move(parsed).value());
   // The interface that cancelled has given up on the call: whatever the
   // engine answered, it gets nothing.
   if (context.cancelled()) return std::optional<json::Value>();

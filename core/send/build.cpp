@@ -66,14 +66,14 @@ std::string canonicalName(std::string_view name) {
   return out;
 }
 
-Result<Prepared> buildRequest(std::string_view userAgent, const Request& request) {
+Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
   auto url = parseUrl(request.url);
   if (!url) return upstream("Enter a full URL, like http://localhost:3000 or https://api.example.com.");
   if (url->scheme != "http" && url->scheme != "https") return upstream("Only http and https URLs can be sent.");
 
   Prepared prepared;
   prepared.url = std::move(url).value();
-  if (request.body && !request.body->empty()) prepared.body = *request.body;
+  if (request.body && !request.body->empty()) prepared.body = std::move(request.body);
   std::string method(trim(request.method));
   std::transform(method.begin(), method.end(), method.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

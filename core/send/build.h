@@ -24,7 +24,8 @@ struct Prepared {
   std::optional<std::string> body;  // absent: no body and no Content-Length
 };
 
-Result<Prepared> buildRequest(std::string_view userAgent, const Request& request);
+// Takes the request so that its body is moved, never copied.
+Result<Prepared> buildRequest(std::string_view userAgent, Request request);
 
 // "content-type" -> "Content-Type"; a name with characters a header name may
 // not hold is returned unchanged.

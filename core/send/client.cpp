@@ -38,12 +38,12 @@ Client::Client(ClientOptions options, std::shared_ptr<Engine> engine)
 
 Client::~Client() = default;
 
-Result<Prepared> Client::build(const Request& request) const { return buildRequest(options_.userAgent, request); }
-
-Result<Response> Client::Send(bridge::Context& context, const Request& request) {
+Result<Response> Client::Send(bridge::Context& context, Request request) {
   const auto start = Clock::now();
   const auto deadline = start + options_.deadline;
-  auto first = build(request);
+  const std::string sentUrl = request.url;
+  const bool hasSecrets = request.hasSecrets;
+  auto first = buildRequest(options_.userAgent, std::move(request));
   if (!first) return std::move(first).error();
 
   auto signal = std::make_shared<SendSignal>();
@@ -56,39 +56,43 @@ Result<Response> Client::Send(bridge::Context& context, const Request& request) 
 
   PhaseTimer timer;
   Prepared current = std::move(first).value();
+  Clock::time_point hopStart = start;
   for (int followed = 0;; ++followed) {
-    if (signal->cancelled) return explainCause(taggedError(kCancelledSend), request.url);
+    if (signal->cancelled) return explainCause(taggedError(kCancelledSend), sentUrl);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return explainCause(taggedError(kDeadline), request.url);
+    if (left.count() <= 0) return explainCause(taggedError(kDeadline), sentUrl);
 
-    ExchangeSettings settings{options_.extraCaFile, proxyFor(current.url, options_.environment), left,
-                              request.hasSecrets, followed};
+    ExchangeSettings settings{options_.extraCaFile, proxyFor(current.url, options_.environment), left, hasSecrets,
+                              followed};
     // Such names are answered here, as resolvers are asked to, without a query
     // leaving the machine.
     if (settings.proxy.proxy.empty() && isInvalidName(current.url.host)) {
       Failure unresolved;
       unresolved.code = CURLE_COULDNT_RESOLVE_HOST;
       unresolved.lookedUp = current.url.host;
-      return explain(unresolved, request.url);
+      return explain(unresolved, sentUrl);
     }
     auto exchange = Exchange::create(*engine_, current, std::move(settings), signal);
-    if (!exchange) return explainCause(std::move(exchange).error(), request.url);
+    if (!exchange) return explainCause(std::move(exchange).error(), sentUrl);
     engine_->perform((*exchange)->transfer());
     if (auto failure = (*exchange)->failure()) {
       if (!failure->cause.code.empty()) return failure->cause;  // a body error record, as it is
-      return explain(*failure, request.url);
+      return explain(*failure, sentUrl);
     }
-    timer.add((*exchange)->timings());
+    timer.add((*exchange)->timings(hopStart));
+    // What follows the answer of a redirect (the rest of it read, the next
+    // request made ready) counts towards the next hop.
+    hopStart = (*exchange)->answeredAt();
 
     const RedirectPlan& plan = (*exchange)->plan();
     switch (plan.kind) {
       case RedirectPlan::Kind::Follow:
-        current = redirected(current, plan, (*exchange)->status());
+        current = redirected(std::move(current), plan, (*exchange)->status());
         continue;
       case RedirectPlan::Kind::TooMany:
-        return explainCause(taggedError(kRedirectLimit), request.url);
+        return explainCause(taggedError(kRedirectLimit), sentUrl);
       case RedirectPlan::Kind::Invalid:
-        return explainCause(plainError(plan.problem), request.url);
+        return explainCause(plainError(plan.problem), sentUrl);
       case RedirectPlan::Kind::None:
       case RedirectPlan::Kind::Blocked:
         break;
@@ -108,7 +112,7 @@ Result<Response> Client::Send(bridge::Context& context, const Request& request) 
     }
     response.durationMs = ms(end - start);
     response.phases = timer.phases();
-    response.phases.push_back({"Download", ms(end - (*exchange)->headAt())});
+    response.phases.push_back({"Download", ms(end - (*exchange)->answeredAt())});
     if (plan.kind == RedirectPlan::Kind::Blocked) response.redirectBlocked = kCrossOriginWithSecrets;
     return response;
   }

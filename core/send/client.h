@@ -33,8 +33,8 @@ class Client {
 
   // Every error is a coded record: build's checks and the body errors as they
   // are, every other failure explained. Safe to call from any thread.
-  Result<Response> Send(bridge::Context& context, const Request& request);
-  Result<Prepared> build(const Request& request) const;
+  // The request is taken so that a large body is never copied.
+  Result<Response> Send(bridge::Context& context, Request request);
 
  private:
   Client(ClientOptions options, std::shared_ptr<Engine> engine);

@@ -104,6 +104,8 @@ Status Exchange::configure() {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
   // Transport settings.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
@@ -130,6 +132,10 @@ size_t Exchange::writeCallback(char* data, size_t size, size_t count, void* self
 size_t Exchange::readCallback(char* buffer, size_t size, size_t count, void* self) {
   return static_cast<Exchange*>(self)->onRead(buffer, size * count);
 }
+int Exchange::prereqCallback(void* self, char*, char*, int, int) {
+  static_cast<Exchange*>(self)->onRequestStart();
+  return CURL_PREREQFUNC_OK;
+}
 int Exchange::seekCallback(void* self, curl_off_t offset, int origin) {
   auto* exchange = static_cast<Exchange*>(self);
   if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > exchange->request_.body->size())
@@ -138,12 +144,20 @@ int Exchange::seekCallback(void* self, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
+// CURLOPT_PREREQFUNCTION: a connection, new or reused, is about to carry the
+// request (a retry on a fresh connection starts it again).
+void Exchange::onRequestStart() {
+  requestAt_ = Clock::now();
+  writtenAt_.reset();
+}
+
 // CURLOPT_HEADERFUNCTION: one whole line at a time, status line included.
 size_t Exchange::onHeader(std::string_view line) {
   size_t consumed = line.size();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
     // A new head: an interim 1xx answer's lines are dropped with it.
+    headStartAt_ = Clock::now();
     status_ = 0;
     headers_.clear();
     headDone_ = false;
@@ -171,7 +185,7 @@ size_t Exchange::onHeader(std::string_view line) {
 
 void Exchange::headComplete() {
   headDone_ = true;
-  headAt_ = Clock::now();
+  answeredAt_ = headStartAt_.value_or(Clock::now());
   std::optional<std::string> location;
   std::vector<std::string> encodings;
   std::optional<size_t> length;
@@ -207,14 +221,15 @@ size_t Exchange::onBody(std::string_view bytes) {
   return bytes.size();
 }
 
-// CURLOPT_READFUNCTION: the request body, with the time it took to hand over.
+// CURLOPT_READFUNCTION: the request body. libcurl asks for the next part once
+// the one before is written, so the last part handed over marks the request
+// as written.
 size_t Exchange::onRead(char* buffer, size_t size) {
   const std::string& body = *request_.body;
-  if (uploaded_ == 0) uploadStart_ = Clock::now();
   size_t n = std::min(size, body.size() - uploaded_);
   std::memcpy(buffer, body.data() + uploaded_, n);
   uploaded_ += n;
-  if (uploaded_ == body.size()) uploadEnd_ = Clock::now();
+  if (uploaded_ == body.size() && n > 0) writtenAt_ = Clock::now();
   return n;
 }
 
@@ -253,23 +268,47 @@ std::optional<Failure> Exchange::failure() {
   return std::nullopt;
 }
 
-HopTimings Exchange::timings() const {
+HopTimings Exchange::timings(Clock::time_point hopStart) const {
+  using Span = HopTimings::Span;
   CURL* easy = transfer_.easy.get();
-  HopTimings hop;
-  curl_easy_getinfo(easy, CURLINFO_NAMELOOKUP_TIME_T, &hop.nameLookup);
-  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &hop.connect);
-  curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &hop.tlsDone);
-  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &hop.pretransfer);
-  curl_easy_getinfo(easy, CURLINFO_STARTTRANSFER_TIME_T, &hop.firstByte);
+  curl_off_t nameLookup = 0, connect = 0, tlsDone = 0, pretransfer = 0;
+  curl_easy_getinfo(easy, CURLINFO_NAMELOOKUP_TIME_T, &nameLookup);
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect);
+  curl_easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &tlsDone);
+  curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
   long connects = 0;
   curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
-  hop.newConnection = connects > 0;
   std::string connectedHost = request_.url.host;
   if (!settings_.proxy.proxy.empty())
     if (auto proxy = parseUrl(settings_.proxy.proxy)) connectedHost = proxy->host;
-  hop.lookedUpName = !isIpLiteral(connectedHost);
-  if (request_.body && uploadEnd_ > uploadStart_)
-    hop.uploading = std::chrono::duration_cast<std::chrono::microseconds>(uploadEnd_ - uploadStart_).count();
+
+  // libcurl's times count from its own start of the transfer; the request's
+  // start is known both ways, which places them on this clock.
+  Clock::time_point answered = answeredAt();
+  Clock::time_point requestAt = std::clamp(requestAt_.value_or(hopStart), hopStart, answered);
+  Clock::time_point curlStart = requestAt - std::chrono::microseconds(pretransfer);
+  auto stamp = [&](curl_off_t micros) { return curlStart + std::chrono::microseconds(micros); };
+
+  // Each phase runs from the end of the one before to its own end, so time
+  // spent between libcurl's steps (or before libcurl took the transfer in)
+  // falls into the next phase rather than into none.
+  HopTimings hop;
+  Clock::time_point at = hopStart;
+  auto upTo = [&](Clock::time_point end) {
+    end = std::clamp(end, at, answered);
+    Span span = std::chrono::duration_cast<Span>(end - at);
+    at = end;
+    return span;
+  };
+  if (connects > 0) {
+    if (!isIpLiteral(connectedHost)) hop.dns = upTo(stamp(nameLookup));
+    hop.connect = upTo(stamp(connect));
+    if (tlsDone > 0) hop.tls = upTo(stamp(tlsDone));
+  }
+  // A request without a body is written in one go as it starts. An answer
+  // that comes before the body is all written ends the sending phase there.
+  hop.sending = upTo(request_.body ? writtenAt_.value_or(answered) : requestAt);
+  hop.waiting = upTo(answered);
   return hop;
 }
 

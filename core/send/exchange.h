@@ -48,9 +48,12 @@ class Exchange {
   int status() const { return status_; }
   const std::vector<Header>& headers() const { return headers_; }
   const RedirectPlan& plan() const { return plan_; }
-  Clock::time_point headAt() const { return headAt_; }
+  // When the first byte of the final answer arrived: Waiting ends and
+  // Download begins.
+  Clock::time_point answeredAt() const { return answeredAt_.value_or(Clock::now()); }
   std::string takeBody() { return reader_ ? reader_->take() : std::string(); }
-  HopTimings timings() const;
+  // This hop's phases from `hopStart`, the moment the send turned to it.
+  HopTimings timings(Clock::time_point hopStart) const;
 
  private:
   Exchange(Engine& engine, const Prepared& request, ExchangeSettings settings);
@@ -59,11 +62,13 @@ class Exchange {
   size_t onHeader(std::string_view line);
   size_t onBody(std::string_view bytes);
   size_t onRead(char* buffer, size_t size);
+  void onRequestStart();
 
   static size_t headerCallback(char* data, size_t size, size_t count, void* self);
   static size_t writeCallback(char* data, size_t size, size_t count, void* self);
   static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
   static int seekCallback(void* self, curl_off_t offset, int origin);
+  static int prereqCallback(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
 
   Engine& engine_;
   const Prepared& request_;
@@ -79,7 +84,6 @@ class Exchange {
   int status_ = 0;
   std::vector<Header> headers_;
   bool headDone_ = false;
-  Clock::time_point headAt_{};
   RedirectPlan plan_;
 
   // The body: decoded when it may be shown, drained when a redirect is followed.
@@ -90,7 +94,11 @@ class Exchange {
 
   // The request body as libcurl reads it.
   size_t uploaded_ = 0;
-  Clock::time_point uploadStart_{}, uploadEnd_{};
+
+  // When this hop's request was handed its connection and was completely
+  // written; when the status line of the latest head and of the final head
+  // (not an interim 1xx one) arrived.
+  std::optional<Clock::time_point> requestAt_, writtenAt_, headStartAt_, answeredAt_;
 };
 
 }  // namespace zembra::send

@@ -10,25 +10,17 @@ double ms(std::chrono::nanoseconds duration) {
 }
 
 void PhaseTimer::add(const HopTimings& hop) {
-  using std::chrono::microseconds;
-  auto span = [](int64_t from, int64_t to) { return microseconds(std::max<int64_t>(to - from, 0)); };
-  if (hop.newConnection) {
-    if (hop.lookedUpName) {
-      dns_ += microseconds(std::max<int64_t>(hop.nameLookup, 0));
-      sawDns_ = true;
-    }
-    connect_ += span(hop.nameLookup, hop.connect);
-    sawConnect_ = true;
-    if (hop.tlsDone > 0) {
-      tls_ += span(hop.connect, hop.tlsDone);
-      sawTls_ = true;
-    }
-  }
-  if (hop.firstByte > 0) {
-    // From the request completely written to the first byte of the answer.
-    wait_ += span(hop.pretransfer + hop.uploading, hop.firstByte);
-    sawWaiting_ = true;
-  }
+  auto addTo = [](std::chrono::microseconds& total, bool& saw, const std::optional<HopTimings::Span>& span) {
+    if (!span) return;
+    total += *span;
+    saw = true;
+  };
+  addTo(dns_, sawDns_, hop.dns);
+  addTo(connect_, sawConnect_, hop.connect);
+  addTo(tls_, sawTls_, hop.tls);
+  sending_ += hop.sending;
+  wait_ += hop.waiting;
+  sawWaiting_ = true;
 }
 
 std::vector<Phase> PhaseTimer::phases() const {
@@ -36,6 +28,7 @@ std::vector<Phase> PhaseTimer::phases() const {
   if (sawDns_) out.push_back({"DNS", ms(dns_)});
   if (sawConnect_) out.push_back({"Connect", ms(connect_)});
   if (sawTls_) out.push_back({"TLS", ms(tls_)});
+  if (sending_ >= std::chrono::milliseconds(1)) out.push_back({"Sending", ms(sending_)});
   if (sawWaiting_) out.push_back({"Waiting", ms(wait_)});
   return out;
 }

@@ -41,8 +41,8 @@ RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::
   return plan;
 }
 
-Prepared redirected(const Prepared& previous, const RedirectPlan& plan, int status) {
-  Prepared next = previous;
+Prepared redirected(Prepared previous, const RedirectPlan& plan, int status) {
+  Prepared next = std::move(previous);
   next.url = plan.target;
   if (status == 301 || status == 302 || status == 303) {
     if (next.method != "GET" && next.method != "HEAD") next.method = "GET";

@@ -31,7 +31,8 @@ struct RedirectPlan {
 RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::string>& location, bool hasSecrets,
                           int followed);
 
-// The request sent after a followed redirect of `status`.
-Prepared redirected(const Prepared& previous, const RedirectPlan& plan, int status);
+// The request sent after a followed redirect of `status`; the previous one is
+// taken so that a body sent again is moved, never copied.
+Prepared redirected(Prepared previous, const RedirectPlan& plan, int status);
 
 }  // namespace zembra::send

@@ -233,12 +233,30 @@ describe("the status bar summary", () => {
     expect(screen.getByTestId("response-summary").textContent).toBe(text);
   });
 
-  test("the time opens the Timing panel with the total and each phase", () => {
-    render(<ResponseSummary tab={tab({ response: response() })} />);
+  test("the time opens the Timing panel with the total and each phase, Sending among them", () => {
+    const phases = [
+      { name: "DNS", ms: 1 },
+      { name: "Connect", ms: 0.5 },
+      { name: "TLS", ms: 2 },
+      { name: "Sending", ms: 4 },
+      { name: "Waiting", ms: 200 },
+      { name: "Download", ms: 2 },
+    ];
+    render(<ResponseSummary tab={tab({ response: response({ phases }) })} />);
     fireEvent.click(screen.getByRole("button", { name: "Timing details, 12 ms" }));
     const panel = screen.getByRole("dialog");
     expect(within(panel).getByText("Timing")).toBeTruthy();
-    expect([...panel.querySelectorAll("dt")].map((term) => term.textContent)).toEqual(["Total", "DNS", "Download"]);
+    expect([...panel.querySelectorAll("dt")].map((term) => term.textContent)).toEqual([
+      "Total",
+      "DNS",
+      "Connect",
+      "TLS",
+      "Sending",
+      "Waiting",
+      "Download",
+    ]);
+    const sending = [...panel.querySelectorAll("dt")].find((term) => term.textContent === "Sending");
+    expect(sending?.nextElementSibling?.textContent).toBe("4 ms");
   });
 
   test("a history entry lists only the total", () => {
