@@ -43,7 +43,15 @@ RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::
 
 Prepared redirected(Prepared previous, const RedirectPlan& plan, int status) {
   Prepared next = std::move(previous);
+  Url from = std::move(next.url);
   next.url = plan.target;
+  // Credentials written in the URL stay with their origin, as an
+  // Authorization header does; a Location that writes its own has those.
+  if (!plan.crossOrigin && from.hasCredentials && !next.url.hasCredentials) {
+    next.url.user = std::move(from.user);
+    next.url.password = std::move(from.password);
+    next.url.hasCredentials = true;
+  }
   if (status == 301 || status == 302 || status == 303) {
     if (next.method != "GET" && next.method != "HEAD") next.method = "GET";
     next.body.reset();

@@ -69,6 +69,41 @@ TEST_F(RedirectTest, AtMostTenRedirectsAreFollowed) {
   EXPECT_EQ(eleven.error().message, "The server redirected too many times.");
 }
 
+// Credentials written in the URL are sent as Basic on every hop to their own
+// origin, and on no hop to another.
+TEST_F(RedirectTest, UrlCredentialsStayWithTheirOrigin) {
+  TestServer other([](const Received&, testing::Connection& c) { c.write(answer(200, "other")); });
+  TestServer origin([&](const Received& request, testing::Connection& c) {
+    if (request.target.starts_with("/to?url="))
+      c.write(answer(302, "", {{"Location", request.target.substr(8)}}));
+    else if (request.target == "/api")
+      c.write(answer(301, "", {{"Location", "/api/"}}));
+    else
+      c.write(answer(request.values("Authorization").empty() ? 401 : 200, request.target));
+  });
+  std::string credentials = "http://u:p@127.0.0.1:" + std::to_string(origin.port());
+  const std::vector<std::string> basic = {"Basic dTpw"};
+  struct Case {
+    const char* what;
+    std::string url;
+    int status;
+    std::vector<std::string> lastAuthorization;  // at the server that answered last
+  } cases[] = {
+      {"a same-origin hop keeps them", credentials + "/to?url=/echo", 200, basic},
+      {"a trailing-slash redirect too", credentials + "/api", 200, basic},
+      {"another origin gets none", credentials + "/to?url=" + other.url("/x", "localhost"), 200, {}},
+  };
+  for (const auto& c : cases) {
+    size_t before = origin.received().size();
+    auto response = testing::sendOnce(*client_, testing::get(c.url));
+    ASSERT_TRUE(response.ok()) << c.what << ": " << response.error().message;
+    EXPECT_EQ(response->status, c.status) << c.what;
+    EXPECT_EQ(origin.received().at(before).values("Authorization"), basic) << c.what;
+    const Received last = c.lastAuthorization.empty() ? other.received().back() : origin.received().back();
+    EXPECT_EQ(last.values("Authorization"), c.lastAuthorization) << c.what;
+  }
+}
+
 TEST_F(RedirectTest, CrossOriginRedirects) {
   TestServer target([](const Received&, testing::Connection& c) { c.write(answer(200, "other origin")); });
   std::string elsewhere = target.url("/landing", "localhost");
