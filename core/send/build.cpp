@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "send/wire_text.h"
+
 namespace zembra::send {
 namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+// libcurl builds the request head in a buffer of 1 MiB and fails beyond it
+// with no more than "Out of memory"; such a head is refused here instead.
+constexpr size_t kMaxRequestHeadBytes = 1'000'000;
 
 std::string_view trim(std::string_view text) {
   auto first = text.find_first_not_of(kWhiteSpace);
@@ -84,6 +89,7 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
   std::vector<Header>& headers = prepared.headers;
   headers = {{"User-Agent", std::string(userAgent)}, {"Accept", "*/*"}, {"Accept-Encoding", kDefaultAcceptEncoding}};
   std::vector<std::string> seen;  // names the user has given so far
+  size_t hostBytes = 0;
   for (const Header& row : request.headers) {
     std::string name = canonicalName(trim(row.name));
     if (name.empty()) continue;
@@ -91,6 +97,7 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
     if (!isValidValue(row.value)) return upstream("The request failed: invalid header field value for " + quoted(name));
     if (name == "Host") {
       prepared.host = row.value;
+      hostBytes = row.value.size();
       continue;
     }
     if (name == "Content-Length" || name == "Transfer-Encoding") continue;
@@ -101,6 +108,10 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
     headers.push_back({std::move(name), row.value});
   }
   if (prepared.host && prepared.host->empty()) prepared.host.reset();
+  size_t headBytes = prepared.method.size() + prepared.url.normal.size() + hostBytes;
+  for (const Header& header : headers) headBytes += header.name.size() + header.value.size() + 4;
+  if (headBytes > kMaxRequestHeadBytes)
+    return upstream("The URL and headers together are larger than 1 MB and cannot be sent.");
   return prepared;
 }
 
@@ -119,7 +130,7 @@ std::vector<Header> headerList(const std::vector<Header>& received) {
     std::string name = std::move(entry.key);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    out.push_back({std::move(name), entry.header->value});
+    out.push_back({wireText(name), wireText(entry.header->value)});
   }
   return out;
 }

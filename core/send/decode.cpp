@@ -5,7 +5,7 @@
 #include <zstd.h>
 
 #include <algorithm>
-#include <array>
+#include <memory>
 
 #include "send/records.h"
 
@@ -13,6 +13,19 @@ namespace zembra::send {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+
+// Each layer's output buffer, made when the layer first has bytes to decode.
+class OutBuffer {
+ public:
+  char* data() {
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    return bytes_.get();
+  }
+  static constexpr size_t size() { return kChunk; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
 
 Error cannotDecompress() { return codedError(kUpstream, "The response body could not be decompressed."); }
 Error unexpectedEof() { return Error{{}, kUnexpectedEof.text, {&kUnexpectedEof}}; }
@@ -62,6 +75,9 @@ class InflateLayer : public Layer {
       if (auto opened = open(pending); !opened) return opened;
       if (auto fed = inflateSome(pending); !fed) return fed;
     }
+    // A gzip header that never completed: not gzip data that was cut short,
+    // but no gzip data at all.
+    if (open_ && !ended_ && wrapping_ == Wrapping::Gzip && member_ == 0 && header_.done != 1) return cannotDecompress();
     if (open_ && !ended_) return unexpectedEof();
     return {};
   }
@@ -136,7 +152,7 @@ class InflateLayer : public Layer {
   bool zlib_ = false;
   int member_ = 0;
   std::string prefix_;
-  std::array<char, kChunk> out_{};
+  OutBuffer out_;
 };
 
 class BrotliLayer : public Layer {
@@ -181,7 +197,7 @@ class BrotliLayer : public Layer {
   Sink& next_;
   BrotliDecoderState* state_ = nullptr;
   bool ended_ = false;
-  std::array<char, kChunk> out_{};
+  OutBuffer out_;
 };
 
 // Zstandard decoding runs on the calling thread; the context is released with
@@ -221,7 +237,7 @@ class ZstdLayer : public Layer {
   Sink& next_;
   ZSTD_DStream* stream_ = nullptr;
   bool frameDone_ = false;
-  std::array<char, kChunk> out_{};
+  OutBuffer out_;
 };
 
 }  // namespace
@@ -245,24 +261,23 @@ Status BodyReader::Collector::write(std::string_view chunk) {
 
 BodyReader::BodyReader(const std::vector<std::string>& contentEncoding, size_t limit) {
   collector_.limit = limit;
-  std::vector<std::string_view> tokens;
-  for (const std::string& value : contentEncoding) {
-    std::string_view rest = value;
-    while (true) {
-      auto comma = rest.find(',');
-      tokens.push_back(rest.substr(0, comma));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-  }
   // The last coding applied is undone first, so the chain is built from the
   // collector outwards, first token first.
   Sink* next = &collector_;
   std::vector<std::unique_ptr<Layer>> chain;
-  for (std::string_view token : tokens) {
-    if (auto layer = decoder(token, *next)) {
-      next = layer.get();
-      chain.push_back(std::move(layer));
+  for (const std::string& value : contentEncoding) {
+    for (std::string_view rest = value; !tooManyCodings_;) {
+      auto comma = rest.find(',');
+      if (auto layer = decoder(rest.substr(0, comma), *next)) {
+        if (chain.size() == kMaxCodings) {
+          tooManyCodings_ = true;
+          break;
+        }
+        next = layer.get();
+        chain.push_back(std::move(layer));
+      }
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
     }
   }
   identity_ = chain.empty();
@@ -274,6 +289,7 @@ void BodyReader::expect(size_t bytes) {
 }
 
 Status BodyReader::write(std::string_view raw) {
+  if (tooManyCodings_) return cannotDecompress();
   if (layers_.empty()) return collector_.write(raw);
   return layers_.front()->write(raw);
 }

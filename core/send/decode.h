@@ -13,6 +13,9 @@
 namespace zembra::send {
 
 inline constexpr size_t kBodyLimit = 52'428'800;  // 50 MiB of decoded bytes
+// The most codings undone in one body, as libcurl allows: a longer chain is
+// refused rather than given a decoder (and its buffer) per token.
+inline constexpr size_t kMaxCodings = 5;
 
 // A stream that ends before its decoder reached the end of the coded data.
 inline constexpr ErrorTag kUnexpectedEof{"unexpected EOF"};
@@ -64,6 +67,7 @@ class BodyReader {
   Collector collector_;
   std::vector<std::unique_ptr<Layer>> layers_;  // the first undoes the last coding applied
   bool identity_ = true;
+  bool tooManyCodings_ = false;  // a body under it cannot be decompressed
 };
 
 // The same chain over a body held in memory.

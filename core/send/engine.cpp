@@ -147,49 +147,80 @@ void Engine::engineThread() {
 void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
   driving_ = true;
   SigpipeBlocked quiet;
-  std::vector<std::shared_ptr<SendSignal>> toWake;
-  auto finishedDriving = [&] { return own ? own->done_ : active_.empty() && incoming_.empty(); };
-  while (true) {
-    std::vector<Transfer*> arrived;
-    arrived.swap(incoming_);
-    lock.unlock();
-    std::vector<Finished> finished = step(std::move(arrived));
-    lock.lock();
-    for (const Finished& f : finished) {
-      f.transfer->result = f.result;
-      f.transfer->cancelled = f.cancelled;
-      f.transfer->done_ = true;
-      // The signal is held so that it outlives a transfer whose thread returns at once.
-      if (f.transfer != own) toWake.push_back(f.transfer->signal);
-    }
-    if (finishedDriving()) break;
-    // Set before the lock goes, so a send queued from here on wakes the poll.
-    polling_ = incoming_.empty();
-    bool sleep = polling_;
-    lock.unlock();
-    for (auto& signal : toWake) signal->wakeup.notify_one();  // outside the lock the woken take
-    toWake.clear();
-    if (sleep) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-    lock.lock();
-    polling_ = false;
+  try {
+    driveUntilDone(lock, own);
+  } catch (...) {
+    // Only an allocation can fail here. Every send the engine holds fails
+    // rather than waits for a driver that is gone.
+    if (!lock.owns_lock()) lock.lock();
+    abandonAll();
   }
   driving_ = false;
   // Sends still in flight are left to the engine's thread.
   bool handOver = own && (!active_.empty() || !incoming_.empty());
   if (handOver) handedOver_ = true;
   lock.unlock();
-  for (auto& signal : toWake) signal->wakeup.notify_one();
+  wakeFinished();
   if (handOver) engineWakeup_.notify_one();
 }
 
-std::vector<Engine::Finished> Engine::step(std::vector<Transfer*> arrived) {
+void Engine::driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own) {
+  auto finishedDriving = [&] { return own ? own->done_ : active_.empty() && incoming_.empty(); };
+  while (true) {
+    arrived_.swap(incoming_);
+    lock.unlock();
+    std::vector<Finished> finished = step();
+    lock.lock();
+    toWake_.reserve(toWake_.size() + finished.size());
+    for (const Finished& f : finished) {
+      f.transfer->result = f.result;
+      f.transfer->cancelled = f.cancelled;
+      f.transfer->done_ = true;
+      // The signal is held so that it outlives a transfer whose thread returns at once.
+      if (f.transfer != own) toWake_.push_back(f.transfer->signal);
+    }
+    if (finishedDriving()) return;
+    // Set before the lock goes, so a send queued from here on wakes the poll.
+    polling_ = incoming_.empty();
+    bool sleep = polling_;
+    lock.unlock();
+    wakeFinished();  // outside the lock the woken take
+    if (sleep) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    lock.lock();
+    polling_ = false;
+  }
+}
+
+void Engine::wakeFinished() {
+  for (auto& signal : toWake_) signal->wakeup.notify_one();
+  toWake_.clear();
+}
+
+void Engine::abandonAll() {
+  auto fail = [&](Transfer* transfer) {
+    curl_multi_remove_handle(multi_, transfer->easy.get());
+    transfer->result = CURLE_OUT_OF_MEMORY;
+    transfer->done_ = true;
+    transfer->signal->wakeup.notify_one();
+  };
+  for (Transfer* transfer : arrived_)
+    if (!transfer->done_) fail(transfer);
+  for (Transfer* transfer : active_)
+    if (!transfer->done_) fail(transfer);
+  arrived_.clear();
+  active_.clear();
+}
+
+std::vector<Engine::Finished> Engine::step() {
   std::vector<Finished> finished;
+  finished.reserve(arrived_.size() + active_.size());
+  active_.reserve(active_.size() + arrived_.size());
   auto remove = [&](Transfer* transfer, CURLcode result, bool cancelled) {
     curl_multi_remove_handle(multi_, transfer->easy.get());
     active_.erase(std::find(active_.begin(), active_.end(), transfer));
     finished.push_back({transfer, result, cancelled});
   };
-  for (Transfer* transfer : arrived) {
+  for (Transfer* transfer : arrived_) {
     CURL* easy = transfer->easy.get();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);  // read back on CURLMSG_DONE
     curl_easy_setopt(easy, CURLOPT_SHARE, share_);
@@ -199,10 +230,9 @@ std::vector<Engine::Finished> Engine::step(std::vector<Transfer*> arrived) {
     }
     active_.push_back(transfer);
   }
-  std::vector<Transfer*> cancelled;
-  for (Transfer* transfer : active_)
-    if (transfer->signal->cancelled.load()) cancelled.push_back(transfer);
-  for (Transfer* transfer : cancelled) remove(transfer, CURLE_ABORTED_BY_CALLBACK, true);
+  arrived_.clear();
+  for (size_t i = active_.size(); i-- > 0;)
+    if (active_[i]->signal->cancelled.load()) remove(active_[i], CURLE_ABORTED_BY_CALLBACK, true);
 
   int running = 0;
   curl_multi_perform(multi_, &running);

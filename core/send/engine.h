@@ -77,9 +77,14 @@ class Engine {
   // thread) until no transfer is left. Called with `lock` held, returns with
   // it released.
   void drive(std::unique_lock<std::mutex>& lock, Transfer* own);
+  // The loop of drive(); returns with `lock` held.
+  void driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own);
   void engineThread();
-  // One round: new transfers in, cancelled ones out, progress, results.
-  std::vector<Finished> step(std::vector<Transfer*> arrived);
+  // One round: the arrived transfers in, cancelled ones out, progress, results.
+  std::vector<Finished> step();
+  void wakeFinished();
+  // Fails every transfer held, without allocating; with the lock held.
+  void abandonAll();
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void unlockShare(CURL*, curl_lock_data data, void* self);
 
@@ -94,7 +99,11 @@ class Engine {
   bool stopping_ = false;
   std::condition_variable engineWakeup_;
   std::thread thread_;
-  std::vector<Transfer*> active_;  // in the multi handle; touched by the driver only
+  // Touched by the driver only: transfers taken from incoming_, those in the
+  // multi handle, and the signals of finished ones still to wake.
+  std::vector<Transfer*> arrived_;
+  std::vector<Transfer*> active_;
+  std::vector<std::shared_ptr<SendSignal>> toWake_;
   std::mutex poolMu_;
   std::vector<EasyHandle> pool_;  // reset, ready for the next transfer
 };

@@ -15,6 +15,8 @@ constexpr long kIdleConnectionSeconds = 90;
 // A followed redirect's body is read to keep the connection; past this much
 // the connection is given up instead.
 constexpr size_t kMaxDrained = 1 << 20;
+// More response head than any server sends; libcurl's own bound is lower.
+constexpr size_t kMaxHeadBytes = 1 << 20;
 
 std::string_view trimSpace(std::string_view text) {
   constexpr std::string_view kSpace = " \t";
@@ -31,6 +33,32 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
+}
+
+// A status line as libcurl passes it on, in any letter case and with any
+// spaces between its parts ("HTTP/1.1 200 OK", "http/1.1  404", "HTTP/2 200 ").
+std::optional<int> statusOf(std::string_view line) {
+  if (line.size() < 5 || !equalsIgnoringCase(line.substr(0, 5), "HTTP/")) return std::nullopt;
+  size_t at = line.find_first_of(" \t");
+  if (at == std::string_view::npos) return 0;
+  at = line.find_first_not_of(" \t", at);
+  if (at == std::string_view::npos) return 0;
+  int status = 0;
+  std::string_view code = line.substr(at, 3);
+  auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), status);
+  return ec == std::errc() && end == code.data() + code.size() ? status : 0;
+}
+
+// Runs one of libcurl's callbacks: nothing thrown may cross back into C, so a
+// failure ends this transfer only, with `failed` set and libcurl told to stop.
+template <typename Body, typename Refusal>
+auto guarded(bool& failed, Refusal refusal, Body&& body) noexcept -> decltype(body()) {
+  try {
+    return body();
+  } catch (...) {
+    failed = true;
+    return refusal;
+  }
 }
 
 }  // namespace
@@ -124,16 +152,23 @@ Status Exchange::configure() {
 }
 
 size_t Exchange::headerCallback(char* data, size_t size, size_t count, void* self) {
-  return static_cast<Exchange*>(self)->onHeader({data, size * count});
+  auto* exchange = static_cast<Exchange*>(self);
+  return guarded(exchange->callbackFailed_, size_t{0}, [&] { return exchange->onHeader({data, size * count}); });
 }
 size_t Exchange::writeCallback(char* data, size_t size, size_t count, void* self) {
-  return static_cast<Exchange*>(self)->onBody({data, size * count});
+  auto* exchange = static_cast<Exchange*>(self);
+  return guarded(exchange->callbackFailed_, size_t{CURL_WRITEFUNC_ERROR}, [&] {
+    return exchange->onBody({data, size * count});
+  });
 }
 size_t Exchange::readCallback(char* buffer, size_t size, size_t count, void* self) {
-  return static_cast<Exchange*>(self)->onRead(buffer, size * count);
+  auto* exchange = static_cast<Exchange*>(self);
+  return guarded(exchange->callbackFailed_, size_t{CURL_READFUNC_ABORT},
+                 [&] { return exchange->onRead(buffer, size * count); });
 }
 int Exchange::prereqCallback(void* self, char*, char*, int, int) {
-  static_cast<Exchange*>(self)->onRequestStart();
+  auto* exchange = static_cast<Exchange*>(self);
+  exchange->onRequestStart();  // cannot throw
   return CURL_PREREQFUNC_OK;
 }
 int Exchange::seekCallback(void* self, curl_off_t offset, int origin) {
@@ -154,18 +189,19 @@ void Exchange::onRequestStart() {
 // CURLOPT_HEADERFUNCTION: one whole line at a time, status line included.
 size_t Exchange::onHeader(std::string_view line) {
   size_t consumed = line.size();
+  // libcurl bounds the head it reads; this bounds what is kept of it.
+  headBytes_ += consumed;
+  if (headBytes_ > kMaxHeadBytes) {
+    headTooLarge_ = true;
+    return 0;
+  }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.starts_with("HTTP/")) {
+  if (auto status = statusOf(line)) {
     // A new head: an interim 1xx answer's lines are dropped with it.
     headStartAt_ = Clock::now();
-    status_ = 0;
+    status_ = *status;
     headers_.clear();
     headDone_ = false;
-    auto space = line.find(' ');
-    if (space != std::string_view::npos) {
-      std::string_view code = line.substr(space + 1, 3);
-      std::from_chars(code.data(), code.data() + code.size(), status_);
-    }
     return consumed;
   }
   if (headDone_) return consumed;  // trailers are not part of the head
@@ -239,7 +275,16 @@ std::optional<Failure> Exchange::failure() {
     failure.cause = taggedError(kCancelledSend);
     return failure;
   }
+  if (callbackFailed_) {
+    failure.cause = codedError(kUpstream, "There was not enough memory to read the response.");
+    return failure;
+  }
+  if (headTooLarge_) {
+    failure.cause = taggedError(kHeadTooLarge);
+    return failure;
+  }
   CURLcode code = transfer_.result;
+  failure.answered = headStartAt_.has_value();
   if (code == CURLE_WRITE_ERROR && abandoned_) return std::nullopt;
   if (code == CURLE_WRITE_ERROR && bodyError_) {
     failure.cause = *bodyError_;

@@ -91,6 +91,9 @@ class Exchange {
   std::optional<Error> bodyError_;
   size_t drained_ = 0;
   bool abandoned_ = false;  // stopped draining a followed redirect's long body
+  size_t headBytes_ = 0;    // of every head of this hop, interim ones included
+  bool headTooLarge_ = false;
+  bool callbackFailed_ = false;  // something was thrown in one of our callbacks
 
   // The request body as libcurl reads it.
   size_t uploaded_ = 0;

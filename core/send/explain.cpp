@@ -6,6 +6,7 @@
 #include "send/decode.h"
 #include "send/records.h"
 #include "send/url.h"
+#include "send/wire_text.h"
 
 namespace zembra::send {
 namespace {
@@ -67,6 +68,13 @@ bool isClosedEarly(const Failure& f) {
   }
 }
 
+// libcurl reads at most about 300 KB of response head; past that it reports
+// running out of memory or names the size.
+bool isHeadTooLarge(const Failure& f) {
+  if (f.cause.is(kHeadTooLarge) || contains(f.detail, "Too large response headers")) return true;
+  return f.answered && f.code == CURLE_OUT_OF_MEMORY;
+}
+
 std::string failureText(const Failure& f) {
   if (f.code == CURLE_OK) return f.cause.message;
   if (!f.detail.empty()) return f.detail;
@@ -88,8 +96,9 @@ Error explain(const Failure& failure, std::string_view sentUrl) {
   if (failure.code == CURLE_PEER_FAILED_VERIFICATION)
     return codedError(kUpstream, "The security certificate for " + host + " is not trusted by this computer.");
   if (isNotTls(failure)) return codedError(kUpstream, host + " does not use HTTPS. Try http:// instead.");
+  if (isHeadTooLarge(failure)) return codedError(kUpstream, host + " sent response headers too large to read.");
   if (isClosedEarly(failure)) return codedError(kUpstream, host + " closed the connection before it answered.");
-  return codedError(kUpstream, "The request failed: " + failureText(failure));
+  return codedError(kUpstream, "The request failed: " + wireText(failureText(failure)));
 }
 
 }  // namespace zembra::send

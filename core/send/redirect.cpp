@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "send/wire_text.h"
+
 namespace zembra::send {
 namespace {
 
@@ -18,7 +20,7 @@ RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::
   auto target = resolveReference(from, *location);
   if (!target) {
     plan.kind = RedirectPlan::Kind::Invalid;
-    plan.problem = "failed to parse Location header \"" + *location + "\": " + target.error().message;
+    plan.problem = "failed to parse Location header \"" + wireText(*location) + "\": " + target.error().message;
     return plan;
   }
   if (followed >= kMaxRedirects) {

@@ -68,7 +68,11 @@ TEST(ReadBody, Failures) {
   } cases[] = {
       {"gzip on text that is not gzip", "gzip", "plain text", "upstream", cannotOpen},
       {"a zlib header that needs a dictionary", "deflate", dictionary, "upstream", cannotOpen},
+      {"one byte under gzip: a header that never completes", "gzip", "\x1f", "upstream", cannotOpen},
+      {"a gzip header cut short", "gzip", gzipped.substr(0, 5), "upstream", cannotOpen},
+      {"more codings than are undone", "gzip,gzip,gzip,gzip,gzip,gzip", gzipped, "upstream", cannotOpen},
       {"gzip cut in the middle", "gzip", gzipped.substr(0, gzipped.size() / 2), "", "unexpected EOF", true},
+      {"gzip cut after its header", "gzip", gzipped.substr(0, 10), "", "unexpected EOF", true},
       {"zstd cut in the middle", "zstd", testing::zstd(kText).substr(0, 10), "", "unexpected EOF", true},
       {"br cut in the middle", "br", testing::brotli(kText).substr(0, 5), "", "unexpected EOF", true},
       {"a bad gzip checksum", "gzip", badChecksum, "", "gzip: incorrect data check"},
