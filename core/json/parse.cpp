@@ -45,6 +45,44 @@ bool isJsonNumber(std::string_view t) {
   return i == t.size();
 }
 
+std::optional<unsigned> hexUnit(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned unit = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    char c = text[i];
+    unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
+                     : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                     : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
+                                            : 16;
+    if (digit == 16) return std::nullopt;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// JSON.stringify writes a lone UTF-16 surrogate as an escape such as \ud800,
+// which names no character. Each one is read as U+FFFD, as browsers decode
+// such text, so one stray character never makes a whole document unreadable.
+// The replacement has the escape's length, so it is made in place.
+void replaceLoneSurrogates(std::string& text) {
+  auto isHigh = [](std::optional<unsigned> u) { return u && *u >= 0xd800 && *u <= 0xdbff; };
+  auto isLow = [](std::optional<unsigned> u) { return u && *u >= 0xdc00 && *u <= 0xdfff; };
+  for (size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size(); at = text.find('\\', at)) {
+    if (text[at + 1] != 'u') {
+      at += 2;  // any other escape, \\ included
+      continue;
+    }
+    auto unit = hexUnit(text, at + 2);
+    bool paired = isHigh(unit) && text.compare(at + 6, 2, "\\u") == 0 && isLow(hexUnit(text, at + 8));
+    if (paired) {
+      at += 12;
+      continue;
+    }
+    if (isHigh(unit) || isLow(unit)) text.replace(at, 6, "\\ufffd");
+    at += 6;
+  }
+}
+
 Error tooDeep() { return plainError("invalid JSON: nested more than " + std::to_string(kMaxDepth) + " levels deep"); }
 
 template <typename Source>
@@ -148,6 +186,7 @@ Result<Value> parse(std::string_view text) {
   wrapped += '[';
   wrapped += text;
   wrapped += ']';
+  replaceLoneSurrogates(wrapped);
   simdjson::padded_string padded(wrapped);
   od::parser parser;
   od::document document;

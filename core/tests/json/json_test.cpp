@@ -24,6 +24,17 @@ TEST(Json, CanonicalWriting) {
       {R"("<a href=\"x\">&amp;</a>")", R"("<a href=\"x\">&amp;</a>")"},
       {R"("tab\tnew\nline\u0001\u001f")", R"("tab\tnew\nline\u0001\u001f")"},
       {R"("\u00e9\ud83d\ude00")", "\"\xc3\xa9\xf0\x9f\x98\x80\""},
+      // A lone surrogate escape (JSON.stringify writes one so) names no
+      // character and is read as U+FFFD, in values and names alike.
+      {R"("\ud800")", "\"\xef\xbf\xbd\""},
+      {R"("\udc00x")", "\"\xef\xbf\xbdx\""},
+      {R"("a\uDBFF\u0041")",
+       "\"a\xef\xbf\xbd"
+       "A\""},
+      {R"("\ud83d\ud83d\ude00")", "\"\xef\xbf\xbd\xf0\x9f\x98\x80\""},
+      {R"("\ude00\ud83d")", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {R"({"\ud800":1})", "{\"\xef\xbf\xbd\":1}"},
+      {R"("\\ud800")", R"("\\ud800")"},  // an escaped backslash, then plain letters
       {R"("\/")", R"("/")"},
       {"\"\x7f \xe2\x80\xa8 \xe2\x80\xa9\"", "\"\x7f \xe2\x80\xa8 \xe2\x80\xa9\""},  // DEL, U+2028, U+2029 as they are
       {R"("\u007f\u2028")", "\"\x7f\xe2\x80\xa8\""},
@@ -55,8 +66,6 @@ TEST(Json, RejectsMalformedInput) {
       "{\"a\":1,}",        // trailing comma in an object
       "\"\\x\"",           // unknown escape
       "NaN",               // not a JSON number
-      R"("\ud800")",       // a lone surrogate escape names no character
-      R"("\udc00x")",
   };
   for (const char* c : cases) EXPECT_FALSE(parse(c).ok()) << c;
 }

@@ -248,6 +248,22 @@ TEST_F(RowStoreTest, ABadDocumentFailsTheWholeSave) {
   EXPECT_EQ(loaded.meta, R"({"v":1})");
 }
 
+// JSON.stringify writes a lone surrogate as an escape, and imported files can
+// hold one: it is read as U+FFFD and never fails a save.
+TEST_F(RowStoreTest, ALoneSurrogateNeverFailsASave) {
+  openAndLoad();
+  Workspace workspace = requests(2);
+  workspace.lists[kRequests][0] = R"({"id":"req0","name":"\ud800"})";
+  workspace.lists[kRequests][1] = R"({"id":"req1","body":{"content":"a\udc00b \ud83d\ude00"}})";
+  auto saved = store_->Save(workspace);
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  Workspace loaded = reopen();
+  EXPECT_EQ(loaded.lists[kRequests][0], "{\"id\":\"req0\",\"name\":\"\xef\xbf\xbd\"}");
+  EXPECT_EQ(loaded.lists[kRequests][1],
+            "{\"body\":{\"content\":\"a\xef\xbf\xbd"
+            "b \xf0\x9f\x98\x80\"},\"id\":\"req1\"}");
+}
+
 TEST_F(RowStoreTest, AWorkspaceOfANewerVersionIsRefusedUntouched) {
   fs::create_directories(dir_);
   sqlite3* db = nullptr;
