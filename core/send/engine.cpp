@@ -156,11 +156,14 @@ void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
     abandonAll();
   }
   driving_ = false;
-  // Sends still in flight are left to the engine's thread.
+  // Sends still in flight are left to the engine's thread. The next driver
+  // may start as soon as the lock goes, so what is left to wake is taken now.
   bool handOver = own && (!active_.empty() || !incoming_.empty());
   if (handOver) handedOver_ = true;
+  std::vector<std::shared_ptr<SendSignal>> toWake;
+  toWake.swap(toWake_);
   lock.unlock();
-  wakeFinished();
+  for (auto& signal : toWake) signal->wakeup.notify_one();
   if (handOver) engineWakeup_.notify_one();
 }
 
@@ -184,7 +187,7 @@ void Engine::driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own) {
     polling_ = incoming_.empty();
     bool sleep = polling_;
     lock.unlock();
-    wakeFinished();  // outside the lock the woken take
+    wakeFinished();  // outside the lock the woken take; this thread still drives
     if (sleep) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     lock.lock();
     polling_ = false;
