@@ -9,8 +9,8 @@
 // "/", DEL (U+007F), U+2028 and U+2029 included. Escapes in the input are
 // decoded first, so "\u00e9" and "é" write alike. The writer neither checks
 // nor alters the bytes of a string: text from the parser is valid UTF-8 (it
-// refuses invalid UTF-8 and lone surrogate escapes), so what the store
-// writes back is too.
+// refuses invalid UTF-8 and reads lone surrogate escapes as U+FFFD), so what
+// the store writes back is too.
 #pragma once
 
 #include <string>

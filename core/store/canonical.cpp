@@ -8,9 +8,6 @@
 namespace zembra::store {
 
 Result<json::Value> decode(std::string_view text) {
-  if (text.size() > kMaxDocumentBytes)
-    return plainError("a document of " + std::to_string(text.size() / (1024 * 1024)) + " MB is larger than the " +
-                      std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB a document may hold");
   auto value = json::parse(text);
   if (!value) return std::move(value).error();
   if (!value->isObject()) return plainError("a document is not a JSON object");

@@ -12,9 +12,6 @@
 
 namespace zembra::store {
 
-// A document text longer than this is refused before it is parsed.
-inline constexpr size_t kMaxDocumentBytes = 16 * 1024 * 1024;
-
 using Digest = std::array<uint8_t, 32>;
 
 // The text as a JSON object, numbers kept as their literal text.

@@ -2,10 +2,13 @@
 
 #include "store/canonical.h"
 
+#include "json/write.h"
+
 namespace zembra::store {
 namespace {
 
 constexpr std::string_view kEnvelope = "$sealed";
+constexpr std::string_view kEnvelopeOpening = "{\"$sealed\":";
 constexpr std::string_view kAuthFields[] = {"token", "password", "value", "secretOriginal"};
 constexpr std::string_view kVariableFields[] = {"value", "secretOriginal"};
 
@@ -81,8 +84,10 @@ bool isVariableReference(std::string_view text) {
   return i == text.size();
 }
 
-Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, json::Value& document) {
+Result<std::vector<std::string>> sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id,
+                                             json::Value& document) {
   std::string associated = associatedData(kind, id);
+  std::vector<std::string> plain;
   for (const SecretSlot& slot : secretSlots(kind, document)) {
     json::Value* member = slot.holder->find(slot.field);
     if (!member || !member->isString() || member->asString().empty() || isVariableReference(member->asString()))
@@ -91,9 +96,28 @@ Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view 
     if (!sealed) return std::move(sealed).error();
     json::Value envelope{json::Object{}};
     envelope.set(kEnvelope, std::move(sealed).value());
+    plain.push_back(std::move(member->asString()));
     *member = std::move(envelope);
   }
-  return {};
+  return plain;
+}
+
+bool holdsSealedValues(std::string_view data) { return data.find(kEnvelopeOpening) != std::string_view::npos; }
+
+// `previous` is canonical text as the store writes it, so a plain string
+// value stands in it quoted and escaped as the writer writes it, and every
+// sealed value opens its object with the envelope's name.
+bool leavesSecretBehind(std::string_view previous, const std::vector<std::string>& sealed) {
+  for (const std::string& value : sealed) {
+    std::string quoted;
+    json::writeString(quoted, value);
+    if (previous.find(quoted) != std::string_view::npos) return true;
+  }
+  size_t envelopes = 0;
+  for (size_t at = previous.find(kEnvelopeOpening); at != std::string_view::npos;
+       at = previous.find(kEnvelopeOpening, at + 1))
+    ++envelopes;
+  return envelopes > sealed.size();
 }
 
 Result<Opened> openSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view data,

@@ -32,8 +32,19 @@ std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document
 // such values stay plain so they remain readable and resolvable.
 bool isVariableReference(std::string_view text);
 
-// Replaces every plain secret of `document` by {"$sealed": "v1:…"}.
-Status sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, json::Value& document);
+// Replaces every plain secret of `document` by {"$sealed": "v1:…"}; answers
+// the plain values it sealed.
+Result<std::vector<std::string>> sealSecrets(vault::Vault& vault, std::string_view kind, std::string_view id,
+                                             json::Value& document);
+
+// Whether a row stored as `previous` (canonical, sealed), once rewritten with
+// the values in `sealed` sealed, leaves a secret behind in what the database
+// keeps of old rows: one of those values stood there in plain text (saved
+// before its Secret box was ticked), or it held a sealed value the new row
+// no longer has (a secret deleted).
+bool leavesSecretBehind(std::string_view previous, const std::vector<std::string>& sealed);
+// Whether a stored row holds any sealed value.
+bool holdsSealedValues(std::string_view data);
 
 struct Opened {
   std::string text;  // canonical, secrets in plain text

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "json/parse.h"
+#include "store/damage.h"
 
 namespace zembra::store {
 namespace {
@@ -51,18 +52,39 @@ Result<int64_t> userVersion(sqlite3* db) {
   return *row ? statement->integer(0) : 0;
 }
 
+Result<bool> bothTablesExist(sqlite3* db) {
+  auto statement =
+      Statement::prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('items', 'meta')");
+  if (!statement) return std::move(statement).error();
+  auto row = statement->step();
+  if (!row) return std::move(row).error();
+  return *row && statement->integer(0) == 2;
+}
+
+Result<std::string> journalMode(sqlite3* db) {
+  auto statement = Statement::prepare(db, "PRAGMA journal_mode");
+  if (!statement) return std::move(statement).error();
+  auto row = statement->step();
+  if (!row) return std::move(row).error();
+  return *row ? std::string(statement->text(0)) : std::string();
+}
+
 // The version is checked before anything is written, so a file of a newer
-// version, or one SQLite cannot read, is left exactly as it was.
-Status checkVersion(sqlite3* db) {
+// version, or one SQLite cannot read, is left exactly as it was. A database
+// that is already as it should be is not written at all, so it opens on a
+// full disk.
+Status migrate(sqlite3* db) {
   auto version = userVersion(db);
   if (!version) return std::move(version).error();
   if (*version > kSchemaVersion)
     return plainError("this workspace was saved by a newer version of Zembra. Update the app to open it");
-  return {};
-}
-
-Status migrate(sqlite3* db) {
-  if (auto checked = checkVersion(db); !checked) return checked;
+  auto mode = journalMode(db);
+  if (!mode) return std::move(mode).error();
+  if (*mode != "wal")
+    if (auto wal = execute(db, "PRAGMA journal_mode = WAL"); !wal) return wal;
+  auto tables = bothTablesExist(db);
+  if (!tables) return std::move(tables).error();
+  if (*version == kSchemaVersion && *tables) return {};
   if (auto created =
           execute(db,
                   "CREATE TABLE IF NOT EXISTS items ("
@@ -76,12 +98,35 @@ Status migrate(sqlite3* db) {
 
 std::string noId(std::string_view kind) { return "a row in " + std::string(kind) + " has no id"; }
 
+// How the interface names a document: its name, a history entry by what it
+// sent, anything else by its id; cut to a length a sentence can hold.
+std::string nameOf(std::string_view kind, const json::Value& document, const std::string& id) {
+  auto text = [](const json::Value* value) { return value && value->isString() ? value->asString() : std::string(); };
+  std::string name = text(document.find("name"));
+  if (const json::Value* snapshot = document.find("snapshot"); kind == "history" && snapshot)
+    name = text(snapshot->find("method")) + " " + text(snapshot->find("url"));
+  if (name.find_first_not_of(' ') == std::string::npos) name = id;
+  constexpr size_t kLongest = 60;
+  if (name.size() > kLongest) {
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;  // not inside a character
+    name = name.substr(0, cut) + "\u2026";
+  }
+  return name;
+}
+
 }  // namespace
 
-// The statements of one save's transaction, prepared once per save.
-struct Store::Transaction {
+// One save: the statements of its transaction, prepared once, and what it
+// learns on the way.
+struct Store::Run {
   Statement move;
   Statement write;
+  Statement previous;             // a row's stored data
+  RowStates states;               // the rows this snapshot holds, as stored once it commits
+  std::set<RowKey> kept;          // rows left as they were (too large to store)
+  std::optional<Error> tooLarge;  // the first document too large to store
+  bool leavesSecret = false;      // the old pages hold a secret the new rows do not
 };
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, vault::Vault& vault) {
@@ -89,15 +134,19 @@ Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, vault::Vault&
   std::string path = dir;
   if (path.back() != '/') path += '/';
   path += kDatabaseFile;
+  bool existed = ::access(path.c_str(), F_OK) == 0;
   if (auto created = createOwnerOnly(path); !created) return std::move(created).error();
+  auto damaged = keepDamagedCopies(path, existed);
+  if (!damaged) return wrapError("keep a copy of the damaged workspace", std::move(damaged).error());
 
   auto db = openDatabase(path);
   if (!db) return std::move(db).error();
   if (sqlite3_busy_timeout(db->get(), 5000) != SQLITE_OK) return sqliteError(db->get());
-  if (auto checked = checkVersion(db->get()); !checked) return std::move(checked).error();
-  if (auto wal = execute(db->get(), "PRAGMA journal_mode = WAL"); !wal) return std::move(wal).error();
+  // Deleted content is overwritten, so a row rewritten or removed leaves
+  // nothing of itself behind in the file.
+  if (auto secure = execute(db->get(), "PRAGMA secure_delete = ON"); !secure) return std::move(secure).error();
   if (auto migrated = migrate(db->get()); !migrated) return std::move(migrated).error();
-  return std::unique_ptr<Store>(new Store(std::move(db).value(), vault));
+  return std::unique_ptr<Store>(new Store(std::move(db).value(), vault, *damaged));
 }
 
 Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, RowStates& states,
@@ -126,8 +175,11 @@ Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, Ro
 Result<Workspace> Store::Load(DropLocked dropLocked) {
   std::lock_guard lock(mu_);
   if (!db_) return plainError("the workspace store is closed");
+  // Until this load succeeds the interface holds nothing it may save.
+  saved_.reset();
   Workspace workspace;
   workspace.meta = "null";
+  workspace.damaged = damaged_;
   RowStates states;
   for (size_t k = 0; k < kKinds.size(); ++k)
     if (auto loaded = loadKind(kKinds[k], workspace.lists[k], states, dropLocked); !loaded)
@@ -137,41 +189,72 @@ Result<Workspace> Store::Load(DropLocked dropLocked) {
   if (!meta) return std::move(meta).error();
   auto row = meta->step();
   if (!row) return std::move(row).error();
-  if (*row) workspace.meta = std::string(meta->text(0));
+  if (*row) {
+    workspace.meta = std::string(meta->text(0));
+    if (auto parsed = json::parse(workspace.meta); !parsed)
+      return wrapError("read the saved state", std::move(parsed).error());
+  }
 
   saved_ = std::move(states);
   return workspace;
 }
 
-Status Store::saveRow(Transaction& transaction, std::string_view kind, int64_t position, std::string_view text,
-                      RowStates& states) {
-  if (text.size() > kMaxDocumentBytes)
-    return plainError("a row in " + std::string(kind) + " is larger than " +
-                      std::to_string(kMaxDocumentBytes / (1024 * 1024)) + " MB");
+Result<bool> Store::rewriteLeavesSecret(Run& run, const RowKey& key, const std::vector<std::string>& sealed) {
+  run.previous.reset();
+  run.previous.bind(1, key.first).bind(2, key.second);
+  auto row = run.previous.step();
+  if (!row) return std::move(row).error();
+  if (!*row) return false;
+  std::string_view data = run.previous.text(0);
+  if (sealed.empty() && !holdsSealedValues(data)) return false;
+  return leavesSecretBehind(data, sealed);
+}
+
+Status Store::saveRow(Run& run, std::string_view kind, int64_t position, std::string_view text) {
   auto document = json::parse(text);
   if (!document) return wrapError("a row in " + std::string(kind) + " is not valid JSON", std::move(document).error());
   const json::Value* idMember = document->find("id");
   if (!idMember || !idMember->isString() || idMember->asString().empty()) return plainError(noId(kind));
   std::string id = idMember->asString();
+  RowKey key{std::string(kind), id};
+  // One row per kind and id: a second document with the same id would make
+  // what is stored and what the store believes it holds part ways.
+  if (run.states.contains(key) || run.kept.contains(key))
+    return plainError("two rows in " + std::string(kind) + " have the id " + id);
 
   std::string canonical = encode(*document);
-  Digest digest = sha256(canonical);
-  RowKey key{std::string(kind), id};
-  states[key] = RowState{digest, position};
-
   auto known = saved_->find(key);
+  if (canonical.size() > kMaxDocumentBytes) {
+    // Left as it is stored, and the rest of the snapshot saved without it.
+    if (known != saved_->end()) run.states[key] = known->second;
+    run.kept.insert(key);
+    if (!run.tooLarge)
+      run.tooLarge = codedError(kDocumentTooLarge, "\u201c" + nameOf(kind, *document, id) + "\u201d is larger than " +
+                                                       std::to_string(kMaxDocumentBytes / (1024 * 1024)) +
+                                                       " MB and cannot be saved.");
+    return {};
+  }
+  Digest digest = sha256(canonical);
+  run.states[key] = RowState{digest, position};
+
   if (known != saved_->end() && known->second.hash == digest) {
     if (known->second.position == position) return {};
-    transaction.move.reset();
-    return transaction.move.bind(1, position).bind(2, kind).bind(3, id).run();
+    run.move.reset();
+    return run.move.bind(1, position).bind(2, kind).bind(3, id).run();
   }
-  if (auto sealed = sealSecrets(vault_, kind, id, *document); !sealed) return sealed;
+  auto sealed = sealSecrets(vault_, kind, id, *document);
+  if (!sealed) return std::move(sealed).error();
+  if (!run.leavesSecret) {
+    auto leaves = rewriteLeavesSecret(run, key, *sealed);
+    if (!leaves) return std::move(leaves).error();
+    run.leavesSecret = *leaves;
+  }
   std::string data = encode(*document);
-  transaction.write.reset();
-  return transaction.write.bind(1, kind).bind(2, id).bind(3, position).bind(4, data).run();
+  run.write.reset();
+  return run.write.bind(1, kind).bind(2, id).bind(3, position).bind(4, data).run();
 }
 
-Status Store::deleteMissing(const RowStates& states) {
+Status Store::deleteMissing(Run& run) {
   auto select = Statement::prepare(db_.get(), "SELECT kind, id FROM items");
   if (!select) return std::move(select).error();
   std::vector<RowKey> missing;
@@ -180,35 +263,30 @@ Status Store::deleteMissing(const RowStates& states) {
     if (!row) return std::move(row).error();
     if (!*row) break;
     RowKey key{std::string(select->text(0)), std::string(select->text(1))};
-    if (!states.contains(key)) missing.push_back(std::move(key));
+    if (!run.states.contains(key) && !run.kept.contains(key)) missing.push_back(std::move(key));
   }
   if (missing.empty()) return {};
   auto remove = Statement::prepare(db_.get(), "DELETE FROM items WHERE kind = ?1 AND id = ?2");
   if (!remove) return std::move(remove).error();
-  for (const auto& [kind, id] : missing) {
+  for (const RowKey& key : missing) {
+    if (!run.leavesSecret) {
+      auto leaves = rewriteLeavesSecret(run, key, {});
+      if (!leaves) return std::move(leaves).error();
+      run.leavesSecret = *leaves;
+    }
     remove->reset();
-    if (auto removed = remove->bind(1, kind).bind(2, id).run(); !removed) return removed;
+    if (auto removed = remove->bind(1, key.first).bind(2, key.second).run(); !removed) return removed;
   }
   return {};
 }
 
-Status Store::saveInTransaction(const Workspace& workspace, RowStates& states) {
-  auto move = Statement::prepare(db_.get(), "UPDATE items SET position = ?1 WHERE kind = ?2 AND id = ?3");
-  if (!move) return std::move(move).error();
-  auto write = Statement::prepare(db_.get(),
-                                  "INSERT INTO items (kind, id, position, data) VALUES (?1, ?2, ?3, ?4) "
-                                  "ON CONFLICT (kind, id) DO UPDATE SET position = excluded.position, "
-                                  "data = excluded.data");
-  if (!write) return std::move(write).error();
-  Transaction transaction{std::move(move).value(), std::move(write).value()};
-
+Status Store::saveInTransaction(const Workspace& workspace, Run& run) {
   for (size_t k = 0; k < kKinds.size(); ++k) {
     const auto& list = workspace.lists[k];
     for (size_t position = 0; position < list.size(); ++position)
-      if (auto saved = saveRow(transaction, kKinds[k], static_cast<int64_t>(position), list[position], states); !saved)
-        return saved;
+      if (auto saved = saveRow(run, kKinds[k], static_cast<int64_t>(position), list[position]); !saved) return saved;
   }
-  if (auto deleted = deleteMissing(states); !deleted) return deleted;
+  if (auto deleted = deleteMissing(run); !deleted) return deleted;
   if (workspace.meta.empty()) return {};
   auto meta = Statement::prepare(
       db_.get(),
@@ -220,18 +298,36 @@ Status Store::saveInTransaction(const Workspace& workspace, RowStates& states) {
 Status Store::Save(const Workspace& workspace) {
   std::lock_guard lock(mu_);
   if (!saved_ || !db_) return plainError("the workspace is not loaded");
+  auto move = Statement::prepare(db_.get(), "UPDATE items SET position = ?1 WHERE kind = ?2 AND id = ?3");
+  if (!move) return std::move(move).error();
+  auto write = Statement::prepare(db_.get(),
+                                  "INSERT INTO items (kind, id, position, data) VALUES (?1, ?2, ?3, ?4) "
+                                  "ON CONFLICT (kind, id) DO UPDATE SET position = excluded.position, "
+                                  "data = excluded.data");
+  if (!write) return std::move(write).error();
+  auto previous = Statement::prepare(db_.get(), "SELECT data FROM items WHERE kind = ?1 AND id = ?2");
+  if (!previous) return std::move(previous).error();
+  Run run{std::move(move).value(), std::move(write).value(), std::move(previous).value(), {}, {}, {}, false};
+
   if (auto begun = execute(db_.get(), "BEGIN IMMEDIATE"); !begun) return begun;
-  RowStates states;
-  Status outcome = saveInTransaction(workspace, states);
+  Status outcome = saveInTransaction(workspace, run);
+  run.previous.reset();  // a statement left mid-row would hold the log open
   if (outcome) outcome = execute(db_.get(), "COMMIT");
   if (!outcome) {
     // Nothing of a failed save stays; the error reported is the first one.
     if (!sqlite3_get_autocommit(db_.get())) (void)execute(db_.get(), "ROLLBACK");
     return outcome;
   }
-  saved_ = std::move(states);
+  saved_ = std::move(run.states);
+  if (run.leavesSecret || scrubPending_) scrub();
+  if (run.tooLarge) return std::move(*run.tooLarge);
   return {};
 }
+
+// Old versions of rewritten pages stay in the write-ahead log until it is
+// reset; moving every page into the database file (where secure_delete has
+// zeroed what was deleted) and truncating the log leaves none behind.
+void Store::scrub() { scrubPending_ = !execute(db_.get(), "PRAGMA wal_checkpoint(TRUNCATE)").ok(); }
 
 Status Store::Close() {
   std::lock_guard lock(mu_);

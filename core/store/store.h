@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -21,40 +22,62 @@ namespace zembra::store {
 
 inline constexpr const char* kDatabaseFile = "workspace.db";
 
+// The most a document may hold, measured on its canonical text with its
+// secrets in plain text: the same measure whether it is saved or loaded.
+inline constexpr size_t kMaxDocumentBytes = 16 * 1024 * 1024;
+// The code of a Save that stored everything but a document over that size.
+inline constexpr const char* kDocumentTooLarge = "document_too_large";
+
 class Store {
  public:
-  // Creates the folder (rwx------) and the file (rw-------) when missing.
-  static Result<std::unique_ptr<Store>> Open(const std::string& dir, vault::Vault& vault);
-
-  Result<Workspace> Load(DropLocked dropLocked);
-  // Refused with "the workspace is not loaded" until a Load has succeeded.
-  Status Save(const Workspace& workspace);
-  Status Close();
-
-  // The connection, for tests and benchmarks that count what a save wrote.
-  sqlite3* database() { return db_.get(); }
-
- private:
   using RowKey = std::pair<std::string, std::string>;  // kind, id
   struct RowState {
     Digest hash;
     int64_t position;
   };
   using RowStates = std::map<RowKey, RowState>;
-  struct Transaction;
 
-  Store(DatabaseHandle db, vault::Vault& vault) : db_(std::move(db)), vault_(vault) {}
+  // Creates the folder (rwx------) and the file (rw-------) when missing, and
+  // writes nothing to a database that needs no change. A database file left
+  // empty or a log with damaged frames is copied aside first (Load then says
+  // so through Workspace::damaged).
+  static Result<std::unique_ptr<Store>> Open(const std::string& dir, vault::Vault& vault);
+
+  // A failed Load forgets what the store knew, so no Save can follow it.
+  Result<Workspace> Load(DropLocked dropLocked);
+  // Refused with "the workspace is not loaded" until a Load has succeeded, and
+  // with nothing written when the snapshot repeats a kind and id. A document
+  // over kMaxDocumentBytes keeps its stored row while every other change is
+  // saved, and the answer is a kDocumentTooLarge error that names it.
+  Status Save(const Workspace& workspace);
+  Status Close();
+
+  // For tests and benchmarks: the connection, to count what a save wrote, and
+  // what the store believes each row holds.
+  sqlite3* database() { return db_.get(); }
+  const std::optional<RowStates>& knownRows() const { return saved_; }
+
+ private:
+  struct Run;
+
+  Store(DatabaseHandle db, vault::Vault& vault, bool damaged) : db_(std::move(db)), vault_(vault), damaged_(damaged) {}
 
   Status loadKind(std::string_view kind, std::vector<std::string>& list, RowStates& states, DropLocked dropLocked);
-  Status saveRow(Transaction& transaction, std::string_view kind, int64_t position, std::string_view text,
-                 RowStates& states);
-  Status deleteMissing(const RowStates& states);
-  Status saveInTransaction(const Workspace& workspace, RowStates& states);
+  Status saveRow(Run& run, std::string_view kind, int64_t position, std::string_view text);
+  Status deleteMissing(Run& run);
+  Status saveInTransaction(const Workspace& workspace, Run& run);
+  // Whether the stored row under `key` leaves a secret readable in old pages
+  // once it is rewritten with `sealed` sealed (or deleted, with none).
+  Result<bool> rewriteLeavesSecret(Run& run, const RowKey& key, const std::vector<std::string>& sealed);
+  // Empties the log so that no old page stays readable in it.
+  void scrub();
 
   std::mutex mu_;  // held for the whole of Load, Save and Close
   DatabaseHandle db_;
   vault::Vault& vault_;
+  bool damaged_;                    // found at Open; told by every Load
   std::optional<RowStates> saved_;  // absent until the first successful Load
+  bool scrubPending_ = false;       // a scrub that did not complete is tried again after the next save
 };
 
 }  // namespace zembra::store

@@ -36,6 +36,7 @@ Result<json::Value> workspaceToJson(const Workspace& workspace) {
   auto meta = json::parse(workspace.meta.empty() ? std::string_view("null") : std::string_view(workspace.meta));
   if (!meta) return wrapError("read the saved state", std::move(meta).error());
   record.set("meta", std::move(meta).value());
+  if (workspace.damaged) record.set("damaged", true);
   return record;
 }
 

@@ -21,12 +21,16 @@ struct Workspace {
   // The state document's text. Load gives "null" when none was ever saved;
   // an empty text given to Save keeps the stored one.
   std::string meta;
+  // From Load: the stored files were damaged and what could be read was;
+  // copies of them were kept beside them.
+  bool damaged = false;
 };
 
 // The bridge's record: a missing or null list is empty, a missing meta is not
 // sent; anything else that is not a list is refused.
 Result<Workspace> workspaceFromJson(const json::Value& record);
-// Every list present, meta as stored (null when none was ever saved).
+// Every list present, meta as stored (null when none was ever saved), and
+// "damaged": true when the stored files were found damaged.
 Result<json::Value> workspaceToJson(const Workspace& workspace);
 
 }  // namespace zembra::store

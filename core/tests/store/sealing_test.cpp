@@ -236,5 +236,59 @@ TEST_F(SealingTest, ASealingFailureRollsTheSaveBack) {
   EXPECT_EQ(ring_->Get(vault::kKeyItem).value(), "not base64");
 }
 
+// Every file of the data folder, as one text: what a thief of the disk reads.
+std::string everyFile(const fs::path& dir) {
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) all += readFile(entry.path());
+  return all;
+}
+
+// A value saved before its Secret box was ticked (the interface saves the
+// value cell first), and a secret deleted: afterwards not one byte of them is
+// left in any file, while the store is open (as a crash leaves the files) and
+// after a restart.
+TEST_F(SealingTest, NoSecretIsLeftReadableInAnyFile) {
+  openAndLoad();
+  const std::string plain = "hunter2-typed-before-the-box";
+  auto environment = [&](bool secret, const std::string& more = "") {
+    return R"({"id":"env1","name":"E","variables":[{"key":"k","secret":)" + std::string(secret ? "true" : "false") +
+           R"(,"value":")" + plain + R"("})" + more + "]}";
+  };
+  Workspace workspace;
+  workspace.lists[3] = {environment(false)};
+  ASSERT_TRUE(store_->Save(workspace).ok());
+  execute("PRAGMA wal_checkpoint");  // as SQLite does now and then: the plain row reaches the database file
+  ASSERT_TRUE(store_->Save(workspace).ok());
+  ASSERT_NE(everyFile(dir_).find(plain), std::string::npos);
+
+  workspace.lists[3] = {environment(true)};
+  ASSERT_TRUE(store_->Save(workspace).ok());
+  for (int i = 0; i < 30; ++i) {
+    workspace.meta = R"({"save":)" + std::to_string(i) + "}";
+    workspace.lists[2] = {R"({"id":"r1","name":"edit )" + std::to_string(i) + R"("})"};
+    ASSERT_TRUE(store_->Save(workspace).ok());
+  }
+  EXPECT_EQ(everyFile(dir_).find(plain), std::string::npos) << "while open";
+  reopen();
+  EXPECT_EQ(everyFile(dir_).find(plain), std::string::npos) << "after a restart";
+
+  // A second secret, sealed from its first save, then deleted with its
+  // environment: its sealed text goes from every file too.
+  workspace.lists[3] = {environment(true), R"({"id":"env2","variables":[{"key":"x","secret":true,"value":"s2"}]})"};
+  ASSERT_TRUE(store_->Save(workspace).ok());
+  std::string data = storedData("environments", "env2");
+  std::string sealed = data.substr(data.find("v1:"), 40);
+  workspace.lists[3] = {environment(true)};
+  ASSERT_TRUE(store_->Save(workspace).ok());
+  for (int i = 0; i < 30; ++i) {
+    workspace.meta = R"({"again":)" + std::to_string(i) + "}";
+    ASSERT_TRUE(store_->Save(workspace).ok());
+  }
+  EXPECT_EQ(everyFile(dir_).find(sealed), std::string::npos) << "while open";
+  reopen();
+  EXPECT_EQ(everyFile(dir_).find(sealed), std::string::npos) << "after a restart";
+}
+
 }  // namespace
 }  // namespace zembra::store

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <random>
+
 #include "store_fixture.h"
 
 namespace zembra::store {
@@ -216,8 +218,7 @@ TEST_F(RowStoreTest, ABadDocumentFailsTheWholeSave) {
       {"invalid JSON", R"({"id":"req9",)", "a row in requests is not valid JSON: invalid JSON"},
       {"deep nesting", R"({"id":"req9","x":)" + deep + "}",
        "a row in requests is not valid JSON: invalid JSON: nested"},
-      {"20 MB", R"({"id":"req9","body":")" + std::string(20 * 1024 * 1024, 'x') + R"("})",
-       "a row in requests is larger than 16 MB"},
+      {"an id the snapshot holds already", request(0), "two rows in requests have the id req0"},
   };
   openAndLoad();
   Workspace good = requests(5);
@@ -262,6 +263,126 @@ TEST_F(RowStoreTest, ALoneSurrogateNeverFailsASave) {
   EXPECT_EQ(loaded.lists[kRequests][1],
             "{\"body\":{\"content\":\"a\xef\xbf\xbd"
             "b \xf0\x9f\x98\x80\"},\"id\":\"req1\"}");
+}
+
+// A request whose canonical text is `size` bytes, with a bearer token that
+// sealing makes longer.
+std::string requestOfSize(const std::string& id, size_t size, std::string_view name) {
+  std::string head = R"({"auth":{"token":"s3cr3t-t0k3n","type":"bearer"},"body":")";
+  std::string tail = R"(","id":")" + id + R"(","name":")" + std::string(name) + R"("})";
+  return head + std::string(size - head.size() - tail.size(), 'b') + tail;
+}
+
+// One limit, measured the same way on both sides: what Save stores, Load
+// reads, however much sealing added. A document over it is the only thing a
+// save leaves out, with an answer that names it.
+TEST_F(RowStoreTest, TheSizeLimitPair) {
+  openAndLoad();
+  constexpr size_t kLimit = 16 * 1024 * 1024;
+  Workspace workspace = requests(3);
+  workspace.lists[kRequests].push_back(requestOfSize("big", kLimit - 10, "Big"));
+  workspace.meta = R"({"v":1})";
+  ASSERT_TRUE(store_->Save(workspace).ok());
+  EXPECT_GT(storedData("requests", "big").size(), kLimit);  // sealed, it grew past the limit
+  Workspace loaded = reopen();
+  ASSERT_EQ(loaded.lists[kRequests].size(), 4u);
+  EXPECT_EQ(loaded.lists[kRequests][3], workspace.lists[kRequests][3]);
+  std::string earlier = storedData("requests", "big");
+
+  // Just over: every other change is stored, the big one's row stays as it was.
+  Workspace next = requests(3);
+  next.lists[kRequests][0] = request(0, "renamed");
+  next.lists[kRequests][2] = request(7);  // req2 goes, req7 comes
+  next.lists[kRequests].push_back(requestOfSize("big", kLimit + 1, "Big"));
+  next.lists[kRequests].push_back(requestOfSize("huge", kLimit + 5, "Huge"));  // never stored
+  next.meta = R"({"v":2})";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto saved = store_->Save(next);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code, "document_too_large");
+    EXPECT_EQ(saved.error().message,
+              "\u201c"
+              "Big\u201d is larger than 16 MB and cannot be saved.");
+    EXPECT_EQ(storedData("requests", "big"), earlier) << attempt;
+  }
+  StoredRows after = rows();
+  EXPECT_FALSE(after.contains({"requests", "req2"}));
+  EXPECT_FALSE(after.contains({"requests", "huge"}));
+  loaded = reopen();
+  EXPECT_EQ(loaded.lists[kRequests],
+            (std::vector<std::string>{request(0, "renamed"), request(1), request(7), workspace.lists[kRequests][3]}));
+  EXPECT_EQ(loaded.meta, R"({"v":2})");
+
+  // Names as a user sees them, cut to a sentence's length.
+  loaded.lists[kRequests][0] = requestOfSize("req0", kLimit + 1, std::string(100, 'n'));
+  loaded.lists[kHistory] = {R"({"id":"his1","snapshot":{"method":"GET","url":"http://x/","body":")" +
+                            std::string(kLimit, 'h') + R"("}})"};
+  auto named = store_->Save(loaded);
+  ASSERT_FALSE(named.ok());
+  EXPECT_EQ(named.error().message,
+            "\u201c" + std::string(60, 'n') + "\u2026\u201d is larger than 16 MB and cannot be saved.");
+  loaded.lists[kRequests][0] = request(0);
+  named = store_->Save(loaded);
+  ASSERT_FALSE(named.ok());
+  EXPECT_EQ(named.error().message, "\u201cGET http://x/\u201d is larger than 16 MB and cannot be saved.");
+}
+
+// Whatever sequence of saves comes, what the store believes each row holds
+// is what the file holds: its content (secrets opened) and its position.
+TEST_F(RowStoreTest, TheRowRecordStaysTrueToTheFile) {
+  openAndLoad();
+  std::mt19937 random(std::random_device{}());
+  SCOPED_TRACE("seed-free random sequence");
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 150; ++round) {
+    Workspace workspace;
+    int count = pick(6);
+    for (int i = 0; i < count; ++i) {
+      int id = pick(5);
+      std::string name = "n" + std::to_string(pick(3));
+      std::string token = pick(2) ? R"(,"auth":{"type":"bearer","token":"t)" + std::to_string(pick(3)) + R"("})" : "";
+      workspace.lists[pick(2) ? kRequests : kEnvironments].push_back(R"({"id":"d)" + std::to_string(id) +
+                                                                     R"(","name":")" + name + "\"" + token + "}");
+    }
+    auto saved = store_->Save(workspace);
+    bool repeats = false;
+    for (const auto& list : workspace.lists)
+      for (size_t a = 0; a < list.size(); ++a)
+        for (size_t b = a + 1; b < list.size(); ++b)
+          repeats = repeats || list[a].substr(0, 12) == list[b].substr(0, 12);
+    EXPECT_EQ(saved.ok(), !repeats) << round << ": " << (saved ? "" : saved.error().message);
+
+    const auto& known = *store_->knownRows();
+    StoredRows stored = rows();
+    EXPECT_EQ(known.size(), stored.size()) << round;
+    for (const auto& [key, row] : stored) {
+      auto opened = openSecrets(*vault_, key.first, key.second, row.data, DropLocked::No);
+      ASSERT_TRUE(opened.ok()) << opened.error().message;
+      auto entry = known.find(key);
+      ASSERT_NE(entry, known.end()) << round << ": " << key.second;
+      EXPECT_EQ(entry->second.hash, sha256(opened->text)) << round << ": " << key.second;
+      EXPECT_EQ(entry->second.position, row.position) << round << ": " << key.second;
+    }
+  }
+}
+
+// The case that lost a save: the same id twice is refused, writing nothing,
+// and the save after it is stored.
+TEST_F(RowStoreTest, ARepeatedIdIsRefusedAndLosesNoLaterSave) {
+  openAndLoad();
+  const std::string v1 = R"({"id":"e1","v":1})", v2 = R"({"id":"e1","v":2})";
+  Workspace twice;
+  twice.lists[kEnvironments] = {v1, v2};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto saved = store_->Save(twice);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message, "two rows in environments have the id e1");
+    EXPECT_TRUE(rows().empty());
+  }
+  Workspace once;
+  once.lists[kEnvironments] = {v2};
+  ASSERT_TRUE(store_->Save(once).ok());
+  EXPECT_EQ(reopen().lists[kEnvironments], std::vector<std::string>{v2});
 }
 
 TEST_F(RowStoreTest, AWorkspaceOfANewerVersionIsRefusedUntouched) {

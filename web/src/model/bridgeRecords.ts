@@ -40,6 +40,8 @@ export interface Workspace extends Catalog {
   tabs: StoredTab[];
   /** Null from Load when no meta was ever saved; its fields may be missing in an old store. */
   meta: Partial<WorkspaceMeta> | null;
+  /** True from Load when the stored files were damaged and only part could be read; the core kept copies of them. */
+  damaged?: boolean;
 }
 
 /** The signed-in user, as the account methods give it. */

@@ -19,6 +19,7 @@ export type NativeCode =
   | "response_too_large"
   | "storage"
   | "locked"
+  | "document_too_large"
   | "unreachable"
   | "error"
   | "keychain"

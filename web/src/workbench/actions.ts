@@ -50,7 +50,7 @@ export type Action =
   | { type: "import"; open: boolean }
   | { type: "save-prompt"; prompt: SavePrompt | null }
   | { type: "guest-enter"; samplesSeeded: boolean }
-  | { type: "last-save"; result: SaveResult }
+  | { type: "last-save"; result: SaveResult; warning?: string }
   | {
       type: "import-apply";
       collections: Collection[];

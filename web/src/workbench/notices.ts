@@ -17,3 +17,5 @@ export interface Notice {
 export type Notify = (notice: Notice) => void;
 
 export const SAVE_NOTICE_ID = "native-save";
+export const DAMAGE_NOTICE_ID = "storage-damaged";
+export const DAMAGE_SENTENCE = "Your saved work could not be read completely.";

@@ -10,6 +10,8 @@ export interface LoadedSnapshot extends Catalog {
   previousTabs: StoredTab[];
   previousActiveTabId: string | null;
   previousEnvironmentId: string;
+  /** The stored files were damaged; what could be read was. */
+  damaged: boolean;
 }
 
 export interface SavedSnapshot extends Catalog {
@@ -41,6 +43,7 @@ export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
     previousTabs: listOf(workspace.tabs).filter((tab) => isRecord(tab) && isRecord(tab.draft)),
     previousActiveTabId: typeof meta.activeTabId === "string" ? meta.activeTabId : null,
     previousEnvironmentId: typeof meta.environmentId === "string" ? meta.environmentId : "",
+    damaged: workspace.damaged === true,
   };
 }
 
@@ -86,7 +89,8 @@ export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
 }
 
 /** The status line's words for the latest save. */
-export function saveStatusText(lastSave: WorkbenchState["lastSave"]): string {
+export function saveStatusText(lastSave: WorkbenchState["lastSave"], warning: string | null = null): string {
+  if (warning !== null) return warning;
   return lastSave === "error" ? "Not saved" : "Saved on this computer";
 }
 

@@ -1,7 +1,7 @@
 // Once the workspace is entered, every change of what is saved goes to the
 // save queue; each loop's outcome is reported once, however many changes
 // shared it.
-import { messageOf } from "../native/errors";
+import { hasCode, messageOf } from "../native/errors";
 import type { Notify } from "./notices";
 import { persistedPartChanged, savedSnapshotOf } from "./persistence";
 import { SAVE_NOTICE_ID } from "./notices";
@@ -44,6 +44,11 @@ export function startPersistence(
       },
       (error: unknown) => {
         failed = true;
+        // Every other change was saved: the status bar names the one left out, and no edit is held back.
+        if (hasCode(error, "document_too_large")) {
+          store.dispatch({ type: "last-save", result: "error", warning: messageOf(error) });
+          return;
+        }
         store.dispatch({ type: "last-save", result: "error" });
         notify({ kind: "error", id: SAVE_NOTICE_ID, title: `Your changes were not saved. ${messageOf(error)}` });
       },

@@ -217,8 +217,11 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
         userId: "",
         loading: false,
       };
-    case "last-save":
-      return state.lastSave === action.result ? state : { ...state, lastSave: action.result };
+    case "last-save": {
+      const saveWarning = action.warning ?? null;
+      if (state.lastSave === action.result && state.saveWarning === saveWarning) return state;
+      return { ...state, lastSave: action.result, saveWarning };
+    }
     case "import-apply":
       return applyImport(state, action);
     default:

@@ -94,6 +94,8 @@ export interface WorkbenchState {
   savePrompt: SavePrompt | null;
   guest: boolean;
   lastSave: SaveResult | null;
+  /** What the status bar says in place of the save status: a save stored everything but a document too large. */
+  saveWarning: string | null;
   samplesSeeded: boolean;
 }
 
@@ -128,6 +130,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     savePrompt: null,
     guest: false,
     lastSave: null,
+    saveWarning: null,
     samplesSeeded: false,
   };
 }

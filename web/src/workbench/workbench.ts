@@ -5,7 +5,7 @@ import type { Variable } from "../model/documents";
 import { createTabIds, randomUuid, type UuidSource } from "../model/ids";
 import type { InterchangeReaders } from "./interchangeSeams";
 import type { NativeCall } from "./nativeCall";
-import type { Notify } from "./notices";
+import { DAMAGE_NOTICE_ID, DAMAGE_SENTENCE, type Notify } from "./notices";
 import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
@@ -49,6 +49,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
     if (persistence) return;
     enterGuest(loaded, { dispatch, nextTabId });
+    if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
     // Secrets removed on the user's word must leave the store at once.
     persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);
     stops.push(persistence.stop);

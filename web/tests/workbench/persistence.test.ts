@@ -185,6 +185,11 @@ test.each([
   expect(saveStatusText(lastSave)).toBe(text);
 });
 
+test("a save that left one document out names it in the status line", () => {
+  const warning = "\u201cBig\u201d is larger than 16 MB and cannot be saved.";
+  expect(saveStatusText("error", warning)).toBe(warning);
+});
+
 describe("start sequence", () => {
   test.each([
     [

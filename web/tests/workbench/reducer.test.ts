@@ -82,6 +82,18 @@ describe("view actions", () => {
     ["shortcuts", {}, { type: "shortcuts", open: true }, { shortcutsOpen: true }],
     ["import", {}, { type: "import", open: true }, { importOpen: true }],
     ["last-save", {}, { type: "last-save", result: "error" }, { lastSave: "error" }],
+    [
+      "last-save with a warning",
+      {},
+      { type: "last-save", result: "error", warning: "\u201cBig\u201d is larger than 16 MB and cannot be saved." },
+      { lastSave: "error", saveWarning: "\u201cBig\u201d is larger than 16 MB and cannot be saved." },
+    ],
+    [
+      "last-save clears a warning",
+      { lastSave: "error", saveWarning: "w" },
+      { type: "last-save", result: "ok" },
+      { lastSave: "ok", saveWarning: null },
+    ],
   ])("%s", (_name, before, action, after) => {
     expect(apply(stateWith(before), action)).toEqual({ ...stateWith(before), ...after });
   });

@@ -68,6 +68,18 @@ describe("entering the local workspace", () => {
     expect(h.native.saves).toHaveLength(1);
   });
 
+  test("a workspace read from damaged files is entered with a notice that says so", async () => {
+    const h = await entered({ ...emptyWorkspace(), requests: [request("r1")], damaged: true });
+    expect(h.state().requests.map((r) => r.id)).toEqual(["r1"]);
+    expect(h.notices).toContainEqual({
+      kind: "error",
+      id: "storage-damaged",
+      title: "Your saved work could not be read completely.",
+    });
+    const sound = await entered({ ...emptyWorkspace(), requests: [request("r1")] });
+    expect(sound.notices.filter((n) => n.kind === "error")).toEqual([]);
+  });
+
   test("a store with requests but no meta is entered unchanged and never seeded later", async () => {
     const h = await entered({ ...emptyWorkspace(), requests: [request("r1")] });
     expect(h.state().requests.map((r) => r.id)).toEqual(["r1"]);
@@ -232,6 +244,23 @@ describe("persistence trigger", () => {
     const h = harness();
     await expect(h.workbench.flushSaves()).resolves.toBe(true);
     expect(h.native.saves).toEqual([]);
+  });
+
+  test("a document too large to save is named in the status bar, with no notice, until a save stores it", async () => {
+    const h = await entered();
+    await vi.advanceTimersByTimeAsync(300);
+    h.native.saveAnswer = "manual";
+    h.ops.patchDraft({ url: "big" });
+    const sentence = "\u201cBig\u201d is larger than 16 MB and cannot be saved.";
+    h.native.finishSave(new NativeError("document_too_large", sentence));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.state().saveWarning).toBe(sentence);
+    expect(h.notices.filter((n) => n.kind === "error")).toEqual([]);
+    h.native.saveAnswer = "immediate";
+    h.ops.patchDraft({ url: "small" });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(h.state().lastSave).toBe("ok");
+    expect(h.state().saveWarning).toBeNull();
   });
 
   test("view-only changes are not saved; the panel preference is written", async () => {

@@ -30,7 +30,7 @@ export function StatusBar({ wide }: { wide: boolean }) {
               aria-hidden="true"
               className={cn("h-1.5 w-1.5 rounded-full", failed ? "bg-red-500" : "bg-emerald-500")}
             />
-            {saveStatusText(state.lastSave)}
+            {saveStatusText(state.lastSave, state.saveWarning)}
           </span>
         </>
       ) : null}
