@@ -42,28 +42,38 @@ class FolderRing final : public Ring {
     return text;
   }
 
+  // Written beside the item, made durable, then renamed over it: a crash at
+  // any moment leaves the old item or the new one, never a part of either.
   Status Set(const std::string& name, const std::string& text) override {
     std::string file = path(name);
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fileError("open", file, errno);
-    size_t written = 0;
-    while (written < text.size()) {
-      ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int code = errno;
-        ::close(fd);
-        return fileError("write", file, code);
-      }
-      written += static_cast<size_t>(n);
-    }
-    // The key must survive a crash right after it was first used to seal.
-    if (::fsync(fd) != 0) {
+    std::string written = file + ".new";
+    int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fileError("open", written, errno);
+    auto failed = [&](const char* doing, const std::string& what) {
       int code = errno;
-      ::close(fd);
-      return fileError("sync", file, code);
+      if (fd >= 0) ::close(fd);
+      ::unlink(written.c_str());
+      return fileError(doing, what, code);
+    };
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failed("write", written);
+      done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) return fileError("close", file, errno);
+    if (::fsync(fd) != 0) return failed("sync", written);
+    if (::close(fd) != 0) {
+      fd = -1;
+      return failed("close", written);
+    }
+    fd = -1;
+    if (::rename(written.c_str(), file.c_str()) != 0) return failed("replace", file);
+    // The rename itself must survive a crash too.
+    int folder = ::open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
     return {};
   }
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <thread>
 
 #include "json/write.h"
 #include "support/devserver.h"
@@ -100,6 +103,80 @@ TEST_F(DevServerStoreTest, AnUnreadableDatabaseIsAStorageFailure) {
       json::write(call("Load", "[false]")),
       R"({"error":{"detail":{"code":"storage","message":"file is not a database"},"message":"file is not a database"}})");
   EXPECT_EQ(json::write(call("Save", "[{}]")), R"({"error":{"message":"the workspace is not loaded"}})");
+}
+
+// A workspace of `count` requests, each with a bearer token and a body of
+// `bodyBytes`, named by `tag`.
+std::string workspaceOf(const std::string& tag, int count, size_t bodyBytes) {
+  std::string requests;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) requests += ",";
+    requests += R"({"id":")" + tag + std::to_string(i) + R"(","auth":{"type":"bearer","token":"t-)" + tag + R"("},)" +
+                R"("body":")" + std::string(bodyBytes, 'b') + R"("})";
+  }
+  return R"({"requests":[)" + requests + R"(],"meta":{"tag":")" + tag + R"("}})";
+}
+
+// The ids of the requests a Load answers, or the error it gave.
+std::string loadedIds(const json::Value& reply) {
+  const json::Value* result = reply.find("result");
+  if (!result) return json::write(reply);
+  std::string ids;
+  for (const json::Value& request : result->find("requests")->asArray()) ids += request.find("id")->asString() + " ";
+  return ids;
+}
+
+// The process is killed at moments spread over a 20 MB save: the next start
+// finds the workspace as it was before that save or as it was after it,
+// never anything between, and its secrets open.
+TEST_F(DevServerStoreTest, AKilledSaveLeavesTheOldWorkspaceOrTheNew) {
+  const std::string before = workspaceOf("old", 2, 10), after = workspaceOf("new", 4, 5 * 1024 * 1024);
+  const std::string oldIds = "old0 old1 ", newIds = "new0 new1 new2 new3 ";
+  // How long the save takes whole, here, so the kills fall all over it.
+  ASSERT_NE(call("Load", "[false]").find("result"), nullptr);
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(json::write(call("Save", "[" + after + "]")), R"({"result":null})");
+  auto whole = std::chrono::steady_clock::now() - started;
+  int sawOld = 0, sawNew = 0;
+  for (int tenth : {1, 4, 7, 11}) {
+    server_.start();
+    ASSERT_NE(call("Load", "[false]").find("result"), nullptr);
+    ASSERT_EQ(json::write(call("Save", "[" + before + "]")), R"({"result":null})");
+    std::thread saving([&] { (void)server_.post("call", testing::bridgeCall("Save", "[" + after + "]"), 30); });
+    std::this_thread::sleep_for(whole * tenth / 10);
+    ::kill(server_.process().pid(), SIGKILL);
+    saving.join();
+    server_.start();
+    std::string ids = loadedIds(call("Load", "[false]"));
+    EXPECT_TRUE(ids == oldIds || ids == newIds) << "killed at " << tenth << "/10 of the save: " << ids;
+    sawOld += ids == oldIds;
+    sawNew += ids == newIds;
+  }
+  std::printf("  a save of %.0f ms killed four times: %d found the old workspace, %d the new one\n",
+              std::chrono::duration<double, std::milli>(whole).count(), sawOld, sawNew);
+}
+
+// The first save makes the key. Killed at any moment of it, the next start
+// finds the key whole or not at all, and loads.
+TEST_F(DevServerStoreTest, AKilledFirstSaveLeavesTheKeyWholeOrAbsent) {
+  const std::string first = workspaceOf("first", 4, 2 * 1024 * 1024);
+  const fs::path key = server_.dataDir() / "development.secrets-key";
+  for (int delayMs : {0, 5, 15, 30, 60, 120}) {
+    server_.stop();
+    fs::remove_all(server_.dataDir());
+    server_.start();
+    ASSERT_NE(call("Load", "[false]").find("result"), nullptr);
+    std::thread saving([&] { (void)server_.post("call", testing::bridgeCall("Save", "[" + first + "]"), 30); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(server_.process().pid(), SIGKILL);
+    saving.join();
+    if (fs::exists(key)) {
+      EXPECT_EQ(fs::file_size(key), 44u) << "killed after " << delayMs << " ms";
+    }
+    server_.start();
+    std::string ids = loadedIds(call("Load", "[false]"));
+    EXPECT_TRUE(ids.empty() || ids == "first0 first1 first2 first3 ") << "killed after " << delayMs << " ms: " << ids;
+  }
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Standard input, when it was asked for as a pipe.
   void write(std::string_view text) {

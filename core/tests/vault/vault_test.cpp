@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,8 +57,15 @@ TEST_F(FolderRingTest, ItemsAreOwnerOnlyFilesHoldingTheTextExactly) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(ring_->Get("session").value(), text);
 
-  ASSERT_TRUE(ring_->Set("session", "short").ok());  // replaced, not appended
+  // Replaced whole, by a new file: one opened before still reads the old text.
+  int before = ::open((dir_ / "development.session").c_str(), O_RDONLY);
+  ASSERT_TRUE(ring_->Set("session", "short").ok());
   EXPECT_EQ(ring_->Get("session").value(), "short");
+  char old[9] = {};
+  EXPECT_EQ(::read(before, old, 8), 8);
+  EXPECT_STREQ(old, "line one");
+  ::close(before);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "development.session.new"));
 
   EXPECT_TRUE(ring_->Delete("session").ok());
   EXPECT_TRUE(ring_->Get("session").error().is(kNotFound));
