@@ -136,7 +136,8 @@ export interface RequestSnapshot {
   params: KeyValueRow[];
   pathVariables?: KeyValueRow[];
   headers: KeyValueRow[];
-  body: { mode: BodyMode; content: string };
+  /** `cut`: only the first HISTORY_BODY_LIMIT bytes of the body were kept. */
+  body: { mode: BodyMode; content: string; cut?: true };
   auth: Auth;
 }
 

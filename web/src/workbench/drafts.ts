@@ -121,7 +121,23 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
   };
 }
 
-/** The snapshot a history entry keeps: no auth secret ever enters the history. */
+/** The most of a request body a history entry keeps, in UTF-8 bytes. */
+export const HISTORY_BODY_LIMIT = 1024 * 1024;
+
+/** The longest start of `text` that fits in `limit` UTF-8 bytes, never ending inside a character. */
+function utf8Prefix(text: string, limit: number): string {
+  if (text.length * 3 <= limit) return text;
+  const { read } = new TextEncoder().encodeInto(text, new Uint8Array(limit));
+  return text.slice(0, read);
+}
+
+/**
+ * The snapshot a history entry keeps: no auth secret ever enters the history, and no more than the first
+ * megabyte of the body, so one send of a huge body cannot make the workspace too large to save.
+ */
 export function historySnapshotOf(draft: RequestDraft): RequestSnapshot {
-  return { ...snapshotOf(draft), auth: { type: "none" } };
+  const snapshot: RequestSnapshot = { ...snapshotOf(draft), auth: { type: "none" } };
+  const kept = utf8Prefix(snapshot.body.content, HISTORY_BODY_LIMIT);
+  if (kept !== snapshot.body.content) snapshot.body = { ...snapshot.body, content: kept, cut: true };
+  return snapshot;
 }

@@ -6,6 +6,7 @@ import {
   draftFromRequest,
   draftFromSnapshot,
   freshAuth,
+  HISTORY_BODY_LIMIT,
   historySnapshotOf,
   snapshotOf,
 } from "../../src/workbench/drafts";
@@ -156,9 +157,31 @@ describe("draft constructors", () => {
       auth: draft.auth,
     });
     expect(historySnapshotOf(draft).auth).toEqual({ type: "none" });
+    expect(historySnapshotOf(draft).body).toEqual({ mode: "urlencoded", content: "a=1" });
     const reopened = draftFromSnapshot(historySnapshotOf(draft), "col_2", "fld_1");
     expect(reopened).toMatchObject({ name: "GET http://h/x", collectionId: "col_2", folderId: "fld_1", sortKey: "z" });
     expect(formRows(reopened.body)).toEqual([row("a", "1")]);
+  });
+
+  test.each([
+    ["an ASCII body over 1 MB", "x".repeat(HISTORY_BODY_LIMIT + 10), "x".repeat(HISTORY_BODY_LIMIT)],
+    // "é" is two bytes: the cut falls before the one that would not fit whole.
+    ["a body of two-byte characters", "\u00e9".repeat(HISTORY_BODY_LIMIT), "\u00e9".repeat(HISTORY_BODY_LIMIT / 2)],
+    ["a body of emoji", "\u{1F600}".repeat(HISTORY_BODY_LIMIT / 2), "\u{1F600}".repeat(HISTORY_BODY_LIMIT / 4)],
+  ])("a history snapshot keeps the first megabyte of %s, marked as cut", (_what, content, kept) => {
+    const draft = { ...blankDraft("col_1", 1), body: { mode: "raw" as const, content } };
+    const body = historySnapshotOf(draft).body;
+    expect(body.content === kept).toBe(true);
+    expect(body.cut).toBe(true);
+    expect(new TextEncoder().encode(body.content).length).toBeLessThanOrEqual(HISTORY_BODY_LIMIT);
+    expect(draft.body.content).toBe(content);
+  });
+
+  test("a body of exactly 1 MB is kept whole and not marked", () => {
+    const content = "y".repeat(HISTORY_BODY_LIMIT);
+    const body = historySnapshotOf({ ...blankDraft("col_1", 1), body: { mode: "raw", content } }).body;
+    expect(body.content.length).toBe(HISTORY_BODY_LIMIT);
+    expect(body.cut).toBeUndefined();
   });
 
   test.each([
