@@ -1,9 +1,7 @@
 #include "shell/dev/dev_server.h"
 
-// Sends block their worker for as long as the server takes to answer, so the
-// pool is sized for many at once.
-#define CPPHTTPLIB_THREAD_POOL_COUNT 64
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "app/assets.h"
 #include "app/policy.h"
@@ -12,6 +10,11 @@
 
 namespace zembra::dev {
 namespace {
+
+// Sends block their worker for as long as their server takes to answer, so
+// the pool serves 64 at once with room beside them for their cancels, saves
+// and assets. (Debian's compiled library ignores CPPHTTPLIB_THREAD_POOL_COUNT.)
+constexpr size_t kWorkers = 96;
 
 void applyHeaders(const std::string& policy, httplib::Response& response) {
   policy::Headers headers;
@@ -43,25 +46,31 @@ struct Server::Impl {
   ServerOptions options;
   bridge::Calls calls;
   httplib::Server http;
+  int listener = -1;    // the listening socket, once made
+  std::string ownHost;  // 127.0.0.1:<port>
   std::string ownOrigin;
 
   Impl(ServerOptions opts, const bridge::Dispatcher& dispatcher) : options(std::move(opts)), calls(dispatcher) {}
 
-  // Token and origin checks shared by both bridge endpoints; false when refused.
+  // Runs on the head alone, before any body is read: a request must name our
+  // own address as its host (a page on another name that resolves here, a
+  // rebound name, gets nothing), and a bridge request must carry the token
+  // and no other origin. A refused request's body is never read.
   bool admit(const httplib::Request& request, httplib::Response& response) {
-    if (request.get_header_value("X-Zembra-Token") != options.token || options.token.empty()) {
-      reply(response, 403, errorBody("the bridge token is missing or wrong"));
+    auto refuse = [&](const char* why) {
+      reply(response, 403, errorBody(why));
       return false;
-    }
-    if (request.has_header("Origin") && request.get_header_value("Origin") != ownOrigin) {
-      reply(response, 403, errorBody("calls from another origin are refused"));
-      return false;
-    }
+    };
+    if (request.get_header_value("Host") != ownHost) return refuse("requests for another host are refused");
+    if (!request.path.starts_with("/__bridge/")) return true;
+    if (request.get_header_value("X-Zembra-Token") != options.token || options.token.empty())
+      return refuse("the bridge token is missing or wrong");
+    if (request.has_header("Origin") && request.get_header_value("Origin") != ownOrigin)
+      return refuse("calls from another origin are refused");
     return true;
   }
 
   void call(const httplib::Request& request, httplib::Response& response) {
-    if (!admit(request, response)) return;
     auto body = json::parse(request.body);
     if (!body || !body->isObject()) {
       reply(response, 400, errorBody(body ? "the call must be a JSON object" : body.error().message));
@@ -85,7 +94,6 @@ struct Server::Impl {
   }
 
   void cancel(const httplib::Request& request, httplib::Response& response) {
-    if (!admit(request, response)) return;
     auto body = json::parse(request.body);
     const json::Value* id = body ? body->find("id") : nullptr;
     if (!id || !id->isString()) {
@@ -116,6 +124,14 @@ Server::Server(ServerOptions options, const bridge::Dispatcher& dispatcher)
   impl.http.Post("/__bridge/call", [&impl](const httplib::Request& q, httplib::Response& r) { impl.call(q, r); });
   impl.http.Post("/__bridge/cancel", [&impl](const httplib::Request& q, httplib::Response& r) { impl.cancel(q, r); });
   impl.http.Get(".*", [&impl](const httplib::Request& q, httplib::Response& r) { impl.asset(q, r); });
+  impl.http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  impl.http.set_socket_options([&impl](socket_t socket) {
+    httplib::default_socket_options(socket);
+    impl.listener = socket;
+  });
+  impl.http.set_pre_routing_handler([&impl](const httplib::Request& q, httplib::Response& r) {
+    return impl.admit(q, r) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+  });
   // Every answer carries the policy: assets, bridge replies, and errors such as
   // an unknown bridge path or a wrong HTTP method.
   impl.http.set_post_routing_handler(
@@ -135,7 +151,11 @@ Result<int> Server::bind() {
     port = -1;
   if (port <= 0)
     return plainError("listen on 127.0.0.1:" + std::to_string(impl_->options.port) + ": the port cannot be bound");
-  impl_->ownOrigin = "http://127.0.0.1:" + std::to_string(port);
+  // The library listens with a backlog of 5: of many calls that arrive
+  // together, most connections would be dropped and retried seconds later.
+  if (impl_->listener >= 0) ::listen(impl_->listener, SOMAXCONN);
+  impl_->ownHost = "127.0.0.1:" + std::to_string(port);
+  impl_->ownOrigin = "http://" + impl_->ownHost;
   return port;
 }
 

@@ -81,6 +81,15 @@ zembra::Platform devPlatform(const std::optional<std::string>& saveDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT and SIGTERM are taken by one waiting thread, and end the run so
+  // that the store is closed. They are blocked before any thread starts, so
+  // every thread inherits the mask and none of them is ended by one.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
   auto options = parseOptions(argc, argv);
   if (!options) {
     zembra::logStartFailure(options.error().message);
@@ -108,12 +117,6 @@ int main(int argc, char** argv) {
   std::printf("listening on http://127.0.0.1:%d/\n", *port);
   std::fflush(stdout);
 
-  // SIGINT/SIGTERM end the run cleanly so the store is closed.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread waiter([&] {
     int received = 0;
     sigwait(&signals, &received);

@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -122,6 +126,63 @@ TEST_F(DevServerTest, BadCallsFailAndTheServerKeepsServing) {
   auto unauthorisedCancel = client().Post("/__bridge/cancel", R"({"id":"nothing"})", "application/json");
   ASSERT_TRUE(unauthorisedCancel);
   EXPECT_EQ(unauthorisedCancel->status, 403);
+}
+
+// The answer on a raw connection to the server for `head` (and nothing
+// more): its head and as much body as it announces, or what came in 5 s.
+std::string rawExchange(int port, const std::string& head) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "no connection";
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string reply;
+  char chunk[4096];
+  auto complete = [&] {
+    size_t end = reply.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    std::smatch length;
+    std::string head = reply.substr(0, end);
+    if (!std::regex_search(head, length, std::regex("Content-Length: (\\d+)", std::regex::icase))) return true;
+    return reply.size() >= end + 4 + std::stoul(length[1]);
+  };
+  for (ssize_t n; !complete() && (n = ::recv(fd, chunk, sizeof chunk, 0)) > 0;)
+    reply.append(chunk, static_cast<size_t>(n));
+  ::close(fd);
+  return reply;
+}
+
+// Checked on the head, before any body: the host must be our own address,
+// and a bridge call must carry the token. A refused call's body is never
+// read: a 500 MB announced and not sent is answered at once.
+TEST_F(DevServerTest, TheHostAndTheTokenAreCheckedBeforeAnyBody) {
+  std::string own = "127.0.0.1:" + std::to_string(server_->port());
+  struct Case {
+    const char* what;
+    std::string head;
+    std::string status;
+    std::string message;
+  } cases[] = {
+      {"another host's page", "GET / HTTP/1.1\r\nHost: evil.example:" + std::to_string(server_->port()) + "\r\n\r\n",
+       "403", "requests for another host are refused"},
+      {"a name that is not our address",
+       "GET / HTTP/1.1\r\nHost: localhost:" + std::to_string(server_->port()) + "\r\n\r\n", "403",
+       "requests for another host are refused"},
+      {"no host at all", "GET / HTTP/1.0\r\n\r\n", "403", "requests for another host are refused"},
+      {"500 MB without the token",
+       "POST /__bridge/call HTTP/1.1\r\nHost: " + own + "\r\nContent-Length: 500000000\r\n\r\n{\"id\":", "403",
+       "the bridge token is missing or wrong"},
+      {"our page", "GET / HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n\r\n", "200", ""},
+  };
+  for (const auto& c : cases) {
+    std::string reply = rawExchange(server_->port(), c.head);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + c.status)) << c.what << ": " << reply.substr(0, 80);
+    EXPECT_NE(reply.find(c.message), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // coded failure, and a cancelled call that ends without a result.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 
 #include "json/write.h"
 #include "support/devserver.h"
@@ -81,6 +83,33 @@ TEST_F(DevServerSendTest, ACancelledSendEndsWithoutAResult) {
   ASSERT_EQ(silent.received().size(), 1u);
   EXPECT_TRUE(cancel("s3"));
   EXPECT_EQ(json::write(pending.get()), R"({"result":null})");
+}
+
+// 64 sends held by their server at the same moment, then each cancelled: the
+// dev server runs them all at once, and their cancels beside them.
+TEST_F(DevServerSendTest, SixtyFourSendsRunAtOnceAndTheirCancelsToo) {
+  constexpr int kSends = 64;
+  std::mutex mu;
+  std::condition_variable changed;
+  int held = 0;
+  testing::TestServer holding([&](const testing::Received&, testing::Connection& c) {
+    std::unique_lock lock(mu);
+    ++held;
+    changed.notify_all();
+    while (!c.stopping()) changed.wait_for(lock, std::chrono::milliseconds(10));
+  });
+  std::vector<std::future<json::Value>> pending;
+  for (int i = 0; i < kSends; ++i)
+    pending.push_back(std::async(std::launch::async, [&, i] {
+      return send("many" + std::to_string(i), request(holding.url("/hold/" + std::to_string(i))));
+    }));
+  {
+    std::unique_lock lock(mu);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(15), [&] { return held == kSends; }))
+        << "only " << held << " sends were in flight at once";
+  }
+  for (int i = 0; i < kSends; ++i) EXPECT_TRUE(cancel("many" + std::to_string(i))) << i;
+  for (auto& reply : pending) EXPECT_EQ(json::write(reply.get()), R"({"result":null})");
 }
 
 }  // namespace

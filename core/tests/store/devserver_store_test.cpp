@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <thread>
@@ -103,6 +104,20 @@ TEST_F(DevServerStoreTest, AnUnreadableDatabaseIsAStorageFailure) {
       json::write(call("Load", "[false]")),
       R"({"error":{"detail":{"code":"storage","message":"file is not a database"},"message":"file is not a database"}})");
   EXPECT_EQ(json::write(call("Save", "[{}]")), R"({"error":{"message":"the workspace is not loaded"}})");
+}
+
+// SIGTERM and SIGINT end the run with the store closed: SQLite removes its
+// log only when the last connection closes cleanly.
+TEST_F(DevServerStoreTest, AStopSignalClosesTheStore) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    server_.start();
+    ASSERT_NE(call("Load", "[false]").find("result"), nullptr);
+    ASSERT_EQ(json::write(call("Save", R"([{"requests":[{"id":"r1"}]}])")), R"({"result":null})");
+    ASSERT_TRUE(fs::exists(server_.dataDir() / "workspace.db-wal"));
+    int status = server_.process().signalAndWait(signal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << ": status " << status;
+    EXPECT_FALSE(fs::exists(server_.dataDir() / "workspace.db-wal")) << "signal " << signal;
+  }
 }
 
 // A workspace of `count` requests, each with a bearer token and a body of

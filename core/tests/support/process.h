@@ -56,11 +56,7 @@ class ChildProcess {
   }
   ~ChildProcess() {
     closeInput();
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
+    (void)signalAndWait(SIGTERM);
     if (out_ >= 0) ::close(out_);
   }
   ChildProcess(const ChildProcess&) = delete;
@@ -68,6 +64,17 @@ class ChildProcess {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+
+  // Sends `signal` and waits for the process to end; its wait status, or -1
+  // when it was not running.
+  int signalAndWait(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
 
   // Standard input, when it was asked for as a pipe.
   void write(std::string_view text) {
