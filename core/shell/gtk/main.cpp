@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
       applicationId,
       services->policy,
       services->locations.dataDir,
+      services->app->WebApp(),
       options->automation,
       zembra::processEnvironment(kReportFirstCall).value_or("").empty() ? std::function<void()>() : reportFirstCall,
   };

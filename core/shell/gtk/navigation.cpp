@@ -1,10 +1,16 @@
 #include "shell/gtk/navigation.h"
 
-#include <array>
-#include <string>
+#include <algorithm>
 
 namespace zembra::shell {
 namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
 
 std::string lowerScheme(std::string_view uri) {
   std::string scheme;
@@ -18,13 +24,28 @@ std::string lowerScheme(std::string_view uri) {
   return "";
 }
 
-gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// "scheme://host[:port]" in lower case; "" for an address without one.
+std::string originOf(std::string_view uri) {
+  auto separator = uri.find("://");
+  if (separator == std::string_view::npos) return "";
+  auto end = uri.find_first_of("/?#", separator + 3);
+  return lower(uri.substr(0, end));
+}
+
+struct Guard {
+  std::string webAppUrl;
+};
+
+gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (!uri || !mayStartNavigation(uri)) {
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      const char* uri = webkit_uri_request_get_uri(request);
+      SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+      const char* referer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+      if (!uri || !mayStartNavigation(uri, referer ? referer : "", static_cast<Guard*>(data)->webAppUrl)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -51,15 +72,21 @@ gboolean decide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDeci
 
 bool isOwnPage(std::string_view uri) { return uri.starts_with("zembra://app/"); }
 
-bool mayStartNavigation(std::string_view uri) {
-  if (isOwnPage(uri)) return true;
-  static constexpr std::array<std::string_view, 5> kFrameSchemes{"https", "http", "about", "data", "blob"};
+bool mayStartNavigation(std::string_view uri, std::string_view referer, std::string_view webAppUrl) {
+  if (isOwnPage(uri) || uri == "about:srcdoc") return true;
   std::string scheme = lowerScheme(uri);
-  for (std::string_view allowed : kFrameSchemes)
-    if (scheme == allowed) return true;
-  return false;
+  if (scheme != "http" && scheme != "https") return false;
+  // A page in a frame (the bot check's, or one it holds) asked for it.
+  if (!referer.empty() && !isOwnPage(referer)) return true;
+  // Our page (which may send no referrer at all) loads frames from the web
+  // application only; anything else it asks for would replace it.
+  return !originOf(uri).empty() && originOf(uri) == originOf(webAppUrl);
 }
 
-void guardNavigation(WebKitWebView* view) { g_signal_connect(view, "decide-policy", G_CALLBACK(decide), nullptr); }
+void guardNavigation(WebKitWebView* view, std::string webAppUrl) {
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(decide), new Guard{std::move(webAppUrl)},
+      [](gpointer guard, GClosure*) { delete static_cast<Guard*>(guard); }, GConnectFlags{});
+}
 
 }  // namespace zembra::shell

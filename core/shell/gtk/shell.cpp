@@ -141,7 +141,7 @@ void Shell::createWindow() {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                             content.get(), "is-controlled-by-automation", automated, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
-  guardNavigation(view_);
+  guardNavigation(view_, settings_.webAppUrl);
   WebKitSettings* preferences = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(preferences, automated);
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);

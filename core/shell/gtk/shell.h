@@ -23,6 +23,7 @@ struct ShellSettings {
   std::string applicationId;  // a valid GApplication id
   std::string policy;         // the content policy for every asset response
   std::string dataDir;        // the web view keeps its own storage below it
+  std::string webAppUrl;      // the only address our page loads frames from
   Automation automation = Automation::Off;
   std::function<void()> onFirstCall;  // optional, for start-up timing
 };

@@ -170,14 +170,16 @@ test("the main frame stays on our page, and no page opens a window", async ({ se
   await waitForRelay(session);
   const server = await countingServer();
   try {
-    // [what, script, whether the address is asked for before the answer is refused]
+    // [what, script, whether the address is asked for before the answer is refused]: our page asks
+    // for no address but the web application's, so nothing is asked for.
     const attempts = [
-      ["a web page", `location.href = "${server.url}/page";`, true],
+      ["a web page", `location.href = "${server.url}/page";`, false],
       [
         "a link",
         `const a = document.createElement("a"); a.href = "${server.url}/link"; document.body.append(a); a.click();`,
-        true,
+        false,
       ],
+      ["a blank page", `location.href = "about:blank";`, false],
       [
         "a form",
         `const f = document.createElement("form"); f.action = "${server.url}/form"; document.body.append(f); f.submit();`,
