@@ -50,6 +50,18 @@ std::unique_ptr<send::Client> newClient() {
   return std::move(client).value();
 }
 
+// Answers the 1 KiB body to POSTs, keeping none of what it received.
+testing::TestServer& postServer() {
+  static testing::TestServer server(
+      [](const testing::Received&, testing::Connection& c) { c.write(testing::answer(200, kiloBody())); },
+      [] {
+        testing::ServerOptions options;
+        options.record = false;
+        return options;
+      }());
+  return server;
+}
+
 // GET of the 1 KiB body.
 send::Request kiloRequest() { return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false}; }
 
@@ -131,6 +143,49 @@ void SequentialPaired(benchmark::State& state) {
   state.counters["client_per_bare"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bare);
 }
 
+// 2. A POST of a 3 MB body over the kept-alive connection, against a bare
+// libcurl handle doing the same (without libcurl's Expect: 100-continue,
+// which the engine never sends either), in alternating rounds. Each send is
+// timed alone, so making the body (a copy in the client's case) is left out.
+void PostPaired3MB(benchmark::State& state) {
+  constexpr int kRound = 10, kRounds = 10;
+  const std::string body(3'000'000, 'p');
+  auto client = newClient();
+  send::Request request{"POST", postServer().url("/post"), {}, body, false};
+  std::string answer;
+  Easy easy = kiloEasy(answer);
+  curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
+  curl_easy_setopt(easy.get(), CURLOPT_URL, postServer().url("/post").c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, noExpect);
+  Clock::duration bare{}, ours{};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < kRound; ++i) {
+        answer.clear();
+        auto start = Clock::now();
+        CURLcode rc = curl_easy_perform(easy.get());
+        bare += Clock::now() - start;
+        if (rc != CURLE_OK || answer.size() != 1024) state.SkipWithError("perform failed");
+      }
+      for (int i = 0; i < kRound; ++i) {
+        send::Request copy = request;
+        bridge::Context context;
+        auto start = Clock::now();
+        auto response = client->Send(context, std::move(copy));
+        ours += Clock::now() - start;
+        if (!response || response->sizeBytes != 1024) state.SkipWithError("send failed");
+      }
+    }
+  }
+  curl_slist_free_all(noExpect);
+  double sends = static_cast<double>(state.iterations()) * kRound * kRounds;
+  state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / sends;
+  state.counters["client_us"] = std::chrono::duration<double, std::micro>(ours).count() / sends;
+  state.counters["client_per_bare"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bare);
+}
+
 // Runs a program, returns its standard output.
 std::string run(const std::vector<std::string>& argv) {
   int out[2];
@@ -177,7 +232,7 @@ void NodeFetchSequential(benchmark::State& state) {
   state.counters["per_send_us"] = perSend(kSequential);
 }
 
-// 2. Many sends at once: 64 senders, 32 sends each.
+// 3. Many sends at once: 64 senders, 32 sends each.
 void ClientSendConcurrent(benchmark::State& state) {
   auto client = newClient();
   send::Request request = kiloRequest();
@@ -239,7 +294,7 @@ void BareCurlMultiLoop(benchmark::State& state) {
       benchmark::Counter(kConcurrency * kPerWorker, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// 3. A 50 MB JSON body sent gzip-compressed.
+// 4. A 50 MB JSON body sent gzip-compressed.
 struct BigJson {
   static inline bool made = false;  // so that a filtered run does not make it only to remove it
   std::string gzipped;
@@ -327,7 +382,7 @@ int probeMemory(const char* url) {
   return 0;
 }
 
-// 4. From cancel to Send returning, against a server that trickles.
+// 5. From cancel to Send returning, against a server that trickles.
 void CancelLatency(benchmark::State& state) {
   static testing::TestServer trickle([](const testing::Received&, testing::Connection& c) {
     c.write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
@@ -371,6 +426,7 @@ ZEMBRA_BENCH(BareCurlEasyLoop, 9)->UseRealTime();
 ZEMBRA_BENCH(ClientSendSequential, 9)->UseRealTime();
 ZEMBRA_BENCH(NodeFetchSequential, 3)->UseManualTime();
 ZEMBRA_BENCH(SequentialPaired, 5)->UseRealTime();
+ZEMBRA_BENCH(PostPaired3MB, 5)->UseRealTime();
 ZEMBRA_BENCH(BareCurlMultiLoop, 9)->UseRealTime();
 ZEMBRA_BENCH(ClientSendConcurrent, 9)->UseRealTime();
 ZEMBRA_BENCH(GzipDecompressToDevNull, 5)->UseManualTime();
@@ -386,7 +442,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.aggregate_name == "min") seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
     for (const Run& run : runs)
       if (run.aggregate_name == "median" && run.counters.count("client_per_bare"))
-        pairedRatio_ = run.counters.at("client_per_bare").value;
+        pairedRatios_[run.run_name.function_name] = run.counters.at("client_per_bare").value;
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -397,8 +453,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     std::printf("\nRatios of the best times (lower is faster):\n");
     ratio("ClientSendSequential", "BareCurlEasyLoop");
-    if (pairedRatio_ > 0)
-      std::printf("  %-24s   %-24s = %.2f (median)\n", "same, in alternating rounds", "", pairedRatio_);
+    if (pairedRatios_.count("SequentialPaired"))
+      std::printf("  %-24s   %-24s = %.2f (median)\n", "same, in alternating rounds", "",
+                  pairedRatios_["SequentialPaired"]);
+    if (pairedRatios_.count("PostPaired3MB"))
+      std::printf("  %-24s / %-24s = %.2f (median)\n", "3 MB POSTs, ours", "bare libcurl's",
+                  pairedRatios_["PostPaired3MB"]);
     ratio("ClientSendSequential", "NodeFetchSequential");
     ratio("ClientSendConcurrent", "BareCurlMultiLoop");
     ratio("ClientSendGzipped50MB", "GzipDecompressToDevNull");
@@ -406,7 +466,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
-  double pairedRatio_ = 0;
+  std::map<std::string, double> pairedRatios_;
 };
 
 }  // namespace

@@ -242,7 +242,7 @@ void TestServer::serve(int fd, int index) {
     while (!takeRequest(buffer, request))
       if (!connection.read(buffer)) return;
     request.connection = index;
-    {
+    if (options_.record) {
       std::lock_guard lock(mu_);
       received_.push_back(request);
     }

@@ -51,6 +51,7 @@ enum class OnAccept { Serve, Close, Reset, Silent, PlainRefusal };
 struct ServerOptions {
   OnAccept onAccept = OnAccept::Serve;
   std::string certFile, keyFile;  // both set: TLS (ALPN http/1.1)
+  bool record = true;             // keep every request for received(); off for long runs of large bodies
 };
 
 inline ServerOptions accepting(OnAccept onAccept) {
