@@ -66,9 +66,11 @@ TEST(HostileAnswers, EachGetsAnAnswerInBoundedMemoryAndTheClientGoesOn) {
                       {"Content-Encoding", quarter}}));
     }
     if (path == "/five") c.write(answer(200, fiveDeep, {{"Content-Encoding", repeated("gzip", 5, ", ")}}));
-    if (path == "/six") c.write(answer(200, testing::gzip(fiveDeep), {{"Content-Encoding", repeated("gzip", 6, ", ")}}));
+    if (path == "/six")
+      c.write(answer(200, testing::gzip(fiveDeep), {{"Content-Encoding", repeated("gzip", 6, ", ")}}));
     if (path == "/latin1")
-      c.write(answer(200, "ok", {{"Content-Disposition", "attachment; filename=\"r\xe9sum\xe9.pdf\""}, {"X-N\xe4me", "v"}}));
+      c.write(answer(200, "ok",
+                     {{"Content-Disposition", "attachment; filename=\"r\xe9sum\xe9.pdf\""}, {"X-N\xe4me", "v"}}));
     if (path == "/location") c.write(answer(302, "", {{"Location", "http://[\xe9]/caf\xe9"}}));
     if (path == "/spaces") c.write("HTTP/1.1  200  OK\r\nContent-Length: 2\r\n\r\nok");
     if (path == "/lower") c.write("http/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok");
