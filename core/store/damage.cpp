@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/files.h"
+
 namespace zembra::store {
 namespace {
 
@@ -45,53 +47,12 @@ Checksum checksum(Checksum sum, const unsigned char* data, size_t size, bool big
 
 Checksum stored(const unsigned char* p) { return {bigEndian(p), bigEndian(p + 4)}; }
 
-Error fileError(const char* doing, const std::string& path, int code) {
-  return plainError(std::string(doing) + " " + path + ": " + std::strerror(code));
-}
-
-Result<std::string> readAll(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::string();
-    return fileError("open", path, errno);
-  }
-  std::string bytes;
-  char chunk[65536];
-  while (true) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return fileError("read", path, code);
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
+using files::fileError;
 
 Status writeNew(const std::string& path, std::string_view bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return fileError("create", path, errno);
-  for (size_t written = 0; written < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return fileError("write", path, code);
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    int code = errno;
-    ::close(fd);
-    return fileError("sync", path, code);
-  }
-  if (::close(fd) != 0) return fileError("close", path, errno);
-  return {};
+  return files::writeDurably(fd, bytes, path);
 }
 
 std::string utcStamp() {
@@ -142,19 +103,20 @@ Result<bool> keepDamagedCopies(const std::string& database, bool existed) {
   struct stat info {};
   if (::stat(database.c_str(), &info) != 0) return fileError("look at", database, errno);
   std::string logPath = database + "-wal";
-  auto log = readAll(logPath);
-  if (!log) return std::move(log).error();
+  auto read = files::readWhole(logPath);
+  if (!read) return std::move(read).error();
+  std::string log = read->value_or("");
   bool emptied = existed && info.st_size == 0;
-  if (!emptied && !logIsDamaged(*log)) return false;
+  if (!emptied && !logIsDamaged(log)) return false;
 
-  auto db = readAll(database);
+  auto db = files::readWhole(database);
   if (!db) return std::move(db).error();
   std::string suffix = ".damaged-" + utcStamp();
   for (int attempt = 2; ::access((database + suffix).c_str(), F_OK) == 0; ++attempt)
     suffix = ".damaged-" + utcStamp() + "-" + std::to_string(attempt);
-  if (auto kept = writeNew(database + suffix, *db); !kept) return std::move(kept).error();
-  if (!log->empty())
-    if (auto kept = writeNew(logPath + suffix, *log); !kept) return std::move(kept).error();
+  if (auto kept = writeNew(database + suffix, db->value_or("")); !kept) return std::move(kept).error();
+  if (!log.empty())
+    if (auto kept = writeNew(logPath + suffix, log); !kept) return std::move(kept).error();
   return true;
 }
 

@@ -2,16 +2,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "base/files.h"
 #include "vault/ring.h"
 
 namespace zembra::vault {
 namespace {
 
-Error fileError(const char* doing, const std::string& path, int code) {
-  return plainError(std::string(doing) + " " + path + ": " + std::strerror(code));
-}
+using files::fileError;
 
 // Items as files beside the data of a development data folder.
 class FolderRing final : public Ring {
@@ -19,27 +17,10 @@ class FolderRing final : public Ring {
   explicit FolderRing(std::string dir) : dir_(std::move(dir)) {}
 
   Result<std::string> Get(const std::string& name) override {
-    std::string file = path(name);
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) return taggedError(kNotFound);
-      return fileError("open", file, errno);
-    }
-    std::string text;
-    char chunk[4096];
-    while (true) {
-      ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int code = errno;
-        ::close(fd);
-        return fileError("read", file, code);
-      }
-      if (n == 0) break;
-      text.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return text;
+    auto text = files::readWhole(path(name));
+    if (!text) return std::move(text).error();
+    if (!*text) return taggedError(kNotFound);
+    return std::move(**text);
   }
 
   // Written beside the item, made durable, then renamed over it: a crash at
@@ -49,25 +30,15 @@ class FolderRing final : public Ring {
     std::string written = file + ".new";
     int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return fileError("open", written, errno);
-    auto failed = [&](const char* doing, const std::string& what) {
-      int code = errno;
-      if (fd >= 0) ::close(fd);
+    if (auto durable = files::writeDurably(fd, text, written); !durable) {
       ::unlink(written.c_str());
-      return fileError(doing, what, code);
-    };
-    for (size_t done = 0; done < text.size();) {
-      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return failed("write", written);
-      done += static_cast<size_t>(n);
+      return durable;
     }
-    if (::fsync(fd) != 0) return failed("sync", written);
-    if (::close(fd) != 0) {
-      fd = -1;
-      return failed("close", written);
+    if (::rename(written.c_str(), file.c_str()) != 0) {
+      int code = errno;
+      ::unlink(written.c_str());
+      return fileError("replace", file, code);
     }
-    fd = -1;
-    if (::rename(written.c_str(), file.c_str()) != 0) return failed("replace", file);
     // The rename itself must survive a crash too.
     int folder = ::open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
