@@ -349,10 +349,14 @@ HopTimings Exchange::timings(Clock::time_point hopStart) const {
     if (!isIpLiteral(connectedHost)) hop.dns = upTo(stamp(nameLookup));
     hop.connect = upTo(stamp(connect));
     if (tlsDone > 0) hop.tls = upTo(stamp(tlsDone));
+    // A new connection is ready once it is handed to the request; libcurl's
+    // own steps until then belong to making it.
+    *(hop.tls ? hop.tls : hop.connect) += upTo(requestAt);
   }
-  // A request without a body is written in one go as it starts. An answer
-  // that comes before the body is all written ends the sending phase there.
-  hop.sending = upTo(request_.body ? writtenAt_.value_or(answered) : requestAt);
+  // A request without a body is written in one go as it starts, so it has
+  // no Sending phase. An answer that comes before a body is all written ends
+  // the sending there.
+  if (request_.body) hop.sending = upTo(writtenAt_.value_or(answered));
   hop.waiting = upTo(answered);
   return hop;
 }

@@ -296,7 +296,7 @@ TEST(FailureRows, OneClientShuffledTwice) {
       std::thread canceller;
       if (row.cancel) {
         size_t before = trickle.received().size();
-        canceller = std::thread([&] {
+        canceller = std::thread([&, before] {
           while (trickle.received().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(2));
           context.cancel();
         });

@@ -35,7 +35,7 @@ std::string described(const send::Response& response) {
   return text + " of " + std::to_string(response.durationMs);
 }
 
-void expectSound(const send::Response& response, const std::string& given, bool reused) {
+void expectSound(const send::Response& response, const std::string& given, bool reused, bool withBody) {
   std::string what = given + ":" + described(response);
   std::vector<std::string> names = testing::phaseNames(response);
   std::vector<std::string> ordered;
@@ -51,6 +51,7 @@ void expectSound(const send::Response& response, const std::string& given, bool 
   double sending = phase(response, "Sending");
   if (sending >= 0) {
     EXPECT_GE(sending, 1.0) << what;
+    EXPECT_TRUE(withBody) << what << ": a request without a body is written as it starts";
   }
 }
 
@@ -81,7 +82,7 @@ TEST(Timing, WaitingIsTheServersPauseAndThePhasesAddUp) {
         for (bool reused : {false, true}) {
           auto response = testing::sendOnce(*client, request);
           ASSERT_TRUE(response.ok()) << what << ": " << response.error().message;
-          expectSound(*response, what + (reused ? ", reused connection" : ", new connection"), reused);
+          expectSound(*response, what + (reused ? ", reused connection" : ", new connection"), reused, size > 0);
         }
       }
     }
