@@ -130,7 +130,7 @@ std::vector<Header> headerList(const std::vector<Header>& received) {
     std::string name = std::move(entry.key);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    out.push_back({wireText(name), wireText(entry.header->value)});
+    out.push_back({wireText(std::move(name)), wireText(entry.header->value)});
   }
   return out;
 }

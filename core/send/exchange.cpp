@@ -38,7 +38,8 @@ bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
 // A status line as libcurl passes it on, in any letter case and with any
 // spaces between its parts ("HTTP/1.1 200 OK", "http/1.1  404", "HTTP/2 200 ").
 std::optional<int> statusOf(std::string_view line) {
-  if (line.size() < 5 || !equalsIgnoringCase(line.substr(0, 5), "HTTP/")) return std::nullopt;
+  if (line.size() < 5 || (line[0] | 0x20) != 'h' || !equalsIgnoringCase(line.substr(0, 5), "HTTP/"))
+    return std::nullopt;
   size_t at = line.find_first_of(" \t");
   if (at == std::string_view::npos) return 0;
   at = line.find_first_not_of(" \t", at);

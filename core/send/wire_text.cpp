@@ -4,8 +4,8 @@
 
 namespace zembra::send {
 
-std::string wireText(std::string_view bytes) {
-  if (simdjson::validate_utf8(bytes.data(), bytes.size())) return std::string(bytes);
+std::string wireText(std::string bytes) {
+  if (simdjson::validate_utf8(bytes.data(), bytes.size())) return bytes;
   std::string out;
   out.reserve(bytes.size() * 2);
   for (char c : bytes) {

@@ -9,6 +9,6 @@ namespace zembra::send {
 
 // The bytes as they are when they are UTF-8; otherwise each byte read as
 // Latin-1, as browsers read header bytes.
-std::string wireText(std::string_view bytes);
+std::string wireText(std::string bytes);
 
 }  // namespace zembra::send
