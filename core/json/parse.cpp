@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -67,19 +68,21 @@ std::optional<unsigned> hexUnit(std::string_view text, size_t at) {
 void replaceLoneSurrogates(std::string& text) {
   auto isHigh = [](std::optional<unsigned> u) { return u && *u >= 0xd800 && *u <= 0xdbff; };
   auto isLow = [](std::optional<unsigned> u) { return u && *u >= 0xdc00 && *u <= 0xdfff; };
-  for (size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size(); at = text.find('\\', at)) {
-    if (text[at + 1] != 'u') {
-      at += 2;  // any other escape, \\ included
+  for (size_t at = 0; at < text.size();) {
+    const void* found = ::memmem(text.data() + at, text.size() - at, "\\u", 2);
+    if (!found) return;
+    size_t escape = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    // A backslash after an odd run of them is itself escaped ("\\u" is a
+    // backslash and a letter u).
+    size_t before = 0;
+    while (before < escape && text[escape - before - 1] == '\\') ++before;
+    auto unit = before % 2 == 0 ? hexUnit(text, escape + 2) : std::nullopt;
+    if (isHigh(unit) && text.compare(escape + 6, 2, "\\u") == 0 && isLow(hexUnit(text, escape + 8))) {
+      at = escape + 12;
       continue;
     }
-    auto unit = hexUnit(text, at + 2);
-    bool paired = isHigh(unit) && text.compare(at + 6, 2, "\\u") == 0 && isLow(hexUnit(text, at + 8));
-    if (paired) {
-      at += 12;
-      continue;
-    }
-    if (isHigh(unit) || isLow(unit)) text.replace(at, 6, "\\ufffd");
-    at += 6;
+    if (isHigh(unit) || isLow(unit)) text.replace(escape, 6, "\\ufffd");
+    at = escape + 2;
   }
 }
 
