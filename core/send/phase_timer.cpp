@@ -28,8 +28,11 @@ std::vector<Phase> PhaseTimer::phases() const {
   if (sawDns_) out.push_back({"DNS", ms(dns_)});
   if (sawConnect_) out.push_back({"Connect", ms(connect_)});
   if (sawTls_) out.push_back({"TLS", ms(tls_)});
-  if (sending_ >= std::chrono::milliseconds(1)) out.push_back({"Sending", ms(sending_)});
-  if (sawWaiting_) out.push_back({"Waiting", ms(wait_)});
+  // Writing that took under a millisecond is not worth a phase of its own; it
+  // counts as waiting, so the phases still add up to the whole send.
+  const bool showSending = sending_ >= std::chrono::milliseconds(1);
+  if (showSending) out.push_back({"Sending", ms(sending_)});
+  if (sawWaiting_) out.push_back({"Waiting", ms(showSending ? wait_ : wait_ + sending_)});
   return out;
 }
 
