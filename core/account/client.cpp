@@ -42,12 +42,10 @@ std::optional<Error> serviceError(const std::string& body) {
 
 Result<std::unique_ptr<Client>> Client::New(std::string_view base, std::string_view version, std::string_view platform,
                                             std::shared_ptr<vault::Ring> ring, Clock now) {
-  auto checked = checkBase(base);
-  if (!checked) return std::move(checked).error();
+  auto checked = TRY(checkBase(base));
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return plainError("start the HTTP client");
   std::string agent = "Zembra Desktop/" + std::string(version) + " (" + std::string(platform) + ")";
-  return std::unique_ptr<Client>(
-      new Client(std::move(checked).value(), std::move(agent), std::move(ring), std::move(now)));
+  return std::unique_ptr<Client>(new Client(std::move(checked), std::move(agent), std::move(ring), std::move(now)));
 }
 
 Client::Client(std::string base, std::string agent, std::shared_ptr<vault::Ring> ring, Clock now)
@@ -113,18 +111,16 @@ void Client::replace(const std::string& token, const Session& session) {
 
 Status Client::forget(const std::string& token) {
   std::lock_guard lock(mu_);
-  auto stored = read();
-  if (!stored) return std::move(stored).error();
-  if (!stored->has_value() || (*stored)->token != token) return {};
+  auto stored = TRY(read());
+  if (!stored || stored->token != token) return {};
   return ring_->Delete(std::string(kSessionItem));
 }
 
 Result<User> Client::open(bridge::Context& context, std::string_view path, const json::Value& body) {
-  auto answer = call(context, "POST", path, {}, body, Answer::Wanted);
-  if (!answer) return std::move(answer).error();
-  auto token = readText(*answer, "token");
-  auto user = readUser(answer->find("user"));
-  auto expiry = readExpiry(*answer);
+  auto answer = TRY(call(context, "POST", path, {}, body, Answer::Wanted));
+  auto token = readText(answer, "token");
+  auto user = readUser(answer.find("user"));
+  auto expiry = readExpiry(answer);
   if (!token || !user || !expiry || token->empty() || user->id.empty()) return notUnderstoodError();
 
   Session session{*token, *expiry, *user};
@@ -134,22 +130,20 @@ Result<User> Client::open(bridge::Context& context, std::string_view path, const
 }
 
 Result<std::optional<User>> Client::Current() {
-  auto session = load();
-  if (!session) return std::move(session).error();
-  if (!session->has_value()) return std::optional<User>();
-  return std::optional<User>((*session)->user);
+  auto session = TRY(load());
+  if (!session) return std::optional<User>();
+  return std::optional<User>(session->user);
 }
 
 Result<std::optional<User>> Client::Check(bridge::Context& context) {
-  auto loaded = load();
-  if (!loaded) return std::move(loaded).error();
-  if (!loaded->has_value()) return std::optional<User>();
-  const Session stored = **loaded;
+  auto loaded = TRY(load());
+  if (!loaded) return std::optional<User>();
+  const Session stored = std::move(*loaded);
 
   auto answer = call(context, "GET", "/api/v1/auth/session", stored.token, std::nullopt, Answer::Wanted);
   if (!answer) {
     if (answer.error().code == "unauthenticated") {
-      if (auto forgotten = forget(stored.token); !forgotten) return std::move(forgotten).error();
+      TRY(forget(stored.token));
       return std::optional<User>();
     }
     return std::optional<User>(stored.user);
@@ -183,12 +177,11 @@ Result<User> Client::SignIn(bridge::Context& context, std::string_view email, st
 
 Result<Challenge> Client::StartCode(bridge::Context& context, std::string_view email, std::string_view botToken) {
   auto body = textObject({{"email", trimmed(email)}, {"turnstileToken", botToken}});
-  auto answer = call(context, "POST", "/api/v1/auth/email/start", {}, body, Answer::Wanted);
-  if (!answer) return std::move(answer).error();
-  auto id = readText(*answer, "challengeId");
+  auto answer = TRY(call(context, "POST", "/api/v1/auth/email/start", {}, body, Answer::Wanted));
+  auto id = readText(answer, "challengeId");
   if (!id || id->empty()) return notUnderstoodError();
   Challenge challenge{*id, 0};
-  if (const json::Value* wait = answer->find("resendAfterS"); wait && !wait->isNull()) {
+  if (const json::Value* wait = answer.find("resendAfterS"); wait && !wait->isNull()) {
     auto seconds = wait->toInt();
     if (!seconds) return notUnderstoodError();
     challenge.resendAfterSeconds = *seconds;
@@ -206,7 +199,7 @@ Status Client::SignOut(bridge::Context& context) {
   auto loaded = load();
   {
     std::lock_guard lock(mu_);
-    if (auto deleted = ring_->Delete(std::string(kSessionItem)); !deleted) return std::move(deleted).error();
+    TRY(ring_->Delete(std::string(kSessionItem)));
   }
   if (loaded && loaded->has_value()) {
     // The service is told as a courtesy; the session is already gone here.

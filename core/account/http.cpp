@@ -139,7 +139,7 @@ Result<HttpAnswer> exchange(bridge::Context& context, const HttpRequest& request
     if (!add(line)) return plainError("set up the account request: out of memory");
 
   Sink sink;
-  if (auto ok = configure(easy.get(), request, headers.get(), sink); !ok) return std::move(ok).error();
+  TRY(configure(easy.get(), request, headers.get(), sink));
 
   auto interrupt = std::make_shared<Interrupt>();
   interrupt->multi = multi.get();

@@ -173,13 +173,10 @@ Result<std::string> readText(const json::Value& object, std::string_view key) {
 Result<User> readUser(const json::Value* value) {
   if (!value || value->isNull()) return User{};
   if (!value->isObject()) return unreadable("user");
-  auto id = readText(*value, "id");
-  if (!id) return std::move(id).error();
-  auto name = readText(*value, "name");
-  if (!name) return std::move(name).error();
-  auto email = readText(*value, "email");
-  if (!email) return std::move(email).error();
-  return User{*id, *name, *email};
+  auto id = TRY(readText(*value, "id"));
+  auto name = TRY(readText(*value, "name"));
+  auto email = TRY(readText(*value, "email"));
+  return User{std::move(id), std::move(name), std::move(email)};
 }
 
 Result<Instant> readExpiry(const json::Value& answer) {

@@ -14,14 +14,11 @@ namespace {
 
 Error notLoaded() { return plainError("the workspace is not loaded"); }
 
-Result<json::Value> userValue(Result<account::User> user) {
-  if (!user) return std::move(user).error();
-  return account::toJson(*user);
-}
+Result<json::Value> userValue(Result<account::User> user) { return account::toJson(TRY(std::move(user))); }
 
 Result<json::Value> userOrNothing(Result<std::optional<account::User>> user) {
-  if (!user) return std::move(user).error();
-  return user->has_value() ? account::toJson(**user) : json::Value(nullptr);
+  auto found = TRY(std::move(user));
+  return found ? account::toJson(*found) : json::Value(nullptr);
 }
 
 std::string lastPathElement(const std::string& name) {
@@ -76,14 +73,11 @@ App::App(Locations locations, Addresses addresses, Platform platform, std::uniqu
       vault_(std::move(vault)) {}
 
 Result<std::optional<json::Value>> App::Send(bridge::Context& context, const json::Value& request) {
-  auto parsed = send::requestFromJson(request);
-  if (!parsed) return std::move(parsed).error();
-  auto response = client_->Send(context, std::move(parsed).value());
+  auto response = client_->Send(context, TRY(send::requestFromJson(request)));
   // The interface that cancelled has given up on the call: whatever the
   // engine answered, it gets nothing.
   if (context.cancelled()) return std::optional<json::Value>();
-  if (!response) return std::move(response).error();
-  return std::optional<json::Value>(send::toJson(std::move(response).value()));
+  return std::optional<json::Value>(send::toJson(TRY(std::move(response))));
 }
 
 void App::preload() {
@@ -127,11 +121,7 @@ Result<json::Value> App::Load(bool dropLocked) {
     return std::move(preloaded->record);
   }
   if (preloaded && preloaded->store) (void)preloaded->store->Close();
-  if (!store_) {
-    auto opened = openStore(locations_.dataDir, *vault_);
-    if (!opened) return std::move(opened).error();
-    store_ = std::move(opened).value();
-  }
+  if (!store_) store_ = TRY(openStore(locations_.dataDir, *vault_));
   return recordOf(*store_, dropLocked);
 }
 
@@ -140,18 +130,16 @@ Status App::Save(const json::Value& record) {
   dropPreloaded();  // a Save before the page's first Load must not leave that Load an older copy
   std::lock_guard lock(mu_);
   if (!store_) return notLoaded();
-  if (!workspace) return std::move(workspace).error();
-  return store_->Save(*workspace);
+  return store_->Save(TRY(std::move(workspace)));
 }
 
 Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& contentBase64) {
-  auto bytes = base64::decode(contentBase64);
-  if (!bytes) return std::move(bytes).error();
+  auto bytes = TRY(base64::decode(contentBase64));
   if (!platform_.chooseSavePath) return plainError("open the save dialog: no window to attach it to");
   auto chosen = platform_.chooseSavePath(lastPathElement(suggestedName));
   if (!chosen) return wrapError("open the save dialog", std::move(chosen).error());
   if (!chosen->has_value()) return false;
-  if (auto written = writeFile(**chosen, *bytes); !written) return std::move(written).error();
+  TRY(writeFile(**chosen, bytes));
   return true;
 }
 
@@ -162,9 +150,7 @@ Result<json::Value> App::SignIn(bridge::Context& context, const std::string& ema
 }
 Result<json::Value> App::StartEmailCode(bridge::Context& context, const std::string& email,
                                         const std::string& botToken) {
-  auto challenge = account_->StartCode(context, email, botToken);
-  if (!challenge) return std::move(challenge).error();
-  return account::toJson(*challenge);
+  return account::toJson(TRY(account_->StartCode(context, email, botToken)));
 }
 Result<json::Value> App::VerifyEmailCode(bridge::Context& context, const std::string& challengeId,
                                          const std::string& code, const std::string& password) {

@@ -24,25 +24,25 @@ Result<Value> toValue(Result<std::optional<Value>> result) {
 
 void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   dispatcher.add("Send", [&app](Context& context, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("Send", args, 1); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("Send", args, 1));
     auto request = bridge::objectArgument("Send", args, 0);
     if (!request) return std::move(request).error();
     return toValue(app.Send(context, **request));
   });
   dispatcher.add("Load", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("Load", args, 1); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("Load", args, 1));
     auto dropLocked = bridge::boolArgument("Load", args, 0);
     if (!dropLocked) return std::move(dropLocked).error();
     return app.Load(*dropLocked);
   });
   dispatcher.add("Save", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("Save", args, 1); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("Save", args, 1));
     auto workspace = bridge::objectArgument("Save", args, 0);
     if (!workspace) return std::move(workspace).error();
     return toValue(app.Save(**workspace));
   });
   dispatcher.add("SaveFile", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("SaveFile", args, 2); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("SaveFile", args, 2));
     auto name = bridge::stringArgument("SaveFile", args, 0);
     if (!name) return std::move(name).error();
     auto content = bridge::stringArgument("SaveFile", args, 1);
@@ -52,15 +52,15 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     return Value(*saved);
   });
   dispatcher.add("Account", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("Account", args, 0); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("Account", args, 0));
     return app.Account();
   });
   dispatcher.add("CheckAccount", [&app](Context& context, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("CheckAccount", args, 0); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("CheckAccount", args, 0));
     return app.CheckAccount(context);
   });
   dispatcher.add("SignIn", [&app](Context& context, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("SignIn", args, 2); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("SignIn", args, 2));
     auto email = bridge::stringArgument("SignIn", args, 0);
     if (!email) return std::move(email).error();
     auto password = bridge::stringArgument("SignIn", args, 1);
@@ -68,7 +68,7 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     return app.SignIn(context, *email, *password);
   });
   dispatcher.add("StartEmailCode", [&app](Context& context, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("StartEmailCode", args, 2); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("StartEmailCode", args, 2));
     auto email = bridge::stringArgument("StartEmailCode", args, 0);
     if (!email) return std::move(email).error();
     auto token = bridge::stringArgument("StartEmailCode", args, 1);
@@ -76,7 +76,7 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     return app.StartEmailCode(context, *email, *token);
   });
   dispatcher.add("VerifyEmailCode", [&app](Context& context, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("VerifyEmailCode", args, 3); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("VerifyEmailCode", args, 3));
     auto challenge = bridge::stringArgument("VerifyEmailCode", args, 0);
     if (!challenge) return std::move(challenge).error();
     auto code = bridge::stringArgument("VerifyEmailCode", args, 1);
@@ -86,19 +86,19 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     return app.VerifyEmailCode(context, *challenge, *code, *password);
   });
   dispatcher.add("SignOut", [&app](Context& context, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("SignOut", args, 0); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("SignOut", args, 0));
     return toValue(app.SignOut(context));
   });
   dispatcher.add("WebApp", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("WebApp", args, 0); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("WebApp", args, 0));
     return Value(app.WebApp());
   });
   dispatcher.add("OpenSignUp", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("OpenSignUp", args, 0); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("OpenSignUp", args, 0));
     return toValue(app.OpenSignUp());
   });
   dispatcher.add("OpenForgotPassword", [&app](Context&, const Array& args) -> Result<Value> {
-    if (auto ok = bridge::expectCount("OpenForgotPassword", args, 0); !ok) return std::move(ok).error();
+    TRY(bridge::expectCount("OpenForgotPassword", args, 0));
     return toValue(app.OpenForgotPassword());
   });
 }

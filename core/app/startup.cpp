@@ -17,25 +17,20 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
       return processEnvironment(name);
     };
   }
-  auto where = locations(lookup);
-  if (!where) return std::move(where).error();
+  auto where = TRY(locations(lookup));
 
   Addresses addresses{options.webAppUrl.value_or(build::kWebAppUrl), options.accountUrl.value_or(build::kAccountUrl)};
-  auto policy = policy::contentSecurityPolicy(addresses.webApp);
-  if (!policy) return std::move(policy).error();
+  auto policy = TRY(policy::contentSecurityPolicy(addresses.webApp));
 
-  auto ring = vault::ringFor(*where);
-  auto account = account::Client::New(addresses.account, kVersion, kPlatformWord, ring);
-  if (!account) return std::move(account).error();
-
-  auto client = send::Client::New("Zembra/" + std::string(kVersion));
-  if (!client) return std::move(client).error();
+  auto ring = vault::ringFor(where);
+  auto account = TRY(account::Client::New(addresses.account, kVersion, kPlatformWord, ring));
+  auto client = TRY(send::Client::New("Zembra/" + std::string(kVersion)));
 
   auto keyVault = std::make_unique<vault::Vault>(ring);
 
-  auto app = std::make_unique<App>(*where, std::move(addresses), std::move(platform), std::move(account).value(),
-                                   std::move(client).value(), std::move(keyVault));
-  return Services{std::move(where).value(), std::move(policy).value(), std::move(app)};
+  auto app = std::make_unique<App>(where, std::move(addresses), std::move(platform), std::move(account),
+                                   std::move(client), std::move(keyVault));
+  return Services{std::move(where), std::move(policy), std::move(app)};
 }
 
 void logStartFailure(const std::string& message) {

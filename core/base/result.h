@@ -89,6 +89,7 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
+  void value() const { assert(ok()); }  // for TRY, which takes a value from either form
   const Error& error() const& {
     assert(failed_);
     return error_;
@@ -106,3 +107,13 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 }  // namespace zembra
+
+// Passes an error up: `auto rows = TRY(readRows(db));` is the Result's value,
+// or returns its error from the enclosing function; `TRY(write(db));` does the
+// same for a Status. A statement expression, as GCC and Clang both have.
+#define TRY(expression)                                      \
+  ({                                                         \
+    auto try_result_ = (expression);                         \
+    if (!try_result_) return std::move(try_result_).error(); \
+    std::move(try_result_).value();                          \
+  })

@@ -67,14 +67,8 @@ ScriptEngine::~ScriptEngine() = default;
 
 Status ScriptEngine::ensureHelper() {
   if (helper_) return {};
-  if (options_.helperPath.empty()) {
-    auto found = findHelper();
-    if (!found) return std::move(found).error();
-    options_.helperPath = std::move(found).value();
-  }
-  auto started = HelperProcess::start(options_.helperPath, options_.startTimeout);
-  if (!started) return std::move(started).error();
-  helper_ = std::move(started).value();
+  if (options_.helperPath.empty()) options_.helperPath = TRY(findHelper());
+  helper_ = TRY(HelperProcess::start(options_.helperPath, options_.startTimeout));
   return {};
 }
 

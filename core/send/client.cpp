@@ -28,9 +28,8 @@ Result<std::unique_ptr<Client>> Client::New(std::string userAgent) {
 
 Result<std::unique_ptr<Client>> Client::New(ClientOptions options) {
   if (!options.environment) options.environment = processVariable;
-  auto engine = Engine::start();
-  if (!engine) return std::move(engine).error();
-  return std::unique_ptr<Client>(new Client(std::move(options), std::move(engine).value()));
+  auto engine = TRY(Engine::start());
+  return std::unique_ptr<Client>(new Client(std::move(options), std::move(engine)));
 }
 
 Client::Client(ClientOptions options, std::shared_ptr<Engine> engine)
@@ -43,8 +42,7 @@ Result<Response> Client::Send(bridge::Context& context, Request request) {
   const auto deadline = start + options_.deadline;
   const std::string sentUrl = request.url;
   const bool hasSecrets = request.hasSecrets;
-  auto first = buildRequest(options_.userAgent, std::move(request));
-  if (!first) return std::move(first).error();
+  Prepared current = TRY(buildRequest(options_.userAgent, std::move(request)));
 
   auto signal = std::make_shared<SendSignal>();
   // The callback may run on another thread after this send has returned, so
@@ -55,7 +53,6 @@ Result<Response> Client::Send(bridge::Context& context, Request request) {
   });
 
   PhaseTimer timer;
-  Prepared current = std::move(first).value();
   Clock::time_point hopStart = start;
   for (int followed = 0;; ++followed) {
     if (signal->cancelled) return explainCause(taggedError(kCancelledSend), sentUrl);

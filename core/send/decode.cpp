@@ -60,10 +60,10 @@ class InflateLayer : public Layer {
       if (!prefix_.empty()) {
         std::string joined = std::move(prefix_);
         joined.append(bytes);
-        if (auto opened = open(joined); !opened) return opened;
+        TRY(open(joined));
         return inflateSome(joined);
       }
-      if (auto opened = open(bytes); !opened) return opened;
+      TRY(open(bytes));
     }
     return inflateSome(bytes);
   }
@@ -72,8 +72,8 @@ class InflateLayer : public Layer {
     if (!open_ && !prefix_.empty()) {
       // One byte of deflate data: raw deflate, and certainly cut short.
       std::string pending = std::move(prefix_);
-      if (auto opened = open(pending); !opened) return opened;
-      if (auto fed = inflateSome(pending); !fed) return fed;
+      TRY(open(pending));
+      TRY(inflateSome(pending));
     }
     // A gzip header that never completed: not gzip data that was cut short,
     // but no gzip data at all.
@@ -118,8 +118,7 @@ class InflateLayer : public Layer {
       stream_.avail_out = static_cast<uInt>(out_.size());
       int rc = inflate(&stream_, Z_NO_FLUSH);
       size_t produced = out_.size() - stream_.avail_out;
-      if (produced > 0)
-        if (auto written = next_.write({out_.data(), produced}); !written) return written;
+      if (produced > 0) TRY(next_.write({out_.data(), produced}));
       if (rc == Z_STREAM_END) {
         // gzip allows several members one after another; deflate ends here.
         if (wrapping_ == Wrapping::Gzip && stream_.avail_in > 0) {
@@ -176,8 +175,7 @@ class BrotliLayer : public Layer {
       BrotliDecoderResult rc =
           BrotliDecoderDecompressStream(state_, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
       size_t produced = out_.size() - availableOut;
-      if (produced > 0)
-        if (auto written = next_.write({out_.data(), produced}); !written) return written;
+      if (produced > 0) TRY(next_.write({out_.data(), produced}));
       if (rc == BROTLI_DECODER_RESULT_ERROR)
         return plainError(std::string("brotli: ") + BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state_)));
       if (rc == BROTLI_DECODER_RESULT_SUCCESS) {
@@ -220,8 +218,7 @@ class ZstdLayer : public Layer {
       ZSTD_outBuffer out{out_.data(), out_.size(), 0};
       size_t rc = ZSTD_decompressStream(stream_, &out, &in);
       if (ZSTD_isError(rc)) return plainError(std::string("zstd: ") + ZSTD_getErrorName(rc));
-      if (out.pos > 0)
-        if (auto written = next_.write({out_.data(), out.pos}); !written) return written;
+      if (out.pos > 0) TRY(next_.write({out_.data(), out.pos}));
       frameDone_ = rc == 0;
       // Done with this input once it is used up and nothing is left to flush.
       if (in.pos == in.size && out.pos < out.size) return {};
@@ -295,15 +292,14 @@ Status BodyReader::write(std::string_view raw) {
 }
 
 Status BodyReader::finish() {
-  for (auto& layer : layers_)
-    if (auto done = layer->finish(); !done) return done;
+  for (auto& layer : layers_) TRY(layer->finish());
   return {};
 }
 
 Result<std::string> readBody(const std::vector<std::string>& contentEncoding, std::string_view raw, size_t limit) {
   BodyReader reader(contentEncoding, limit);
-  if (auto written = reader.write(raw); !written) return std::move(written).error();
-  if (auto finished = reader.finish(); !finished) return std::move(finished).error();
+  TRY(reader.write(raw));
+  TRY(reader.finish());
   return reader.take();
 }
 

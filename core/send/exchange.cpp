@@ -76,7 +76,7 @@ Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepare
   exchange->transfer_.easy = engine.acquire();
   if (!exchange->transfer_.easy) return plainError("start the transfer: libcurl cannot allocate");
   exchange->transfer_.signal = std::move(signal);
-  if (auto configured = exchange->configure(); !configured) return std::move(configured).error();
+  TRY(exchange->configure());
   return exchange;
 }
 

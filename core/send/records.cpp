@@ -20,22 +20,16 @@ Result<std::string> textMember(const json::Value& object, std::string_view key, 
 Result<Request> requestFromJson(const json::Value& value) {
   if (!value.isObject()) return badField("the request must be an object");
   Request request;
-  auto method = textMember(value, "method", false);
-  if (!method) return std::move(method).error();
-  request.method = std::move(method).value();
-  auto url = textMember(value, "url", true);
-  if (!url) return std::move(url).error();
-  request.url = std::move(url).value();
+  request.method = TRY(textMember(value, "method", false));
+  request.url = TRY(textMember(value, "url", true));
 
   if (const json::Value* headers = value.find("headers"); headers && !headers->isNull()) {
     if (!headers->isArray()) return badField("headers must be a list");
     for (const json::Value& row : headers->asArray()) {
       if (!row.isObject()) return badField("each header must be an object");
-      auto name = textMember(row, "name", true);
-      if (!name) return std::move(name).error();
-      auto text = textMember(row, "value", false);
-      if (!text) return std::move(text).error();
-      request.headers.push_back({std::move(name).value(), std::move(text).value()});
+      auto name = TRY(textMember(row, "name", true));
+      auto text = TRY(textMember(row, "value", false));
+      request.headers.push_back({std::move(name), std::move(text)});
     }
   }
   if (const json::Value* body = value.find("body"); body && !body->isNull()) {

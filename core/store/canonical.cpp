@@ -8,9 +8,8 @@
 namespace zembra::store {
 
 Result<json::Value> decode(std::string_view text) {
-  auto value = json::parse(text);
-  if (!value) return std::move(value).error();
-  if (!value->isObject()) return plainError("a document is not a JSON object");
+  auto value = TRY(json::parse(text));
+  if (!value.isObject()) return plainError("a document is not a JSON object");
   return value;
 }
 

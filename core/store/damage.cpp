@@ -103,20 +103,16 @@ Result<bool> keepDamagedCopies(const std::string& database, bool existed) {
   struct stat info {};
   if (::stat(database.c_str(), &info) != 0) return fileError("look at", database, errno);
   std::string logPath = database + "-wal";
-  auto read = files::readWhole(logPath);
-  if (!read) return std::move(read).error();
-  std::string log = read->value_or("");
+  std::string log = TRY(files::readWhole(logPath)).value_or("");
   bool emptied = existed && info.st_size == 0;
   if (!emptied && !logIsDamaged(log)) return false;
 
-  auto db = files::readWhole(database);
-  if (!db) return std::move(db).error();
+  auto db = TRY(files::readWhole(database));
   std::string suffix = ".damaged-" + utcStamp();
   for (int attempt = 2; ::access((database + suffix).c_str(), F_OK) == 0; ++attempt)
     suffix = ".damaged-" + utcStamp() + "-" + std::to_string(attempt);
-  if (auto kept = writeNew(database + suffix, db->value_or("")); !kept) return std::move(kept).error();
-  if (!log.empty())
-    if (auto kept = writeNew(logPath + suffix, log); !kept) return std::move(kept).error();
+  TRY(writeNew(database + suffix, db.value_or("")));
+  if (!log.empty()) TRY(writeNew(logPath + suffix, log));
   return true;
 }
 

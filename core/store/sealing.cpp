@@ -92,10 +92,8 @@ Result<std::vector<std::string>> sealSecrets(vault::Vault& vault, std::string_vi
     json::Value* member = slot.holder->find(slot.field);
     if (!member || !member->isString() || member->asString().empty() || isVariableReference(member->asString()))
       continue;
-    auto sealed = vault.Seal(member->asString(), associated);
-    if (!sealed) return std::move(sealed).error();
     json::Value envelope{json::Object{}};
-    envelope.set(kEnvelope, std::move(sealed).value());
+    envelope.set(kEnvelope, TRY(vault.Seal(member->asString(), associated)));
     plain.push_back(std::move(member->asString()));
     *member = std::move(envelope);
   }
@@ -122,11 +120,10 @@ bool leavesSecretBehind(std::string_view previous, const std::vector<std::string
 
 Result<Opened> openSecrets(vault::Vault& vault, std::string_view kind, std::string_view id, std::string_view data,
                            DropLocked dropLocked) {
-  auto document = decode(data);
-  if (!document) return std::move(document).error();
+  auto document = TRY(decode(data));
   std::string associated = associatedData(kind, id);
   Opened opened;
-  for (const SecretSlot& slot : secretSlots(kind, *document)) {
+  for (const SecretSlot& slot : secretSlots(kind, document)) {
     json::Value* member = slot.holder->find(slot.field);
     if (!member || !member->isObject()) continue;
     // An object without a string "$sealed" is a sealed value that does not open.
@@ -145,7 +142,7 @@ Result<Opened> openSecrets(vault::Vault& vault, std::string_view kind, std::stri
       return error;
     }
   }
-  opened.text = encode(*document);
+  opened.text = encode(document);
   return opened;
 }
 

@@ -50,8 +50,7 @@ Result<bool> Statement::step() {
 }
 
 Status Statement::run() {
-  auto stepped = step();
-  if (!stepped) return std::move(stepped).error();
+  TRY(step());
   return {};
 }
 

@@ -45,28 +45,19 @@ Status createOwnerOnly(const std::string& path) {
 }
 
 Result<int64_t> userVersion(sqlite3* db) {
-  auto statement = Statement::prepare(db, "PRAGMA user_version");
-  if (!statement) return std::move(statement).error();
-  auto row = statement->step();
-  if (!row) return std::move(row).error();
-  return *row ? statement->integer(0) : 0;
+  auto statement = TRY(Statement::prepare(db, "PRAGMA user_version"));
+  return TRY(statement.step()) ? statement.integer(0) : 0;
 }
 
 Result<bool> bothTablesExist(sqlite3* db) {
-  auto statement =
-      Statement::prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('items', 'meta')");
-  if (!statement) return std::move(statement).error();
-  auto row = statement->step();
-  if (!row) return std::move(row).error();
-  return *row && statement->integer(0) == 2;
+  auto statement = TRY(
+      Statement::prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('items', 'meta')"));
+  return TRY(statement.step()) && statement.integer(0) == 2;
 }
 
 Result<std::string> journalMode(sqlite3* db) {
-  auto statement = Statement::prepare(db, "PRAGMA journal_mode");
-  if (!statement) return std::move(statement).error();
-  auto row = statement->step();
-  if (!row) return std::move(row).error();
-  return *row ? std::string(statement->text(0)) : std::string();
+  auto statement = TRY(Statement::prepare(db, "PRAGMA journal_mode"));
+  return TRY(statement.step()) ? std::string(statement.text(0)) : std::string();
 }
 
 // The version is checked before anything is written, so a file of a newer
@@ -74,25 +65,17 @@ Result<std::string> journalMode(sqlite3* db) {
 // that is already as it should be is not written at all, so it opens on a
 // full disk.
 Status migrate(sqlite3* db) {
-  auto version = userVersion(db);
-  if (!version) return std::move(version).error();
-  if (*version > kSchemaVersion)
+  int64_t version = TRY(userVersion(db));
+  if (version > kSchemaVersion)
     return plainError("this workspace was saved by a newer version of Zembra. Update the app to open it");
-  auto mode = journalMode(db);
-  if (!mode) return std::move(mode).error();
-  if (*mode != "wal")
-    if (auto wal = execute(db, "PRAGMA journal_mode = WAL"); !wal) return wal;
-  auto tables = bothTablesExist(db);
-  if (!tables) return std::move(tables).error();
-  if (*version == kSchemaVersion && *tables) return {};
-  if (auto created =
-          execute(db,
-                  "CREATE TABLE IF NOT EXISTS items ("
-                  "kind TEXT NOT NULL, id TEXT NOT NULL, position INTEGER NOT NULL, data TEXT NOT NULL, "
-                  "PRIMARY KEY (kind, id)) WITHOUT ROWID;"
-                  "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;");
-      !created)
-    return created;
+  if (TRY(journalMode(db)) != "wal") TRY(execute(db, "PRAGMA journal_mode = WAL"));
+  bool tables = TRY(bothTablesExist(db));
+  if (version == kSchemaVersion && tables) return {};
+  TRY(execute(db,
+              "CREATE TABLE IF NOT EXISTS items ("
+              "kind TEXT NOT NULL, id TEXT NOT NULL, position INTEGER NOT NULL, data TEXT NOT NULL, "
+              "PRIMARY KEY (kind, id)) WITHOUT ROWID;"
+              "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;"));
   return execute(db, "PRAGMA user_version = 1");
 }
 
@@ -130,37 +113,33 @@ struct Store::Run {
 };
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, vault::Vault& vault) {
-  if (auto made = makeFolders(dir); !made) return std::move(made).error();
+  TRY(makeFolders(dir));
   std::string path = dir;
   if (path.back() != '/') path += '/';
   path += kDatabaseFile;
   bool existed = ::access(path.c_str(), F_OK) == 0;
-  if (auto created = createOwnerOnly(path); !created) return std::move(created).error();
+  TRY(createOwnerOnly(path));
   auto damaged = keepDamagedCopies(path, existed);
   if (!damaged) return wrapError("keep a copy of the damaged workspace", std::move(damaged).error());
 
-  auto db = openDatabase(path);
-  if (!db) return std::move(db).error();
-  if (sqlite3_busy_timeout(db->get(), 5000) != SQLITE_OK) return sqliteError(db->get());
+  auto db = TRY(openDatabase(path));
+  if (sqlite3_busy_timeout(db.get(), 5000) != SQLITE_OK) return sqliteError(db.get());
   // Deleted content is overwritten, so a row rewritten or removed leaves
   // nothing of itself behind in the file.
-  if (auto secure = execute(db->get(), "PRAGMA secure_delete = ON"); !secure) return std::move(secure).error();
-  if (auto migrated = migrate(db->get()); !migrated) return std::move(migrated).error();
-  return std::unique_ptr<Store>(new Store(std::move(db).value(), vault, *damaged));
+  TRY(execute(db.get(), "PRAGMA secure_delete = ON"));
+  TRY(migrate(db.get()));
+  return std::unique_ptr<Store>(new Store(std::move(db), vault, *damaged));
 }
 
 Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, RowStates& states,
                        DropLocked dropLocked) {
-  auto select = Statement::prepare(db_.get(), "SELECT id, position, data FROM items WHERE kind = ?1 ORDER BY position");
-  if (!select) return std::move(select).error();
-  select->bind(1, kind);
-  while (true) {
-    auto row = select->step();
-    if (!row) return std::move(row).error();
-    if (!*row) return {};
-    std::string id(select->text(0));
-    int64_t position = select->integer(1);
-    auto opened = openSecrets(vault_, kind, id, select->text(2), dropLocked);
+  auto select =
+      TRY(Statement::prepare(db_.get(), "SELECT id, position, data FROM items WHERE kind = ?1 ORDER BY position"));
+  select.bind(1, kind);
+  while (TRY(select.step())) {
+    std::string id(select.text(0));
+    int64_t position = select.integer(1);
+    auto opened = openSecrets(vault_, kind, id, select.text(2), dropLocked);
     if (!opened) {
       if (opened.error().is(kLocked)) return std::move(opened).error();
       return wrapError("read the row " + std::string(kind) + "/" + id, std::move(opened).error());
@@ -170,6 +149,7 @@ Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, Ro
     if (!opened->dropped) states[{std::string(kind), id}] = RowState{sha256(opened->text), position};
     list.push_back(std::move(opened->text));
   }
+  return {};
 }
 
 Result<Workspace> Store::Load(DropLocked dropLocked) {
@@ -181,16 +161,11 @@ Result<Workspace> Store::Load(DropLocked dropLocked) {
   workspace.meta = "null";
   workspace.damaged = damaged_;
   RowStates states;
-  for (size_t k = 0; k < kKinds.size(); ++k)
-    if (auto loaded = loadKind(kKinds[k], workspace.lists[k], states, dropLocked); !loaded)
-      return std::move(loaded).error();
+  for (size_t k = 0; k < kKinds.size(); ++k) TRY(loadKind(kKinds[k], workspace.lists[k], states, dropLocked));
 
-  auto meta = Statement::prepare(db_.get(), "SELECT data FROM meta WHERE key = 'state'");
-  if (!meta) return std::move(meta).error();
-  auto row = meta->step();
-  if (!row) return std::move(row).error();
-  if (*row) {
-    workspace.meta = std::string(meta->text(0));
+  auto meta = TRY(Statement::prepare(db_.get(), "SELECT data FROM meta WHERE key = 'state'"));
+  if (TRY(meta.step())) {
+    workspace.meta = std::string(meta.text(0));
     if (auto parsed = json::parse(workspace.meta); !parsed)
       return wrapError("read the saved state", std::move(parsed).error());
   }
@@ -202,9 +177,7 @@ Result<Workspace> Store::Load(DropLocked dropLocked) {
 Result<bool> Store::rewriteLeavesSecret(Run& run, const RowKey& key, const std::vector<std::string>& sealed) {
   run.previous.reset();
   run.previous.bind(1, key.first).bind(2, key.second);
-  auto row = run.previous.step();
-  if (!row) return std::move(row).error();
-  if (!*row) return false;
+  if (!TRY(run.previous.step())) return false;
   std::string_view data = run.previous.text(0);
   if (sealed.empty() && !holdsSealedValues(data)) return false;
   return leavesSecretBehind(data, sealed);
@@ -242,40 +215,26 @@ Status Store::saveRow(Run& run, std::string_view kind, int64_t position, std::st
     run.move.reset();
     return run.move.bind(1, position).bind(2, kind).bind(3, id).run();
   }
-  auto sealed = sealSecrets(vault_, kind, id, *document);
-  if (!sealed) return std::move(sealed).error();
-  if (!run.leavesSecret) {
-    auto leaves = rewriteLeavesSecret(run, key, *sealed);
-    if (!leaves) return std::move(leaves).error();
-    run.leavesSecret = *leaves;
-  }
+  auto sealed = TRY(sealSecrets(vault_, kind, id, *document));
+  if (!run.leavesSecret) run.leavesSecret = TRY(rewriteLeavesSecret(run, key, sealed));
   std::string data = encode(*document);
   run.write.reset();
   return run.write.bind(1, kind).bind(2, id).bind(3, position).bind(4, data).run();
 }
 
 Status Store::deleteMissing(Run& run) {
-  auto select = Statement::prepare(db_.get(), "SELECT kind, id FROM items");
-  if (!select) return std::move(select).error();
+  auto select = TRY(Statement::prepare(db_.get(), "SELECT kind, id FROM items"));
   std::vector<RowKey> missing;
-  while (true) {
-    auto row = select->step();
-    if (!row) return std::move(row).error();
-    if (!*row) break;
-    RowKey key{std::string(select->text(0)), std::string(select->text(1))};
+  while (TRY(select.step())) {
+    RowKey key{std::string(select.text(0)), std::string(select.text(1))};
     if (!run.states.contains(key) && !run.kept.contains(key)) missing.push_back(std::move(key));
   }
   if (missing.empty()) return {};
-  auto remove = Statement::prepare(db_.get(), "DELETE FROM items WHERE kind = ?1 AND id = ?2");
-  if (!remove) return std::move(remove).error();
+  auto remove = TRY(Statement::prepare(db_.get(), "DELETE FROM items WHERE kind = ?1 AND id = ?2"));
   for (const RowKey& key : missing) {
-    if (!run.leavesSecret) {
-      auto leaves = rewriteLeavesSecret(run, key, {});
-      if (!leaves) return std::move(leaves).error();
-      run.leavesSecret = *leaves;
-    }
-    remove->reset();
-    if (auto removed = remove->bind(1, key.first).bind(2, key.second).run(); !removed) return removed;
+    if (!run.leavesSecret) run.leavesSecret = TRY(rewriteLeavesSecret(run, key, {}));
+    remove.reset();
+    TRY(remove.bind(1, key.first).bind(2, key.second).run());
   }
   return {};
 }
@@ -284,32 +243,28 @@ Status Store::saveInTransaction(const Workspace& workspace, Run& run) {
   for (size_t k = 0; k < kKinds.size(); ++k) {
     const auto& list = workspace.lists[k];
     for (size_t position = 0; position < list.size(); ++position)
-      if (auto saved = saveRow(run, kKinds[k], static_cast<int64_t>(position), list[position]); !saved) return saved;
+      TRY(saveRow(run, kKinds[k], static_cast<int64_t>(position), list[position]));
   }
-  if (auto deleted = deleteMissing(run); !deleted) return deleted;
+  TRY(deleteMissing(run));
   if (workspace.meta.empty()) return {};
-  auto meta = Statement::prepare(
+  auto meta = TRY(Statement::prepare(
       db_.get(),
-      "INSERT INTO meta (key, data) VALUES ('state', ?1) ON CONFLICT (key) DO UPDATE SET data = excluded.data");
-  if (!meta) return std::move(meta).error();
-  return meta->bind(1, workspace.meta).run();
+      "INSERT INTO meta (key, data) VALUES ('state', ?1) ON CONFLICT (key) DO UPDATE SET data = excluded.data"));
+  return meta.bind(1, workspace.meta).run();
 }
 
 Status Store::Save(const Workspace& workspace) {
   std::lock_guard lock(mu_);
   if (!saved_ || !db_) return plainError("the workspace is not loaded");
-  auto move = Statement::prepare(db_.get(), "UPDATE items SET position = ?1 WHERE kind = ?2 AND id = ?3");
-  if (!move) return std::move(move).error();
-  auto write = Statement::prepare(db_.get(),
-                                  "INSERT INTO items (kind, id, position, data) VALUES (?1, ?2, ?3, ?4) "
-                                  "ON CONFLICT (kind, id) DO UPDATE SET position = excluded.position, "
-                                  "data = excluded.data");
-  if (!write) return std::move(write).error();
-  auto previous = Statement::prepare(db_.get(), "SELECT data FROM items WHERE kind = ?1 AND id = ?2");
-  if (!previous) return std::move(previous).error();
-  Run run{std::move(move).value(), std::move(write).value(), std::move(previous).value(), {}, {}, {}, false};
+  auto move = TRY(Statement::prepare(db_.get(), "UPDATE items SET position = ?1 WHERE kind = ?2 AND id = ?3"));
+  auto write = TRY(Statement::prepare(db_.get(),
+                                      "INSERT INTO items (kind, id, position, data) VALUES (?1, ?2, ?3, ?4) "
+                                      "ON CONFLICT (kind, id) DO UPDATE SET position = excluded.position, "
+                                      "data = excluded.data"));
+  auto previous = TRY(Statement::prepare(db_.get(), "SELECT data FROM items WHERE kind = ?1 AND id = ?2"));
+  Run run{std::move(move), std::move(write), std::move(previous), {}, {}, {}, false};
 
-  if (auto begun = execute(db_.get(), "BEGIN IMMEDIATE"); !begun) return begun;
+  TRY(execute(db_.get(), "BEGIN IMMEDIATE"));
   Status outcome = saveInTransaction(workspace, run);
   run.previous.reset();  // a statement left mid-row would hold the log open
   if (outcome) outcome = execute(db_.get(), "COMMIT");

@@ -26,11 +26,7 @@ Result<json::Value> workspaceToJson(const Workspace& workspace) {
   for (size_t k = 0; k < kKinds.size(); ++k) {
     json::Array documents;
     documents.reserve(workspace.lists[k].size());
-    for (const std::string& text : workspace.lists[k]) {
-      auto document = json::parse(text);
-      if (!document) return std::move(document).error();
-      documents.push_back(std::move(document).value());
-    }
+    for (const std::string& text : workspace.lists[k]) documents.push_back(TRY(json::parse(text)));
     record.set(kKinds[k], std::move(documents));
   }
   auto meta = json::parse(workspace.meta.empty() ? std::string_view("null") : std::string_view(workspace.meta));

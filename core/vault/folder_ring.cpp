@@ -17,10 +17,9 @@ class FolderRing final : public Ring {
   explicit FolderRing(std::string dir) : dir_(std::move(dir)) {}
 
   Result<std::string> Get(const std::string& name) override {
-    auto text = files::readWhole(path(name));
-    if (!text) return std::move(text).error();
-    if (!*text) return taggedError(kNotFound);
-    return std::move(**text);
+    auto text = TRY(files::readWhole(path(name)));
+    if (!text) return taggedError(kNotFound);
+    return std::move(*text);
   }
 
   // Written beside the item, made durable, then renamed over it: a crash at

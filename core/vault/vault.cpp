@@ -86,29 +86,22 @@ struct Vault::Aead {
 Vault::Vault(std::shared_ptr<Ring> ring) : ring_(std::move(ring)) {}
 Vault::~Vault() = default;
 
-Result<std::string> Vault::key() {
-  auto text = ring_->Get(kKeyItem);
-  if (!text) return std::move(text).error();
-  return base64::decode(*text);
-}
+Result<std::string> Vault::key() { return base64::decode(TRY(ring_->Get(kKeyItem))); }
 
 Result<std::shared_ptr<const Vault::Aead>> Vault::cipher(CreateKey create) {
   std::lock_guard lock(mu_);
   if (aead_) return aead_;
   auto bytes = key();
   if (!bytes && bytes.error().is(kNotFound) && create == CreateKey::Yes) {
-    auto fresh = randomBytes(kNewKeySize);
-    if (!fresh) return std::move(fresh).error();
-    if (auto stored = ring_->Set(kKeyItem, base64::encode(*fresh)); !stored)
+    auto fresh = TRY(randomBytes(kNewKeySize));
+    if (auto stored = ring_->Set(kKeyItem, base64::encode(fresh)); !stored)
       return wrapError("save the secrets key", std::move(stored).error());
     bytes = std::move(fresh);
   }
   // An item that exists but cannot be read or decoded is never replaced: the
   // secrets sealed under it would be lost for good.
-  if (!bytes) return std::move(bytes).error();
-
   auto aead = std::make_shared<Aead>();
-  aead->key = std::move(bytes).value();
+  aead->key = TRY(std::move(bytes));
   switch (aead->key.size()) {
     case 16:
       aead->algorithm = EVP_aes_128_gcm();
@@ -127,22 +120,18 @@ Result<std::shared_ptr<const Vault::Aead>> Vault::cipher(CreateKey create) {
 }
 
 Result<std::string> Vault::Seal(std::string_view plain, std::string_view associated) {
-  auto aead = cipher(CreateKey::Yes);
-  if (!aead) return std::move(aead).error();
-  auto nonce = randomBytes(kNonceSize);
-  if (!nonce) return std::move(nonce).error();
-  auto box = (*aead)->seal(plain, associated, *nonce);
-  if (!box) return std::move(box).error();
-  return std::string(kPrefix) + base64::encode(*box);
+  auto aead = TRY(cipher(CreateKey::Yes));
+  auto nonce = TRY(randomBytes(kNonceSize));
+  auto box = TRY(aead->seal(plain, associated, nonce));
+  return std::string(kPrefix) + base64::encode(box);
 }
 
 Result<std::string> Vault::Open(std::string_view sealed, std::string_view associated) {
-  auto aead = cipher(CreateKey::No);
-  if (!aead) return std::move(aead).error();
+  auto aead = TRY(cipher(CreateKey::No));
   if (!sealed.starts_with(kPrefix)) return taggedError(kUndecryptable);
   auto box = base64::decode(sealed.substr(kPrefix.size()));
   if (!box) return taggedError(kUndecryptable);
-  return (*aead)->open(*box, associated);
+  return aead->open(*box, associated);
 }
 
 }  // namespace zembra::vault

@@ -134,22 +134,12 @@ Result<ValuePtr> JsRuntime::invoke(const char* method, const char* argument) {
   return result;
 }
 
-Result<std::string> JsRuntime::warmUpJob() {
-  auto job = invoke("warmUpJob", nullptr);
-  if (!job) return std::move(job).error();
-  return textOf(job->get());
-}
+Result<std::string> JsRuntime::warmUpJob() { return textOf(TRY(invoke("warmUpJob", nullptr)).get()); }
 
 Result<std::string> JsRuntime::run(const std::string& job) {
-  if (auto started = invoke("start", job.c_str()); !started) return std::move(started).error();
-  while (true) {
-    auto more = invoke("step", nullptr);
-    if (!more) return std::move(more).error();
-    if (!jsc_value_to_boolean(more->get())) break;
-  }
-  auto outcome = invoke("finish", nullptr);
-  if (!outcome) return std::move(outcome).error();
-  return textOf(outcome->get());
+  TRY(invoke("start", job.c_str()));
+  for (bool more = true; more;) more = jsc_value_to_boolean(TRY(invoke("step", nullptr)).get());
+  return textOf(TRY(invoke("finish", nullptr)).get());
 }
 
 }  // namespace zembra::script

@@ -110,28 +110,27 @@ Status lockDown() {
   // The filter covers the engine's threads already running, not only this one.
   if (int result = seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_TSYNC, 1); result != 0)
     return failed("apply the sandbox to every thread", -result);
-  for (int call : kAllowed)
-    if (auto status = allow(filter.get(), call); !status) return status;
+  for (int call : kAllowed) TRY(allow(filter.get(), call));
 
   // New threads, never new processes.
   scmp_arg_cmp thread = SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD);
-  if (auto status = allow(filter.get(), SCMP_SYS(clone), 1, &thread); !status) return status;
+  TRY(allow(filter.get(), SCMP_SYS(clone), 1, &thread));
   // clone3 passes its flags in memory, out of the filter's sight: it is
   // reported missing, and the C library falls back to clone.
   if (int result = seccomp_rule_add(filter.get(), SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0); result != 0)
     return failed("add a sandbox rule", -result);
   // Signals only to this process's own threads (the collector pauses them).
   scmp_arg_cmp self = SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()));
-  if (auto status = allow(filter.get(), SCMP_SYS(tgkill), 1, &self); !status) return status;
+  TRY(allow(filter.get(), SCMP_SYS(tgkill), 1, &self));
   // Naming threads and memory areas, nothing else prctl can do.
   for (scmp_datum_t option : {scmp_datum_t(PR_SET_NAME), scmp_datum_t(PR_GET_NAME), scmp_datum_t(PR_SET_VMA)}) {
     scmp_arg_cmp named = SCMP_A0(SCMP_CMP_EQ, option);
-    if (auto status = allow(filter.get(), SCMP_SYS(prctl), 1, &named); !status) return status;
+    TRY(allow(filter.get(), SCMP_SYS(prctl), 1, &named));
   }
 #ifdef __SANITIZE_ADDRESS__
   // The sanitizers check that memory is readable by writing it into a pipe;
   // a pipe reaches nothing outside the process.
-  if (auto status = allow(filter.get(), SCMP_SYS(pipe2)); !status) return status;
+  TRY(allow(filter.get(), SCMP_SYS(pipe2)));
 #endif
   if (int result = seccomp_load(filter.get()); result != 0) return failed("turn the sandbox on", -result);
   return {};
