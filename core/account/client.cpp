@@ -5,6 +5,7 @@
 #include "account/address.h"
 #include "account/errors.h"
 #include "account/http.h"
+#include "base/text.h"
 #include "json/parse.h"
 #include "json/write.h"
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr std::chrono::seconds kRefreshWindow{604800};  // 7 days
 constexpr std::chrono::seconds kSignOutLimit{10};
-
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(kSpace);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 json::Value textObject(std::initializer_list<std::pair<const char*, std::string_view>> members) {
   json::Object object;
@@ -172,11 +165,11 @@ Result<std::optional<User>> Client::Check(bridge::Context& context) {
 }
 
 Result<User> Client::SignIn(bridge::Context& context, std::string_view email, std::string_view password) {
-  return open(context, "/api/v1/auth/login", textObject({{"email", trimmed(email)}, {"password", password}}));
+  return open(context, "/api/v1/auth/login", textObject({{"email", text::trim(email)}, {"password", password}}));
 }
 
 Result<Challenge> Client::StartCode(bridge::Context& context, std::string_view email, std::string_view botToken) {
-  auto body = textObject({{"email", trimmed(email)}, {"turnstileToken", botToken}});
+  auto body = textObject({{"email", text::trim(email)}, {"turnstileToken", botToken}});
   auto answer = TRY(call(context, "POST", "/api/v1/auth/email/start", {}, body, Answer::Wanted));
   auto id = readText(answer, "challengeId");
   if (!id || id->empty()) return notUnderstoodError();

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/text.h"
 #include "send/wire_text.h"
 
 namespace zembra::send {
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 // libcurl builds the request head in a buffer of 1 MiB and fails beyond it
 // with no more than "Out of memory"; such a head is refused here instead.
 constexpr size_t kMaxRequestHeadBytes = 1'000'000;
-
-std::string_view trim(std::string_view text) {
-  auto first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
 
 bool isTokenCharacter(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
@@ -64,8 +57,7 @@ std::string canonicalName(std::string_view name) {
   std::string out(name);
   bool upper = true;
   for (char& c : out) {
-    c = upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-              : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    c = upper ? text::asciiUpper(c) : text::asciiLower(c);
     upper = c == '-';
   }
   return out;
@@ -79,9 +71,7 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
   Prepared prepared;
   prepared.url = std::move(url).value();
   if (request.body && !request.body->empty()) prepared.body = std::move(request.body);
-  std::string method(trim(request.method));
-  std::transform(method.begin(), method.end(), method.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::string method = text::asciiUpper(text::trim(request.method));
   if (method.empty()) method = "GET";
   if (!isToken(method)) return upstream("Use an HTTP method such as GET or POST.");
   prepared.method = std::move(method);
@@ -91,7 +81,7 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
   std::vector<std::string> seen;  // names the user has given so far
   size_t hostBytes = 0;
   for (const Header& row : request.headers) {
-    std::string name = canonicalName(trim(row.name));
+    std::string name = canonicalName(text::trim(row.name));
     if (name.empty()) continue;
     if (!isToken(name)) return upstream("The request failed: invalid header field name " + quoted(name));
     if (!isValidValue(row.value)) return upstream("The request failed: invalid header field value for " + quoted(name));
@@ -128,8 +118,7 @@ std::vector<Header> headerList(const std::vector<Header>& received) {
   out.reserve(entries.size());
   for (Entry& entry : entries) {
     std::string name = std::move(entry.key);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : name) c = text::asciiLower(c);
     out.push_back({wireText(std::move(name)), wireText(entry.header->value)});
   }
   return out;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
 #include "send/records.h"
 
 namespace zembra::send {
@@ -29,17 +30,6 @@ class OutBuffer {
 
 Error cannotDecompress() { return codedError(kUpstream, "The response body could not be decompressed."); }
 Error unexpectedEof() { return Error{{}, kUnexpectedEof.text, {&kUnexpectedEof}}; }
-
-std::string lowerTrimmed(std::string_view token) {
-  constexpr std::string_view kSpace = " \t";
-  auto first = token.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  token = token.substr(first, token.find_last_not_of(kSpace) - first + 1);
-  std::string out(token);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // gzip and zlib-wrapped or raw deflate through zlib's inflate.
 class InflateLayer : public Layer {
@@ -240,7 +230,7 @@ class ZstdLayer : public Layer {
 }  // namespace
 
 std::unique_ptr<Layer> decoder(std::string_view token, Sink& next) {
-  std::string name = lowerTrimmed(token);
+  std::string name = text::asciiLower(text::trim(token, text::kBlanks));
   if (name == "gzip" || name == "x-gzip") return std::make_unique<InflateLayer>(InflateLayer::Wrapping::Gzip, next);
   if (name == "deflate") return std::make_unique<InflateLayer>(InflateLayer::Wrapping::Deflate, next);
   if (name == "br") return std::make_unique<BrotliLayer>(next);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/base64.h"
+#include "base/text.h"
 
 namespace zembra::send {
 namespace {
@@ -18,19 +19,6 @@ constexpr size_t kMaxDrained = 1 << 20;
 // More response head than any server sends; libcurl's own bound is lower.
 constexpr size_t kMaxHeadBytes = 1 << 20;
 
-std::string_view trimSpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
 }
@@ -38,7 +26,7 @@ bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
 // A status line as libcurl passes it on, in any letter case and with any
 // spaces between its parts ("HTTP/1.1 200 OK", "http/1.1  404", "HTTP/2 200 ").
 std::optional<int> statusOf(std::string_view line) {
-  if (line.size() < 5 || (line[0] | 0x20) != 'h' || !equalsIgnoringCase(line.substr(0, 5), "HTTP/"))
+  if (line.size() < 5 || (line[0] | 0x20) != 'h' || !text::equalsIgnoringAsciiCase(line.substr(0, 5), "HTTP/"))
     return std::nullopt;
   size_t at = line.find_first_of(" \t");
   if (at == std::string_view::npos) return 0;
@@ -117,7 +105,7 @@ Status Exchange::configure() {
   bool ok = true;
   if (request_.host) ok = ok && add("Host: " + *request_.host);
   for (const Header& header : request_.headers) {
-    bool blank = trimSpace(header.value).empty();
+    bool blank = text::trim(header.value, text::kBlanks).empty();
     ok = ok && add(blank ? header.name + ";" : header.name + ": " + header.value);
   }
   if (request_.url.hasCredentials && !hasHeader(request_.headers, "Authorization"))
@@ -211,12 +199,13 @@ size_t Exchange::onHeader(std::string_view line) {
     return consumed;
   }
   if (line.front() == ' ' || line.front() == '\t') {  // an obsolete folded line
-    if (!headers_.empty()) headers_.back().value += " " + std::string(trimSpace(line));
+    if (!headers_.empty()) headers_.back().value += " " + std::string(text::trim(line, text::kBlanks));
     return consumed;
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0) return consumed;
-  headers_.push_back({std::string(line.substr(0, colon)), std::string(trimSpace(line.substr(colon + 1)))});
+  headers_.push_back(
+      {std::string(line.substr(0, colon)), std::string(text::trim(line.substr(colon + 1), text::kBlanks))});
   return consumed;
 }
 
@@ -227,9 +216,9 @@ void Exchange::headComplete() {
   std::vector<std::string> encodings;
   std::optional<size_t> length;
   for (const Header& header : headers_) {
-    if (!location && equalsIgnoringCase(header.name, "Location")) location = header.value;
-    if (equalsIgnoringCase(header.name, "Content-Encoding")) encodings.push_back(header.value);
-    if (equalsIgnoringCase(header.name, "Content-Length")) {
+    if (!location && text::equalsIgnoringAsciiCase(header.name, "Location")) location = header.value;
+    if (text::equalsIgnoringAsciiCase(header.name, "Content-Encoding")) encodings.push_back(header.value);
+    if (text::equalsIgnoringAsciiCase(header.name, "Content-Length")) {
       size_t value = 0;
       auto [end, ec] = std::from_chars(header.value.data(), header.value.data() + header.value.size(), value);
       if (ec == std::errc() && end == header.value.data() + header.value.size()) length = value;

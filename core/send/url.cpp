@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
+
 namespace zembra::send {
 namespace {
 
@@ -58,9 +60,7 @@ std::string escapeSpaces(std::string text) {
 
 Result<Url> fromHandle(CURLU* handle, std::string authority) {
   Url url;
-  url.scheme = part(handle, CURLUPART_SCHEME);
-  std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  url.scheme = text::asciiLower(part(handle, CURLUPART_SCHEME));
   url.host = part(handle, CURLUPART_HOST);
   if (url.host.empty() || authority.empty()) return plainError("the URL has no host");
   url.port = part(handle, CURLUPART_PORT);
@@ -124,9 +124,7 @@ std::string port(const Url& url) {
 }
 
 bool sameOrigin(const Url& a, const Url& b) {
-  if (a.scheme != b.scheme || port(a) != port(b) || a.host.size() != b.host.size()) return false;
-  return std::equal(a.host.begin(), a.host.end(), b.host.begin(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+  return a.scheme == b.scheme && port(a) == port(b) && text::equalsIgnoringAsciiCase(a.host, b.host);
 }
 
 bool isIpLiteral(std::string_view host) {
@@ -138,17 +136,13 @@ bool isIpLiteral(std::string_view host) {
 }
 
 bool isInvalidName(std::string_view host) {
-  std::string lower(host);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = text::asciiLower(host);
   if (lower.ends_with('.')) lower.pop_back();
   return lower == "invalid" || lower.ends_with(".invalid");
 }
 
 bool isLoopbackHost(std::string_view host) {
-  std::string lower(host);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = text::asciiLower(host);
   if (lower.ends_with('.')) lower.pop_back();
   if (lower == "localhost" || lower.ends_with(".localhost")) return true;
   if (lower.size() >= 2 && lower.front() == '[' && lower.back() == ']') lower = lower.substr(1, lower.size() - 2);

@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "base/text.h"
+
 namespace zembra::shell {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string lowerScheme(std::string_view uri) {
   std::string scheme;
@@ -19,7 +14,7 @@ std::string lowerScheme(std::string_view uri) {
     bool allowed =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     if (!allowed) return "";
-    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    scheme += text::asciiLower(c);
   }
   return "";
 }
@@ -29,7 +24,7 @@ std::string originOf(std::string_view uri) {
   auto separator = uri.find("://");
   if (separator == std::string_view::npos) return "";
   auto end = uri.find_first_of("/?#", separator + 3);
-  return lower(uri.substr(0, end));
+  return text::asciiLower(uri.substr(0, end));
 }
 
 struct Guard {
