@@ -17,7 +17,7 @@
 #include <memory>
 #include <thread>
 
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "send/client.h"
 #include "send/codings.h"
 #include "send/test_server.h"
@@ -92,7 +92,7 @@ void ClientSendSequential(benchmark::State& state) {
   send::Request request = kiloRequest();
   for (auto _ : state) {
     for (int i = 0; i < kSequential; ++i) {
-      bridge::Context context;
+      CancelToken context;
       auto response = client->Send(context, request);
       if (!response || response->sizeBytes != 1024) state.SkipWithError("send failed");
     }
@@ -130,7 +130,7 @@ void SequentialPaired(benchmark::State& state) {
       }
       auto middle = Clock::now();
       for (int i = 0; i < kRound; ++i) {
-        bridge::Context context;
+        CancelToken context;
         if (!client->Send(context, request)) state.SkipWithError("send failed");
       }
       bare += middle - start;
@@ -171,7 +171,7 @@ void PostPaired3MB(benchmark::State& state) {
       }
       for (int i = 0; i < kRound; ++i) {
         send::Request copy = request;
-        bridge::Context context;
+        CancelToken context;
         auto start = Clock::now();
         auto response = client->Send(context, std::move(copy));
         ours += Clock::now() - start;
@@ -242,7 +242,7 @@ void ClientSendConcurrent(benchmark::State& state) {
     for (int w = 0; w < kConcurrency; ++w)
       workers.emplace_back([&] {
         for (int i = 0; i < kPerWorker; ++i) {
-          bridge::Context context;
+          CancelToken context;
           if (!client->Send(context, request)) ++failures;
         }
       });
@@ -332,7 +332,7 @@ void ClientSendGzipped50MB(benchmark::State& state) {
   auto client = newClient();
   send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false};
   for (auto _ : state) {
-    bridge::Context context;
+    CancelToken context;
     auto response = client->Send(context, request);
     if (!response || static_cast<size_t>(response->sizeBytes) != bigJson().decodedSize)
       state.SkipWithError("send failed");
@@ -373,7 +373,7 @@ void PeakMemoryOfGzipped50MB(benchmark::State& state) {
 // process that spawned this one across exec.
 int probeMemory(const char* url) {
   auto client = newClient();
-  bridge::Context context;
+  CancelToken context;
   auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false});
   if (!response) return 1;
   std::ifstream status("/proc/self/status");
@@ -391,7 +391,7 @@ void CancelLatency(benchmark::State& state) {
   auto client = newClient();
   send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false};
   for (auto _ : state) {
-    bridge::Context context;
+    CancelToken context;
     size_t before = trickle.received().size();
     std::atomic<Clock::time_point> cancelledAt{};
     std::thread canceller([&] {

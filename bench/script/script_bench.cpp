@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "script/engine.h"
 #include "send/client.h"
 #include "send/test_server.h"
@@ -99,7 +99,7 @@ double since(Clock::time_point start) {
 
 // Runs the job; a job that fails ends the benchmark, since its figures would mean nothing.
 void runChecked(script::ScriptEngine& engine, const script::Job& job, size_t tests = 7) {
-  bridge::Context context;
+  CancelToken context;
   auto outcome = engine.run(context, job);
   if (outcome && !outcome->error && outcome->tests.size() == tests) return;
   std::fprintf(stderr, "the script failed: %s\n",
@@ -110,7 +110,7 @@ void runChecked(script::ScriptEngine& engine, const script::Job& job, size_t tes
 }
 
 send::Response sendOnce(send::Client& client) {
-  bridge::Context context;
+  CancelToken context;
   auto response = client.Send(context, {"GET", server().url("/items"), {}, std::nullopt, false});
   if (!response) std::abort();
   return std::move(response).value();

@@ -47,7 +47,7 @@ Client::Client(std::string base, std::string agent, std::shared_ptr<vault::Ring>
 // Pairs the reference libcurl counts in New.
 Client::~Client() { curl_global_cleanup(); }
 
-Result<json::Value> Client::call(bridge::Context& context, std::string_view method, std::string_view path,
+Result<json::Value> Client::call(CancelToken& context, std::string_view method, std::string_view path,
                                  const std::string& token, const std::optional<json::Value>& body, Answer answer,
                                  std::chrono::milliseconds limit) {
   HttpRequest request;
@@ -109,7 +109,7 @@ Status Client::forget(const std::string& token) {
   return ring_->Delete(std::string(kSessionItem));
 }
 
-Result<User> Client::open(bridge::Context& context, std::string_view path, const json::Value& body) {
+Result<User> Client::open(CancelToken& context, std::string_view path, const json::Value& body) {
   auto answer = TRY(call(context, "POST", path, {}, body, Answer::Wanted));
   auto token = readText(answer, "token");
   auto user = readUser(answer.find("user"));
@@ -128,7 +128,7 @@ Result<std::optional<User>> Client::Current() {
   return std::optional<User>(session->user);
 }
 
-Result<std::optional<User>> Client::Check(bridge::Context& context) {
+Result<std::optional<User>> Client::Check(CancelToken& context) {
   auto loaded = TRY(load());
   if (!loaded) return std::optional<User>();
   const Session stored = std::move(*loaded);
@@ -164,11 +164,11 @@ Result<std::optional<User>> Client::Check(bridge::Context& context) {
   return std::optional<User>(checked.user);
 }
 
-Result<User> Client::SignIn(bridge::Context& context, std::string_view email, std::string_view password) {
+Result<User> Client::SignIn(CancelToken& context, std::string_view email, std::string_view password) {
   return open(context, "/api/v1/auth/login", textObject({{"email", text::trim(email)}, {"password", password}}));
 }
 
-Result<Challenge> Client::StartCode(bridge::Context& context, std::string_view email, std::string_view botToken) {
+Result<Challenge> Client::StartCode(CancelToken& context, std::string_view email, std::string_view botToken) {
   auto body = textObject({{"email", text::trim(email)}, {"turnstileToken", botToken}});
   auto answer = TRY(call(context, "POST", "/api/v1/auth/email/start", {}, body, Answer::Wanted));
   auto id = readText(answer, "challengeId");
@@ -182,13 +182,13 @@ Result<Challenge> Client::StartCode(bridge::Context& context, std::string_view e
   return challenge;
 }
 
-Result<User> Client::VerifyCode(bridge::Context& context, std::string_view challengeId, std::string_view code,
+Result<User> Client::VerifyCode(CancelToken& context, std::string_view challengeId, std::string_view code,
                                 std::string_view password) {
   return open(context, "/api/v1/auth/email/verify",
               textObject({{"challengeId", challengeId}, {"code", code}, {"password", password}}));
 }
 
-Status Client::SignOut(bridge::Context& context) {
+Status Client::SignOut(CancelToken& context) {
   auto loaded = load();
   {
     std::lock_guard lock(mu_);

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "account/records.h"
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "json/value.h"
 #include "vault/ring.h"
 
@@ -39,13 +39,13 @@ class Client {
   Result<std::optional<User>> Current();
   // The user as the service knows them, refreshing a session close to its
   // expiry. Offline or on a confused answer the stored user stays signed in.
-  Result<std::optional<User>> Check(bridge::Context& context);
-  Result<User> SignIn(bridge::Context& context, std::string_view email, std::string_view password);
-  Result<Challenge> StartCode(bridge::Context& context, std::string_view email, std::string_view botToken);
-  Result<User> VerifyCode(bridge::Context& context, std::string_view challengeId, std::string_view code,
+  Result<std::optional<User>> Check(CancelToken& context);
+  Result<User> SignIn(CancelToken& context, std::string_view email, std::string_view password);
+  Result<Challenge> StartCode(CancelToken& context, std::string_view email, std::string_view botToken);
+  Result<User> VerifyCode(CancelToken& context, std::string_view challengeId, std::string_view code,
                           std::string_view password);
   // Forgets the session here first, then tells the service, so it works offline.
-  Status SignOut(bridge::Context& context);
+  Status SignOut(CancelToken& context);
 
  private:
   enum class Answer { Wanted, Ignored };
@@ -53,11 +53,11 @@ class Client {
   Client(std::string base, std::string agent, std::shared_ptr<vault::Ring> ring, Clock now);
 
   // One exchange; the parsed answer (null when ignored) or an account error.
-  Result<json::Value> call(bridge::Context& context, std::string_view method, std::string_view path,
+  Result<json::Value> call(CancelToken& context, std::string_view method, std::string_view path,
                            const std::string& token, const std::optional<json::Value>& body, Answer answer,
                            std::chrono::milliseconds limit = std::chrono::seconds(45));
   // Finishes a sign-in: stores the session the answer carries.
-  Result<User> open(bridge::Context& context, std::string_view path, const json::Value& body);
+  Result<User> open(CancelToken& context, std::string_view path, const json::Value& body);
   Result<std::optional<Session>> load();
   Result<std::optional<Session>> read();  // callers hold mu_
   Status save(const Session& session);    // callers hold mu_

@@ -117,7 +117,7 @@ Status configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Si
 
 }  // namespace
 
-Result<HttpAnswer> exchange(bridge::Context& context, const HttpRequest& request) {
+Result<HttpAnswer> exchange(CancelToken& context, const HttpRequest& request) {
   Easy easy(curl_easy_init());
   Multi multi(curl_multi_init());
   if (!easy || !multi) return plainError("set up the account request: out of memory");
@@ -147,7 +147,7 @@ Result<HttpAnswer> exchange(bridge::Context& context, const HttpRequest& request
     Interrupt& interrupt;
     ~Detach() { interrupt.detach(); }
   } detach{*interrupt};
-  bridge::CancelHook hook(context, [interrupt] { interrupt->cancel(); });
+  CancelHook hook(context, [interrupt] { interrupt->cancel(); });
 
   Attachment attached(multi.get(), easy.get());
   if (!attached.ok()) return plainError("set up the account request");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 
 namespace zembra::account {
 
@@ -34,6 +34,6 @@ struct HttpAnswer {
 
 // kNoAnswer when no answer arrived; other errors when the request could not
 // be made at all.
-Result<HttpAnswer> exchange(bridge::Context& context, const HttpRequest& request);
+Result<HttpAnswer> exchange(CancelToken& context, const HttpRequest& request);
 
 }  // namespace zembra::account

@@ -72,7 +72,7 @@ App::App(Locations locations, Addresses addresses, Platform platform, std::uniqu
       client_(std::move(client)),
       vault_(std::move(vault)) {}
 
-Result<std::optional<json::Value>> App::Send(bridge::Context& context, const json::Value& request) {
+Result<std::optional<json::Value>> App::Send(CancelToken& context, const json::Value& request) {
   auto response = client_->Send(context, TRY(send::requestFromJson(request)));
   // The interface that cancelled has given up on the call: whatever the
   // engine answered, it gets nothing.
@@ -144,19 +144,18 @@ Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& 
 }
 
 Result<json::Value> App::Account() { return userOrNothing(account_->Current()); }
-Result<json::Value> App::CheckAccount(bridge::Context& context) { return userOrNothing(account_->Check(context)); }
-Result<json::Value> App::SignIn(bridge::Context& context, const std::string& email, const std::string& password) {
+Result<json::Value> App::CheckAccount(CancelToken& context) { return userOrNothing(account_->Check(context)); }
+Result<json::Value> App::SignIn(CancelToken& context, const std::string& email, const std::string& password) {
   return userValue(account_->SignIn(context, email, password));
 }
-Result<json::Value> App::StartEmailCode(bridge::Context& context, const std::string& email,
-                                        const std::string& botToken) {
+Result<json::Value> App::StartEmailCode(CancelToken& context, const std::string& email, const std::string& botToken) {
   return account::toJson(TRY(account_->StartCode(context, email, botToken)));
 }
-Result<json::Value> App::VerifyEmailCode(bridge::Context& context, const std::string& challengeId,
-                                         const std::string& code, const std::string& password) {
+Result<json::Value> App::VerifyEmailCode(CancelToken& context, const std::string& challengeId, const std::string& code,
+                                         const std::string& password) {
   return userValue(account_->VerifyCode(context, challengeId, code, password));
 }
-Status App::SignOut(bridge::Context& context) { return account_->SignOut(context); }
+Status App::SignOut(CancelToken& context) { return account_->SignOut(context); }
 
 std::string App::WebApp() const { return addresses_.webApp; }
 

@@ -12,8 +12,8 @@
 #include "account/client.h"
 #include "app/locations.h"
 #include "app/platform.h"
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "bridge/dispatcher.h"
 #include "json/value.h"
 #include "send/client.h"
@@ -39,17 +39,17 @@ class App {
   App& operator=(const App&) = delete;
 
   // nullopt when the call was cancelled, whatever the engine answered.
-  Result<std::optional<json::Value>> Send(bridge::Context& context, const json::Value& request);
+  Result<std::optional<json::Value>> Send(CancelToken& context, const json::Value& request);
   Result<json::Value> Load(bool dropLocked);
   Status Save(const json::Value& workspace);
   Result<bool> SaveFile(const std::string& suggestedName, const std::string& contentBase64);
   Result<json::Value> Account();
-  Result<json::Value> CheckAccount(bridge::Context& context);
-  Result<json::Value> SignIn(bridge::Context& context, const std::string& email, const std::string& password);
-  Result<json::Value> StartEmailCode(bridge::Context& context, const std::string& email, const std::string& botToken);
-  Result<json::Value> VerifyEmailCode(bridge::Context& context, const std::string& challengeId, const std::string& code,
+  Result<json::Value> CheckAccount(CancelToken& context);
+  Result<json::Value> SignIn(CancelToken& context, const std::string& email, const std::string& password);
+  Result<json::Value> StartEmailCode(CancelToken& context, const std::string& email, const std::string& botToken);
+  Result<json::Value> VerifyEmailCode(CancelToken& context, const std::string& challengeId, const std::string& code,
                                       const std::string& password);
-  Status SignOut(bridge::Context& context);
+  Status SignOut(CancelToken& context);
   std::string WebApp() const;
   Status OpenSignUp();
   Status OpenForgotPassword();

@@ -6,7 +6,6 @@
 namespace zembra {
 namespace {
 
-using bridge::Context;
 using json::Array;
 using json::Value;
 
@@ -23,25 +22,25 @@ Result<Value> toValue(Result<std::optional<Value>> result) {
 }  // namespace
 
 void bindApp(App& app, bridge::Dispatcher& dispatcher) {
-  dispatcher.add("Send", [&app](Context& context, const Array& args) -> Result<Value> {
+  dispatcher.add("Send", [&app](CancelToken& context, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("Send", args, 1));
     auto request = bridge::objectArgument("Send", args, 0);
     if (!request) return std::move(request).error();
     return toValue(app.Send(context, **request));
   });
-  dispatcher.add("Load", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("Load", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("Load", args, 1));
     auto dropLocked = bridge::boolArgument("Load", args, 0);
     if (!dropLocked) return std::move(dropLocked).error();
     return app.Load(*dropLocked);
   });
-  dispatcher.add("Save", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("Save", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("Save", args, 1));
     auto workspace = bridge::objectArgument("Save", args, 0);
     if (!workspace) return std::move(workspace).error();
     return toValue(app.Save(**workspace));
   });
-  dispatcher.add("SaveFile", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("SaveFile", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("SaveFile", args, 2));
     auto name = bridge::stringArgument("SaveFile", args, 0);
     if (!name) return std::move(name).error();
@@ -51,15 +50,15 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     if (!saved) return std::move(saved).error();
     return Value(*saved);
   });
-  dispatcher.add("Account", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("Account", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("Account", args, 0));
     return app.Account();
   });
-  dispatcher.add("CheckAccount", [&app](Context& context, const Array& args) -> Result<Value> {
+  dispatcher.add("CheckAccount", [&app](CancelToken& context, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("CheckAccount", args, 0));
     return app.CheckAccount(context);
   });
-  dispatcher.add("SignIn", [&app](Context& context, const Array& args) -> Result<Value> {
+  dispatcher.add("SignIn", [&app](CancelToken& context, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("SignIn", args, 2));
     auto email = bridge::stringArgument("SignIn", args, 0);
     if (!email) return std::move(email).error();
@@ -67,7 +66,7 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     if (!password) return std::move(password).error();
     return app.SignIn(context, *email, *password);
   });
-  dispatcher.add("StartEmailCode", [&app](Context& context, const Array& args) -> Result<Value> {
+  dispatcher.add("StartEmailCode", [&app](CancelToken& context, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("StartEmailCode", args, 2));
     auto email = bridge::stringArgument("StartEmailCode", args, 0);
     if (!email) return std::move(email).error();
@@ -75,7 +74,7 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     if (!token) return std::move(token).error();
     return app.StartEmailCode(context, *email, *token);
   });
-  dispatcher.add("VerifyEmailCode", [&app](Context& context, const Array& args) -> Result<Value> {
+  dispatcher.add("VerifyEmailCode", [&app](CancelToken& context, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("VerifyEmailCode", args, 3));
     auto challenge = bridge::stringArgument("VerifyEmailCode", args, 0);
     if (!challenge) return std::move(challenge).error();
@@ -85,19 +84,19 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
     if (!password) return std::move(password).error();
     return app.VerifyEmailCode(context, *challenge, *code, *password);
   });
-  dispatcher.add("SignOut", [&app](Context& context, const Array& args) -> Result<Value> {
+  dispatcher.add("SignOut", [&app](CancelToken& context, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("SignOut", args, 0));
     return toValue(app.SignOut(context));
   });
-  dispatcher.add("WebApp", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("WebApp", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("WebApp", args, 0));
     return Value(app.WebApp());
   });
-  dispatcher.add("OpenSignUp", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("OpenSignUp", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("OpenSignUp", args, 0));
     return toValue(app.OpenSignUp());
   });
-  dispatcher.add("OpenForgotPassword", [&app](Context&, const Array& args) -> Result<Value> {
+  dispatcher.add("OpenForgotPassword", [&app](CancelToken&, const Array& args) -> Result<Value> {
     TRY(bridge::expectCount("OpenForgotPassword", args, 0));
     return toValue(app.OpenForgotPassword());
   });

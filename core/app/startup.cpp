@@ -5,7 +5,6 @@
 
 #include "app/build_config.h"
 #include "app/policy.h"
-#include "vault/ring.h"
 
 namespace zembra {
 
@@ -22,7 +21,7 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
   Addresses addresses{options.webAppUrl.value_or(build::kWebAppUrl), options.accountUrl.value_or(build::kAccountUrl)};
   auto policy = TRY(policy::contentSecurityPolicy(addresses.webApp));
 
-  auto ring = vault::ringFor(where);
+  auto ring = ringFor(where);
   auto account = TRY(account::Client::New(addresses.account, kVersion, kPlatformWord, ring));
   auto client = TRY(send::Client::New("Zembra/" + std::string(kVersion)));
 
@@ -31,6 +30,11 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
   auto app = std::make_unique<App>(where, std::move(addresses), std::move(platform), std::move(account),
                                    std::move(client), std::move(keyVault));
   return Services{std::move(where), std::move(policy), std::move(app)};
+}
+
+std::shared_ptr<vault::Ring> ringFor(const Locations& where) {
+  if (where.ring == RingKind::Folder) return vault::folderRing(where.ringName);
+  return vault::keychainRing(where.ringName);
 }
 
 void logStartFailure(const std::string& message) {

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/locations.h"
 #include "base/result.h"
+#include "vault/ring.h"
 
 namespace zembra {
 
@@ -25,6 +26,11 @@ struct Services {
 };
 
 Result<Services> startServices(const StartOptions& options, Platform platform);
+
+// The ring the locations name: the folder ring over `ringName` for a
+// development data folder, the Secret Service ring under the service name
+// `ringName` otherwise.
+std::shared_ptr<vault::Ring> ringFor(const Locations& where);
 
 // "2026/12/20 22:41:03 message" on standard error.
 void logStartFailure(const std::string& message);

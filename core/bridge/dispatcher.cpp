@@ -4,7 +4,7 @@ namespace zembra::bridge {
 
 void Dispatcher::add(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
 
-Result<json::Value> Dispatcher::call(std::string_view method, const json::Value& args, Context& context) const {
+Result<json::Value> Dispatcher::call(std::string_view method, const json::Value& args, CancelToken& context) const {
   if (!method.starts_with(kServicePrefix)) return plainError("unknown method " + std::string(method));
   auto found = methods_.find(method.substr(kServicePrefix.size()));
   if (found == methods_.end()) return plainError("unknown method " + std::string(method));
@@ -34,7 +34,7 @@ Calls::~Calls() {
 }
 
 Result<json::Value> Calls::run(const std::string& id, std::string_view method, const json::Value& args) {
-  auto context = std::make_shared<Context>();
+  auto context = std::make_shared<CancelToken>();
   {
     std::lock_guard lock(mu_);
     if (!pending_.emplace(id, context).second) return plainError("a call with id " + id + " is already running");
@@ -49,7 +49,7 @@ Result<json::Value> Calls::run(const std::string& id, std::string_view method, c
 }
 
 bool Calls::cancel(const std::string& id) {
-  std::shared_ptr<Context> context;
+  std::shared_ptr<CancelToken> context;
   {
     std::lock_guard lock(mu_);
     auto found = pending_.find(id);

@@ -10,22 +10,22 @@
 #include <string>
 #include <string_view>
 
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "json/value.h"
 
 namespace zembra::bridge {
 
 inline constexpr std::string_view kServicePrefix = "main.App.";
 
-using Method = std::function<Result<json::Value>(Context&, const json::Array& args)>;
+using Method = std::function<Result<json::Value>(CancelToken&, const json::Array& args)>;
 
 class Dispatcher {
  public:
   // `name` is the bare method name, e.g. "Send".
   void add(std::string name, Method method);
   // Unknown methods and non-array arguments fail with a plain error.
-  Result<json::Value> call(std::string_view method, const json::Value& args, Context& context) const;
+  Result<json::Value> call(std::string_view method, const json::Value& args, CancelToken& context) const;
 
  private:
   std::map<std::string, Method, std::less<>> methods_;
@@ -53,7 +53,7 @@ class Calls {
   const Dispatcher& dispatcher_;
   std::mutex mu_;
   std::condition_variable idle_;
-  std::map<std::string, std::shared_ptr<Context>> pending_;
+  std::map<std::string, std::shared_ptr<CancelToken>> pending_;
 };
 
 }  // namespace zembra::bridge

@@ -36,8 +36,8 @@ std::string typeOf(const json::Value& message) {
 // One job's hold on the helper; waiting for it can be cancelled.
 class ScriptEngine::Turn {
  public:
-  Turn(ScriptEngine& engine, bridge::Context& context) : engine_(engine) {
-    bridge::CancelHook wake(context, [&] {
+  Turn(ScriptEngine& engine, CancelToken& context) : engine_(engine) {
+    CancelHook wake(context, [&] {
       std::lock_guard lock(engine_.mu_);
       engine_.turnFree_.notify_all();
     });
@@ -73,12 +73,12 @@ Status ScriptEngine::ensureHelper() {
 }
 
 Status ScriptEngine::prepare() {
-  bridge::Context context;
+  CancelToken context;
   Turn turn(*this, context);
   return ensureHelper();
 }
 
-Result<Outcome> ScriptEngine::run(bridge::Context& context, const Job& job) {
+Result<Outcome> ScriptEngine::run(CancelToken& context, const Job& job) {
   Turn turn(*this, context);
   if (!turn.held()) return codedError(send::kCancelled, "The request was cancelled.");
   auto outcome = drive(context, job);
@@ -94,7 +94,7 @@ Outcome ScriptEngine::stopped(const Job& job, ScriptError::Kind kind, std::strin
   return outcome;
 }
 
-Status ScriptEngine::answerSend(bridge::Context& context, const json::Value& message) {
+Status ScriptEngine::answerSend(CancelToken& context, const json::Value& message) {
   const json::Value* given = message.find("request");
   auto request = given ? send::requestFromJson(*given) : Result<send::Request>(plainError("no request"));
   json::Object answer;
@@ -108,7 +108,7 @@ Status ScriptEngine::answerSend(bridge::Context& context, const json::Value& mes
   return helper_->send(json::write(answer));
 }
 
-Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
+Result<Outcome> ScriptEngine::drive(CancelToken& context, const Job& job) {
   std::string text = json::write(toJson(job));
   // A helper that ended while idle is noticed only once the job is handed
   // over. Until it has said anything about the job nothing of the script
@@ -121,7 +121,7 @@ Result<Outcome> ScriptEngine::drive(bridge::Context& context, const Job& job) {
   }
 }
 
-std::optional<Result<Outcome>> ScriptEngine::follow(bridge::Context& context, const Job& job, const std::string& text,
+std::optional<Result<Outcome>> ScriptEngine::follow(CancelToken& context, const Job& job, const std::string& text,
                                                     Retry retry) {
   bool heard = false;
   auto brokenOff = [&]() -> std::optional<Result<Outcome>> {

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "script/records.h"
 #include "send/client.h"
 
@@ -39,7 +39,7 @@ class ScriptEngine {
   // Runs `job`; what went wrong in the script is in the outcome's error. An
   // error means the job could not run: the helper cannot start, or the
   // context was cancelled ("cancelled"). Jobs from several threads take turns.
-  Result<Outcome> run(bridge::Context& context, const Job& job);
+  Result<Outcome> run(CancelToken& context, const Job& job);
 
   // Starts the helper now, so that the first script does not wait for it.
   Status prepare();
@@ -48,12 +48,12 @@ class ScriptEngine {
   class Turn;
   Status ensureHelper();
   enum class Retry { IfUnheard, No };
-  Result<Outcome> drive(bridge::Context& context, const Job& job);
+  Result<Outcome> drive(CancelToken& context, const Job& job);
   // One hand-over of the job; nothing when the helper ended before it said a
   // word about the job and `retry` allows another try.
-  std::optional<Result<Outcome>> follow(bridge::Context& context, const Job& job, const std::string& text, Retry retry);
+  std::optional<Result<Outcome>> follow(CancelToken& context, const Job& job, const std::string& text, Retry retry);
   Outcome stopped(const Job& job, ScriptError::Kind kind, std::string message);
-  Status answerSend(bridge::Context& context, const json::Value& message);
+  Status answerSend(CancelToken& context, const json::Value& message);
 
   send::Client& client_;
   EngineOptions options_;

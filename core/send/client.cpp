@@ -37,7 +37,7 @@ Client::Client(ClientOptions options, std::shared_ptr<Engine> engine)
 
 Client::~Client() = default;
 
-Result<Response> Client::Send(bridge::Context& context, Request request) {
+Result<Response> Client::Send(CancelToken& context, Request request) {
   const auto start = Clock::now();
   const auto deadline = start + options_.deadline;
   const std::string sentUrl = request.url;
@@ -47,7 +47,7 @@ Result<Response> Client::Send(bridge::Context& context, Request request) {
   auto signal = std::make_shared<SendSignal>();
   // The callback may run on another thread after this send has returned, so
   // it holds only shared state.
-  bridge::CancelHook hook(context, [signal, engine = std::weak_ptr<Engine>(engine_)] {
+  CancelHook hook(context, [signal, engine = std::weak_ptr<Engine>(engine_)] {
     signal->cancelled = true;
     if (auto running = engine.lock()) running->wake();
   });

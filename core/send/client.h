@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "send/build.h"
 #include "send/proxy.h"
 #include "send/records.h"
@@ -34,7 +34,7 @@ class Client {
   // Every error is a coded record: build's checks and the body errors as they
   // are, every other failure explained. Safe to call from any thread.
   // The request is taken so that a large body is never copied.
-  Result<Response> Send(bridge::Context& context, Request request);
+  Result<Response> Send(CancelToken& context, Request request);
 
  private:
   Client(ClientOptions options, std::shared_ptr<Engine> engine);

@@ -67,9 +67,4 @@ class FolderRing final : public Ring {
 
 std::shared_ptr<Ring> folderRing(std::string dir) { return std::make_shared<FolderRing>(std::move(dir)); }
 
-std::shared_ptr<Ring> ringFor(const Locations& where) {
-  if (where.ring == RingKind::Folder) return folderRing(where.ringName);
-  return keychainRing(where.ringName);
-}
-
 }  // namespace zembra::vault

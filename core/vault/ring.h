@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/locations.h"
 #include "base/result.h"
 
 namespace zembra::vault {
@@ -38,10 +37,5 @@ std::shared_ptr<Ring> folderRing(std::string dir);
 // Items as Secret Service passwords with the attributes service=<service> and
 // account=<name>, in the default collection.
 std::shared_ptr<Ring> keychainRing(std::string service);
-
-// The ring the locations name: the folder ring over `ringName` for a
-// development data folder, the Secret Service ring under the service name
-// `ringName` otherwise.
-std::shared_ptr<Ring> ringFor(const Locations& where);
 
 }  // namespace zembra::vault

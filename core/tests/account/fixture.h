@@ -50,7 +50,7 @@ class AccountTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<vault::Ring> ring_;
   FakeAccountService service_;
-  bridge::Context context_;
+  CancelToken context_;
 };
 
 // The stored form of a session.

@@ -249,7 +249,7 @@ class SessionRaceTest : public SessionTest {
 
 TEST_F(SessionRaceTest, ASignOutDuringACheckStays) {
   checkAround([this](account::Client& account) {
-    bridge::Context other;
+    CancelToken other;
     ASSERT_TRUE(account.SignOut(other).ok());
   });
   EXPECT_EQ(item(), std::nullopt);
@@ -259,7 +259,7 @@ TEST_F(SessionRaceTest, ASignInAsAnotherUserDuringACheckStays) {
   service_.answer("POST", "/api/v1/auth/login",
                   {200, signInAnswer("tok-9", "u9", "Grace", "grace@example.com", "2030-03-01T00:00:00Z")});
   checkAround([this](account::Client& account) {
-    bridge::Context other;
+    CancelToken other;
     ASSERT_TRUE(account.SignIn(other, "grace@example.com", "pw").ok());
   });
   EXPECT_EQ(item(), storedSession("tok-9", "2030-03-01T00:00:00Z", "u9", "Grace", "grace@example.com"));
@@ -274,7 +274,7 @@ TEST_F(SessionRaceTest, AnUnauthenticatedCheckDoesNotSignOutANewerSession) {
   std::optional<Result<std::optional<account::User>>> checked;
   std::thread check([&] { checked = account->Check(context_); });
   ASSERT_TRUE(service_.waitUntilHeld());
-  bridge::Context other;
+  CancelToken other;
   ASSERT_TRUE(account->SignIn(other, "grace@example.com", "pw").ok());
   service_.release();
   check.join();

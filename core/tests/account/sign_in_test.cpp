@@ -145,7 +145,7 @@ TEST_F(SignInTest, ACancelledCallFailsAsUnreachableAtOnce) {
   EXPECT_EQ(signedIn->error().code, "unreachable");
   EXPECT_EQ(item(), std::nullopt);
 
-  bridge::Context alreadyCancelled;
+  CancelToken alreadyCancelled;
   alreadyCancelled.cancel();
   auto late = account->SignIn(alreadyCancelled, "ada@example.com", "pw");
   ASSERT_FALSE(late.ok());

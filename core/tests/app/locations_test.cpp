@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 #include "app/locations.h"
+#include "app/startup.h"
 
 namespace zembra {
 namespace {
@@ -76,6 +79,16 @@ TEST(Locations, ApplicationIds) {
       {"com.zembra.desktop.dev.a..b", "com.zembra.desktop.dev.a._.b"},
   };
   for (const auto& c : cases) EXPECT_EQ(applicationId(c.identifier), c.id) << c.identifier;
+}
+
+TEST(RingFor, FollowsTheLocations) {
+  namespace fs = std::filesystem;
+  auto dir = fs::temp_directory_path() / ("zembra-ringfor-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto ring = ringFor(Locations{dir.string(), RingKind::Folder, dir.string(), "id"});
+  ASSERT_TRUE(ring->Set("probe", "x").ok());
+  EXPECT_TRUE(fs::exists(dir / "development.probe"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ json::Value args(std::string_view text) { return json::parse(text).value(); }
 class DispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dispatcher_.add("Echo", [](Context&, const json::Array& a) -> Result<json::Value> { return json::Value(a); });
-    dispatcher_.add("Fail", [](Context&, const json::Array&) -> Result<json::Value> {
+    dispatcher_.add("Echo", [](CancelToken&, const json::Array& a) -> Result<json::Value> { return json::Value(a); });
+    dispatcher_.add("Fail", [](CancelToken&, const json::Array&) -> Result<json::Value> {
       return codedError("storage", "disk on fire");
     });
     // Waits until its context is cancelled, the way a long send does.
-    dispatcher_.add("Wait", [this](Context& context, const json::Array&) -> Result<json::Value> {
+    dispatcher_.add("Wait", [this](CancelToken& context, const json::Array&) -> Result<json::Value> {
       std::atomic<bool> done = false;
       CancelHook hook(context, [&] { done = true; });
       started_ = true;
@@ -34,7 +34,7 @@ class DispatcherTest : public ::testing::Test {
 };
 
 TEST_F(DispatcherTest, RoutesByFullNameAndChecksArguments) {
-  Context context;
+  CancelToken context;
   auto echoed = dispatcher_.call("main.App.Echo", args("[1,\"a\"]"), context);
   ASSERT_TRUE(echoed.ok());
   EXPECT_EQ(json::write(*echoed), "[1,\"a\"]");
@@ -78,8 +78,8 @@ TEST_F(DispatcherTest, CancelEndsTheRunningCallsContext) {
   EXPECT_FALSE(calls.cancel("7"));  // the entry is gone once the call replied
 }
 
-TEST(Context, CallbacksRunOnceAndLateOnesAtOnce) {
-  Context context;
+TEST(CancelToken, CallbacksRunOnceAndLateOnesAtOnce) {
+  CancelToken context;
   int runs = 0;
   uint64_t removed = context.onCancel([&] { runs += 100; });
   context.removeOnCancel(removed);

@@ -96,7 +96,7 @@ TEST_F(MemoryTest, AMemoryBombIsStoppedAtTheCap) {
 TEST_F(LimitsTest, CancellingStopsARunningScriptAtOnce) {
   auto job = testJob("setTimeout(() => {}, 20000)");
   job.timeLimit = std::chrono::seconds(30);
-  bridge::Context context;
+  CancelToken context;
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     context.cancel();
@@ -141,7 +141,7 @@ TEST(ScriptEngineStart, AMissingHelperIsAnErrorNotACrash) {
   script::EngineOptions options = testing::engineOptions();
   options.helperPath = "/nonexistent/zembra-script";
   script::ScriptEngine engine(*client, options);
-  bridge::Context context;
+  CancelToken context;
   auto outcome = engine.run(context, testing::testJob("1"));
   ASSERT_FALSE(outcome.ok());
   EXPECT_NE(outcome.error().message.find("start the script helper"), std::string::npos) << outcome.error().message;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "script/engine.h"
 #include "send/send_support.h"
 
@@ -57,7 +57,7 @@ class ScriptSuite : public ::testing::Test {
         engine_(std::make_unique<script::ScriptEngine>(*client_, engineOptions(memoryLimitBytes))) {}
 
   script::Outcome run(const script::Job& job) {
-    bridge::Context context;
+    CancelToken context;
     auto outcome = engine_->run(context, job);
     EXPECT_TRUE(outcome.ok()) << outcome.error().message;
     return outcome.ok() ? std::move(outcome).value() : script::Outcome{};

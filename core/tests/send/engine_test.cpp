@@ -37,7 +37,7 @@ TEST(Engine, ConcurrentSendsEachGetTheirOwnAnswer) {
 
   // Meanwhile slow sends are cancelled one after another.
   for (int round = 0; round < 5; ++round) {
-    bridge::Context context;
+    CancelToken context;
     size_t before = server.received().size();
     std::thread canceller([&] {
       auto isSlow = [&] {

@@ -190,7 +190,7 @@ TEST_F(FailureTest, CancellingEndsTheTransferAtOnce) {
     c.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
     while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
-  bridge::Context context;
+  CancelToken context;
   std::thread canceller([&] {
     while (slow.received().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -292,7 +292,7 @@ TEST(FailureRows, OneClientShuffledTwice) {
   for (int round = 0; round < 2; ++round) {
     std::shuffle(rows.begin(), rows.end(), random);
     for (const Row& row : rows) {
-      bridge::Context context;
+      CancelToken context;
       std::thread canceller;
       if (row.cancel) {
         size_t before = trickle.received().size();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "send/client.h"
 
 namespace zembra::testing {
@@ -50,7 +50,7 @@ class ClientSuite : public ::testing::Test {
 };
 
 inline Result<send::Response> sendOnce(send::Client& client, const send::Request& request) {
-  bridge::Context context;
+  CancelToken context;
   return client.Send(context, request);
 }
 

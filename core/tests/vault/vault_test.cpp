@@ -232,14 +232,5 @@ TEST(VaultErrors, AKeyThatCannotBeStoredIsNotUsed) {
   EXPECT_EQ(vault.Seal("x", "requests/a").error().message, "save the secrets key: the keyring is read-only");
 }
 
-TEST(RingFor, FollowsTheLocations) {
-  auto dir = fs::temp_directory_path() / ("zembra-ringfor-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  auto ring = ringFor(Locations{dir.string(), RingKind::Folder, dir.string(), "id"});
-  ASSERT_TRUE(ring->Set("probe", "x").ok());
-  EXPECT_TRUE(fs::exists(dir / "development.probe"));
-  fs::remove_all(dir);
-}
-
 }  // namespace
 }  // namespace zembra::vault

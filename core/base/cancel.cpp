@@ -1,15 +1,15 @@
-#include "bridge/context.h"
+#include "base/cancel.h"
 
 #include <vector>
 
-namespace zembra::bridge {
+namespace zembra {
 
-bool Context::cancelled() const {
+bool CancelToken::cancelled() const {
   std::lock_guard lock(mu_);
   return cancelled_;
 }
 
-void Context::cancel() {
+void CancelToken::cancel() {
   std::map<uint64_t, std::function<void()>> toRun;
   {
     std::lock_guard lock(mu_);
@@ -20,7 +20,7 @@ void Context::cancel() {
   for (auto& [handle, callback] : toRun) callback();
 }
 
-uint64_t Context::onCancel(std::function<void()> callback) {
+uint64_t CancelToken::onCancel(std::function<void()> callback) {
   {
     std::lock_guard lock(mu_);
     if (!cancelled_) {
@@ -33,9 +33,9 @@ uint64_t Context::onCancel(std::function<void()> callback) {
   return 0;
 }
 
-void Context::removeOnCancel(uint64_t handle) {
+void CancelToken::removeOnCancel(uint64_t handle) {
   std::lock_guard lock(mu_);
   callbacks_.erase(handle);
 }
 
-}  // namespace zembra::bridge
+}  // namespace zembra

@@ -1,5 +1,6 @@
-// The cancellation context each bridge call gets: cancelling it runs the
-// registered callbacks at once, so a transfer can be torn down mid-way.
+// A call's cancellation token: cancelling it runs the registered callbacks at
+// once, so a transfer can be torn down mid-way. The bridge gives one to each
+// call; the subsystems that take it know nothing of the bridge.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +8,13 @@
 #include <map>
 #include <mutex>
 
-namespace zembra::bridge {
+namespace zembra {
 
-class Context {
+class CancelToken {
  public:
-  Context() = default;
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
+  CancelToken() = default;
+  CancelToken(const CancelToken&) = delete;
+  CancelToken& operator=(const CancelToken&) = delete;
 
   bool cancelled() const;
   // Idempotent; callbacks run on the cancelling thread, outside the lock.
@@ -34,7 +35,7 @@ class Context {
 // Keeps a cancel callback registered for the lifetime of a scope.
 class CancelHook {
  public:
-  CancelHook(Context& context, std::function<void()> callback)
+  CancelHook(CancelToken& context, std::function<void()> callback)
       : context_(context), handle_(context.onCancel(std::move(callback))) {}
   ~CancelHook() {
     if (handle_ != 0) context_.removeOnCancel(handle_);
@@ -43,8 +44,8 @@ class CancelHook {
   CancelHook& operator=(const CancelHook&) = delete;
 
  private:
-  Context& context_;
+  CancelToken& context_;
   uint64_t handle_;
 };
 
-}  // namespace zembra::bridge
+}  // namespace zembra
