@@ -1,5 +1,8 @@
 #include "bridge/dispatcher.h"
 
+#include <utility>
+#include <vector>
+
 namespace zembra::bridge {
 
 void Dispatcher::add(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
@@ -12,18 +15,6 @@ Result<json::Value> Dispatcher::call(std::string_view method, const json::Value&
   return found->second(context, args.asArray());
 }
 
-json::Value failureBody(const Error& error) {
-  json::Value body{json::Object{}};
-  body.set("message", error.message);
-  if (!error.code.empty()) {
-    json::Value detail{json::Object{}};
-    detail.set("code", error.code);
-    detail.set("message", error.message);
-    body.set("detail", std::move(detail));
-  }
-  return body;
-}
-
 Calls::~Calls() {
   std::unique_lock lock(mu_);
   for (auto& [id, context] : pending_) {
@@ -33,19 +24,34 @@ Calls::~Calls() {
   idle_.wait(lock, [this] { return pending_.empty(); });
 }
 
+Calls::Call::Call(Call&& other) noexcept
+    : calls_(std::exchange(other.calls_, nullptr)), id_(std::move(other.id_)), token_(std::move(other.token_)) {}
+
+Calls::Call::~Call() {
+  if (calls_) calls_->close(id_);
+}
+
+Result<Calls::Call> Calls::open(const std::string& id) {
+  auto token = std::make_shared<CancelToken>();
+  std::lock_guard lock(mu_);
+  if (!pending_.emplace(id, token).second) return plainError("a call with id " + id + " is already running");
+  return Call(*this, id, std::move(token));
+}
+
+Result<json::Value> Calls::run(Call call, std::string_view method, const json::Value& args) {
+  return dispatcher_.call(method, args, *call.token_);
+}
+
 Result<json::Value> Calls::run(const std::string& id, std::string_view method, const json::Value& args) {
-  auto context = std::make_shared<CancelToken>();
-  {
-    std::lock_guard lock(mu_);
-    if (!pending_.emplace(id, context).second) return plainError("a call with id " + id + " is already running");
-  }
-  Result<json::Value> reply = dispatcher_.call(method, args, *context);
+  return run(TRY(open(id)), method, args);
+}
+
+void Calls::close(const std::string& id) {
   {
     std::lock_guard lock(mu_);
     pending_.erase(id);
   }
   idle_.notify_all();
-  return reply;
 }
 
 bool Calls::cancel(const std::string& id) {
@@ -58,6 +64,15 @@ bool Calls::cancel(const std::string& id) {
   }
   context->cancel();
   return true;
+}
+
+void Calls::cancelAll() {
+  std::vector<std::shared_ptr<CancelToken>> tokens;
+  {
+    std::lock_guard lock(mu_);
+    for (auto& [id, token] : pending_) tokens.push_back(token);
+  }
+  for (auto& token : tokens) token->cancel();
 }
 
 }  // namespace zembra::bridge

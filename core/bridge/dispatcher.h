@@ -31,25 +31,47 @@ class Dispatcher {
   std::map<std::string, Method, std::less<>> methods_;
 };
 
-// The failure body both transports reply with: {message, detail?}; detail is
-// the {code, message} record for coded errors and absent for plain ones.
-json::Value failureBody(const Error& error);
-
-// Pending calls by id. A transport runs each call through `run` on a thread
-// of its own; `cancel` from any thread cancels that call's context.
+// Pending calls by id. A transport registers a call's id with `open` as soon
+// as the call arrives and runs it through `run` on a thread of its own;
+// `cancel` from any thread cancels that call's token, from the moment it was
+// registered until it is answered.
 class Calls {
  public:
+  // A registered call; its id is pending until this goes.
+  class Call {
+   public:
+    Call(Call&& other) noexcept;
+    Call& operator=(Call&&) = delete;
+    ~Call();
+
+   private:
+    friend class Calls;
+    Call(Calls& calls, std::string id, std::shared_ptr<CancelToken> token)
+        : calls_(&calls), id_(std::move(id)), token_(std::move(token)) {}
+    Calls* calls_;
+    std::string id_;
+    std::shared_ptr<CancelToken> token_;
+  };
+
   explicit Calls(const Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
   ~Calls();  // cancels what is still running and waits for it
   Calls(const Calls&) = delete;
   Calls& operator=(const Calls&) = delete;
 
-  // A second call under an id that is still pending fails without running.
+  // Registers `id`; a second call under an id that is still pending fails.
+  Result<Call> open(const std::string& id);
+  // Runs the call; its id is no longer pending once this returns.
+  Result<json::Value> run(Call call, std::string_view method, const json::Value& args);
+  // Both in one, for a transport that runs a call where it arrives.
   Result<json::Value> run(const std::string& id, std::string_view method, const json::Value& args);
   // True when a pending call had that id.
   bool cancel(const std::string& id);
+  // Cancels every pending call.
+  void cancelAll();
 
  private:
+  void close(const std::string& id);
+
   const Dispatcher& dispatcher_;
   std::mutex mu_;
   std::condition_variable idle_;

@@ -5,8 +5,7 @@
 
 #include "app/assets.h"
 #include "app/policy.h"
-#include "json/parse.h"
-#include "json/write.h"
+#include "bridge/messages.h"
 
 namespace zembra::dev {
 namespace {
@@ -25,19 +24,15 @@ void applyHeaders(const std::string& policy, httplib::Response& response) {
   }
 }
 
-json::Value errorBody(const std::string& message) {
-  json::Value failure{json::Object{}};
-  failure.set("message", message);
-  json::Value body{json::Object{}};
-  body.set("error", std::move(failure));
-  return body;
-}
-
-void reply(httplib::Response& response, int status, const json::Value& body) {
+void reply(httplib::Response& response, int status, std::string text) {
   response.status = status;
   // With the charset named, the HTTP library leaves the reply uncompressed: compressing a
   // 50 MB response body at its default level holds the page up for half a minute on loopback.
-  response.set_content(json::write(body), "application/json; charset=utf-8");
+  response.set_content(std::move(text), "application/json; charset=utf-8");
+}
+
+void answerError(httplib::Response& response, int status, Error why) {
+  reply(response, status, bridge::replyText(std::move(why)));
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ struct Server::Impl {
   // and no other origin. A refused request's body is never read.
   bool admit(const httplib::Request& request, httplib::Response& response) {
     auto refuse = [&](const char* why) {
-      reply(response, 403, errorBody(why));
+      answerError(response, 403, plainError(why));
       return false;
     };
     if (request.get_header_value("Host") != ownHost) return refuse("requests for another host are refused");
@@ -71,38 +66,15 @@ struct Server::Impl {
   }
 
   void call(const httplib::Request& request, httplib::Response& response) {
-    auto body = json::parse(request.body);
-    if (!body || !body->isObject()) {
-      reply(response, 400, errorBody(body ? "the call must be a JSON object" : body.error().message));
-      return;
-    }
-    const json::Value* id = body->find("id");
-    const json::Value* method = body->find("method");
-    const json::Value* args = body->find("args");
-    if (!id || !id->isString() || !method || !method->isString()) {
-      reply(response, 400, errorBody("the call needs a text id and a text method"));
-      return;
-    }
-    json::Value empty{json::Array{}};
-    auto result = calls.run(id->asString(), method->asString(), args ? *args : empty);
-    json::Value answer{json::Object{}};
-    if (result)
-      answer.set("result", std::move(result).value());
-    else
-      answer.set("error", bridge::failureBody(result.error()));
-    reply(response, 200, answer);
+    auto call = bridge::parseCall(request.body);
+    if (!call) return answerError(response, 400, std::move(call).error());
+    reply(response, 200, bridge::replyText(calls.run(call->id, call->method, call->args)));
   }
 
   void cancel(const httplib::Request& request, httplib::Response& response) {
-    auto body = json::parse(request.body);
-    const json::Value* id = body ? body->find("id") : nullptr;
-    if (!id || !id->isString()) {
-      reply(response, 400, errorBody("the cancel needs a text id"));
-      return;
-    }
-    json::Value answer{json::Object{}};
-    answer.set("cancelled", calls.cancel(id->asString()));
-    reply(response, 200, answer);
+    auto id = bridge::parseCancel(request.body);
+    if (!id) return answerError(response, 400, std::move(id).error());
+    reply(response, 200, bridge::cancelledText(calls.cancel(*id)));
   }
 
   void asset(const httplib::Request& request, httplib::Response& response) {

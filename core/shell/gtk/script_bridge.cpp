@@ -1,9 +1,8 @@
 #include "shell/gtk/script_bridge.h"
 
-#include <chrono>
 #include <memory>
 
-#include "shell/gtk/bridge_messages.h"
+#include "bridge/messages.h"
 #include "shell/gtk/bridge_relay.h"
 #include "shell/gtk/gobject_ptr.h"
 
@@ -73,40 +72,42 @@ void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   if (firstCall_) std::exchange(firstCall_, nullptr)();
   auto pending = std::make_unique<PendingReply>(reply, jsc_value_get_context(value));
   GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  auto message =
-      text ? parseBridgeMessage(text.get()) : Result<BridgeMessage>(plainError("a bridge message must be JSON text"));
+  auto message = text ? bridge::parseMessage(text.get())
+                      : Result<bridge::Message>(plainError("a bridge message must be JSON text"));
   if (!message) {
-    pending->text = replyText(std::move(message).error());
+    pending->text = bridge::replyText(std::move(message).error());
     answer(*pending);
     return;
   }
-  if (auto* cancel = std::get_if<CancelMessage>(&*message)) {
-    json::Value cancelled{calls_.cancel(cancel->id)};
-    pending->text = replyText(cancelled);
+  if (auto* cancel = std::get_if<bridge::CancelMessage>(&*message)) {
+    pending->text = bridge::replyText(json::Value(calls_.cancel(cancel->id)));
     answer(*pending);
     return;
   }
-  {
+  auto& call = std::get<bridge::CallMessage>(*message);
+  // Registered here, before its worker starts, so that a stop from now on
+  // reaches it.
+  auto opened = [&]() -> Result<bridge::Calls::Call> {
     std::lock_guard lock(mu_);
-    if (stopped_) {
-      pending->text = replyText(plainError("the window is closing"));
-      answer(*pending);
-      return;
-    }
-    running_.insert(std::get<CallMessage>(*message).id);
+    if (stopped_) return plainError("the window is closing");
+    return calls_.open(call.id);
+  }();
+  if (!opened) {
+    pending->text = bridge::replyText(std::move(opened).error());
+    answer(*pending);
+    return;
   }
   // The worker fills in the text and hands the reply back to the GTK thread,
   // the only one that may touch it.
-  auto call = std::make_shared<CallMessage>(std::get<CallMessage>(std::move(*message)));
-  startWorker([this, call, raw = pending.release()] {
-    std::unique_ptr<PendingReply> reply(raw);
-    reply->text = replyText(calls_.run(call->id, call->method, call->args));
-    postReply(std::move(reply));
-    {
-      std::lock_guard lock(mu_);
-      running_.erase(running_.find(call->id));
-    }
-    idle_.notify_all();
+  struct Job {
+    bridge::Calls::Call call;
+    bridge::CallMessage message;
+    std::unique_ptr<PendingReply> reply;
+  };
+  auto job = std::make_shared<Job>(Job{std::move(opened).value(), std::move(call), std::move(pending)});
+  startWorker([this, job] {
+    job->reply->text = bridge::replyText(calls_.run(std::move(job->call), job->message.method, job->message.args));
+    postReply(std::move(job->reply));
   });
 }
 
@@ -130,17 +131,13 @@ void ScriptBridge::startWorker(std::function<void()> work) {
 }
 
 void ScriptBridge::stop() {
-  std::unique_lock lock(mu_);
-  stopped_ = true;
-  // A call registers its context a moment after its worker starts, so keep
-  // cancelling what runs until every worker is done.
-  while (!running_.empty()) {
-    std::vector<std::string> ids(running_.begin(), running_.end());
-    lock.unlock();
-    for (const std::string& id : ids) calls_.cancel(id);
-    lock.lock();
-    idle_.wait_for(lock, std::chrono::milliseconds(20), [this] { return running_.empty(); });
+  {
+    std::lock_guard lock(mu_);
+    stopped_ = true;
   }
+  // Every call on a worker was registered before stopped_ was set.
+  calls_.cancelAll();
+  std::unique_lock lock(mu_);
   std::map<uint64_t, std::thread> workers = std::move(workers_);
   workers_.clear();
   finished_.clear();

@@ -6,13 +6,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,9 +49,7 @@ class ScriptBridge {
   gulong handlerId_ = 0;
 
   std::mutex mu_;
-  std::condition_variable idle_;
   bool stopped_ = false;
-  std::multiset<std::string> running_;  // ids of calls on a worker
   uint64_t nextWorker_ = 0;
   std::map<uint64_t, std::thread> workers_;
   std::vector<uint64_t> finished_;  // workers done, to be joined

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "bridge/dispatcher.h"
+#include "bridge/messages.h"
 #include "json/parse.h"
 #include "json/write.h"
 
@@ -76,6 +77,29 @@ TEST_F(DispatcherTest, CancelEndsTheRunningCallsContext) {
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(json::write(*reply), "\"ended\"");
   EXPECT_FALSE(calls.cancel("7"));  // the entry is gone once the call replied
+}
+
+// An id is pending from the moment it is opened, before its call runs: a
+// cancel or a stop that comes first still reaches the call, which then ends
+// at once.
+TEST_F(DispatcherTest, ACallIsCancellableFromTheMomentItIsOpened) {
+  Calls calls(dispatcher_);
+  auto opened = calls.open("7");
+  ASSERT_TRUE(opened.ok());
+  EXPECT_FALSE(calls.open("7").ok());
+  EXPECT_TRUE(calls.cancel("7"));
+  auto reply = calls.run(std::move(opened).value(), "main.App.Wait", args("[]"));
+  ASSERT_TRUE(reply.ok());
+  EXPECT_EQ(json::write(*reply), "\"ended\"");
+  EXPECT_FALSE(calls.cancel("7"));
+
+  auto first = calls.open("a");
+  auto second = calls.open("b");
+  ASSERT_TRUE(first.ok() && second.ok());
+  calls.cancelAll();
+  EXPECT_EQ(json::write(*calls.run(std::move(second).value(), "main.App.Wait", args("[]"))), "\"ended\"");
+  EXPECT_EQ(json::write(*calls.run(std::move(first).value(), "main.App.Wait", args("[]"))), "\"ended\"");
+  EXPECT_TRUE(calls.open("a").ok());  // free again once answered; the Call goes at once
 }
 
 TEST(CancelToken, CallbacksRunOnceAndLateOnesAtOnce) {

@@ -1,12 +1,12 @@
-#include "shell/gtk/bridge_messages.h"
+#include "bridge/messages.h"
 
 #include <gtest/gtest.h>
 
-namespace zembra::shell {
+namespace zembra::bridge {
 namespace {
 
 TEST(BridgeMessages, CallsAndCancels) {
-  auto call = parseBridgeMessage(R"({"id":"7","method":"main.App.SaveFile","args":["a.txt","aGk="]})");
+  auto call = parseMessage(R"({"id":"7","method":"main.App.SaveFile","args":["a.txt","aGk="]})");
   ASSERT_TRUE(call.ok());
   const auto& message = std::get<CallMessage>(*call);
   EXPECT_EQ(message.id, "7");
@@ -14,11 +14,11 @@ TEST(BridgeMessages, CallsAndCancels) {
   EXPECT_EQ(message.args, (json::Value{json::Array{"a.txt", "aGk="}}));
 
   // Missing arguments are an empty list, as on the dev transport.
-  auto bare = parseBridgeMessage(R"({"id":"8","method":"main.App.WebApp"})");
+  auto bare = parseMessage(R"({"id":"8","method":"main.App.WebApp"})");
   ASSERT_TRUE(bare.ok());
   EXPECT_EQ(std::get<CallMessage>(*bare).args, json::Value{json::Array{}});
 
-  auto cancel = parseBridgeMessage(R"({"cancel":"7"})");
+  auto cancel = parseMessage(R"({"cancel":"7"})");
   ASSERT_TRUE(cancel.ok());
   EXPECT_EQ(std::get<CancelMessage>(*cancel).id, "7");
 }
@@ -42,7 +42,7 @@ TEST(BridgeMessages, MalformedMessages) {
       {R"({"cancel":null})", "cancel id null"},
   };
   for (const auto& c : cases) {
-    auto message = parseBridgeMessage(c.text);
+    auto message = parseMessage(c.text);
     ASSERT_FALSE(message.ok()) << c.why;
     EXPECT_TRUE(message.error().code.empty()) << c.why;
     EXPECT_FALSE(message.error().message.empty()) << c.why;
@@ -60,4 +60,4 @@ TEST(BridgeMessages, Replies) {
 }
 
 }  // namespace
-}  // namespace zembra::shell
+}  // namespace zembra::bridge

@@ -1,0 +1,73 @@
+#include "bridge/messages.h"
+
+#include "json/parse.h"
+#include "json/write.h"
+
+namespace zembra::bridge {
+namespace {
+
+Result<json::Value> readObject(std::string_view text) {
+  auto message = json::parse(text);
+  if (!message) return wrapError("read the bridge message", std::move(message).error());
+  if (!message->isObject()) return plainError("a bridge message must be an object");
+  return message;
+}
+
+// The arguments are moved out: a Save's can be the whole workspace.
+Result<CallMessage> callFrom(json::Value& message) {
+  const json::Value* id = message.find("id");
+  const json::Value* method = message.find("method");
+  if (!id || !id->isString() || !method || !method->isString())
+    return plainError("a call needs a text id and a text method");
+  json::Value* args = message.find("args");
+  return CallMessage{id->asString(), method->asString(), args ? std::move(*args) : json::Value{json::Array{}}};
+}
+
+Result<std::string> cancelId(const json::Value* id) {
+  if (!id || !id->isString()) return plainError("a cancel needs a text id");
+  return id->asString();
+}
+
+}  // namespace
+
+Result<Message> parseMessage(std::string_view text) {
+  auto message = TRY(readObject(text));
+  if (const json::Value* cancel = message.find("cancel")) return Message{CancelMessage{TRY(cancelId(cancel))}};
+  return Message{TRY(callFrom(message))};
+}
+
+Result<CallMessage> parseCall(std::string_view text) {
+  auto message = TRY(readObject(text));
+  return callFrom(message);
+}
+
+Result<std::string> parseCancel(std::string_view text) { return cancelId(TRY(readObject(text)).find("id")); }
+
+json::Value failureBody(const Error& error) {
+  json::Value body{json::Object{}};
+  body.set("message", error.message);
+  if (!error.code.empty()) {
+    json::Value detail{json::Object{}};
+    detail.set("code", error.code);
+    detail.set("message", error.message);
+    body.set("detail", std::move(detail));
+  }
+  return body;
+}
+
+std::string replyText(Result<json::Value> outcome) {
+  json::Value reply{json::Object{}};
+  if (outcome)
+    reply.set("result", std::move(outcome).value());
+  else
+    reply.set("error", failureBody(outcome.error()));
+  return json::write(reply);
+}
+
+std::string cancelledText(bool cancelled) {
+  json::Value reply{json::Object{}};
+  reply.set("cancelled", cancelled);
+  return json::write(reply);
+}
+
+}  // namespace zembra::bridge
