@@ -3,35 +3,18 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <memory>
-
 #include "json/write.h"
+#include "send/curl.h"
 
 namespace zembra::account {
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-using Text = std::unique_ptr<char, TextDeleter>;
-
 // Any scheme is parsed, so that a wrong one is reported as such rather than
 // as an unreadable address.
-Url parseUrl(const std::string& text) {
-  Url url(curl_url());
+curl::Url parseUrl(const std::string& text) {
+  curl::Url url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return {};
   return url;
-}
-
-std::string part(const Url& url, CURLUPart which) {
-  char* raw = nullptr;
-  if (curl_url_get(url.get(), which, &raw, 0) != CURLUE_OK) return {};
-  Text text(raw);
-  return text ? std::string(text.get()) : std::string();
 }
 
 Error notAnAddress(std::string_view base) {
@@ -57,11 +40,11 @@ bool loopback(std::string_view host) {
 
 Result<std::string> checkBase(std::string_view base) {
   std::string text(base);
-  Url url = parseUrl(text);
+  curl::Url url = parseUrl(text);
   if (!url) return notAnAddress(base);
-  std::string host = part(url, CURLUPART_HOST);
+  std::string host = curl::urlPart(url.get(), CURLUPART_HOST);
   if (host.empty()) return notAnAddress(base);
-  std::string scheme = part(url, CURLUPART_SCHEME);
+  std::string scheme = curl::urlPart(url.get(), CURLUPART_SCHEME);
   if (scheme != "https" && !(scheme == "http" && loopback(host))) return plainError("the API address must use https");
   while (!text.empty() && text.back() == '/') text.pop_back();
   return text;

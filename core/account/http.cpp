@@ -3,26 +3,13 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
+#include "send/curl.h"
 #include "send/proxy.h"
 #include "send/url.h"
 
 namespace zembra::account {
 namespace {
-
-struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
-using List = std::unique_ptr<curl_slist, ListDeleter>;
 
 Error noAnswer() { return taggedError(kNoAnswer); }
 
@@ -46,29 +33,6 @@ size_t keepBody(char* data, size_t size, size_t count, void* user) {
   sink->body.append(data, bytes);
   return bytes;
 }
-
-// Shared with the cancel callback, which may still be running on another
-// thread after the transfer has ended; `multi` is cleared before the handle
-// goes away.
-struct Interrupt {
-  std::mutex mu;
-  CURLM* multi = nullptr;
-  bool cancelled = false;
-
-  void cancel() {
-    std::lock_guard lock(mu);
-    cancelled = true;
-    if (multi) curl_multi_wakeup(multi);
-  }
-  bool isCancelled() {
-    std::lock_guard lock(mu);
-    return cancelled;
-  }
-  void detach() {
-    std::lock_guard lock(mu);
-    multi = nullptr;
-  }
-};
 
 // Keeps the easy handle in the multi handle for one scope.
 class Attachment {
@@ -118,36 +82,24 @@ Status configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Si
 }  // namespace
 
 Result<HttpAnswer> exchange(CancelToken& context, const HttpRequest& request) {
-  Easy easy(curl_easy_init());
-  Multi multi(curl_multi_init());
+  curl::Easy easy(curl_easy_init());
+  curl::Multi multi(curl_multi_init());
   if (!easy || !multi) return plainError("set up the account request: out of memory");
 
-  List headers;
-  auto add = [&headers](const std::string& line) {
-    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-    if (!grown) return false;
-    (void)headers.release();
-    headers.reset(grown);
-    return true;
-  };
+  curl::HeaderList headers;
   // libcurl would otherwise add a form Content-Type to a bare POST and an
   // Expect header to a large one.
   std::vector<std::string> lines = request.headers;
   if (request.method == "POST" && !request.body) lines.push_back("Content-Type:");
   lines.push_back("Expect:");
   for (const auto& line : lines)
-    if (!add(line)) return plainError("set up the account request: out of memory");
+    if (!curl::append(headers, line)) return plainError("set up the account request: out of memory");
 
   Sink sink;
   TRY(configure(easy.get(), request, headers.get(), sink));
 
-  auto interrupt = std::make_shared<Interrupt>();
-  interrupt->multi = multi.get();
-  struct Detach {
-    Interrupt& interrupt;
-    ~Detach() { interrupt.detach(); }
-  } detach{*interrupt};
-  CancelHook hook(context, [interrupt] { interrupt->cancel(); });
+  auto interrupt = std::make_shared<curl::Interrupt>(multi.get());
+  curl::CancelLink link(context, interrupt);
 
   Attachment attached(multi.get(), easy.get());
   if (!attached.ok()) return plainError("set up the account request");
@@ -156,9 +108,9 @@ Result<HttpAnswer> exchange(CancelToken& context, const HttpRequest& request) {
   while (true) {
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return noAnswer();
     if (running == 0) break;
-    if (interrupt->isCancelled()) return noAnswer();
+    if (interrupt->cancelled()) return noAnswer();
     if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) return noAnswer();
-    if (interrupt->isCancelled()) return noAnswer();
+    if (interrupt->cancelled()) return noAnswer();
   }
 
   CURLcode result = CURLE_FAILED_INIT;

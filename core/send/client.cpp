@@ -44,18 +44,13 @@ Result<Response> Client::Send(CancelToken& context, Request request) {
   const bool hasSecrets = request.hasSecrets;
   Prepared current = TRY(buildRequest(options_.userAgent, std::move(request)));
 
-  auto signal = std::make_shared<SendSignal>();
-  // The callback may run on another thread after this send has returned, so
-  // it holds only shared state.
-  CancelHook hook(context, [signal, engine = std::weak_ptr<Engine>(engine_)] {
-    signal->cancelled = true;
-    if (auto running = engine.lock()) running->wake();
-  });
+  auto signal = engine_->newSignal();
+  curl::CancelLink link(context, std::shared_ptr<curl::Interrupt>(signal, &signal->interrupt));
 
   PhaseTimer timer;
   Clock::time_point hopStart = start;
   for (int followed = 0;; ++followed) {
-    if (signal->cancelled) return explainCause(taggedError(kCancelledSend), sentUrl);
+    if (signal->interrupt.cancelled()) return explainCause(taggedError(kCancelledSend), sentUrl);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return explainCause(taggedError(kDeadline), sentUrl);
 

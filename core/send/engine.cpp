@@ -49,16 +49,18 @@ class SigpipeBlocked {
 Result<std::shared_ptr<Engine>> Engine::start() {
   initialiseCurl();
   std::shared_ptr<Engine> engine(new Engine());
-  engine->multi_ = curl_multi_init();
-  engine->share_ = curl_share_init();
+  engine->share_.reset(curl_share_init());
+  engine->multi_.reset(curl_multi_init());
   if (!engine->multi_ || !engine->share_) return plainError("start the request engine: libcurl cannot allocate");
-  curl_multi_setopt(engine->multi_, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
-  curl_multi_setopt(engine->multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  CURLM* multi = engine->multi_.get();
+  curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kMaxKeptConnections);
+  curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   // Sessions are shared so a new connection to a known host resumes TLS.
-  curl_share_setopt(engine->share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  curl_share_setopt(engine->share_, CURLSHOPT_LOCKFUNC, &Engine::lockShare);
-  curl_share_setopt(engine->share_, CURLSHOPT_UNLOCKFUNC, &Engine::unlockShare);
-  curl_share_setopt(engine->share_, CURLSHOPT_USERDATA, engine.get());
+  CURLSH* share = engine->share_.get();
+  curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Engine::lockShare);
+  curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Engine::unlockShare);
+  curl_share_setopt(share, CURLSHOPT_USERDATA, engine.get());
   engine->thread_ = std::thread([raw = engine.get()] { raw->engineThread(); });
   return engine;
 }
@@ -73,10 +75,10 @@ Engine::~Engine() {
     engineWakeup_.notify_one();
     thread_.join();
   }
-  SigpipeBlocked quiet;  // closing pooled connections writes to them
+  SigpipeBlocked quiet;  // closing connections writes to them
   pool_.clear();         // before the share they are attached to
-  if (multi_) curl_multi_cleanup(multi_);
-  if (share_) curl_share_cleanup(share_);
+  multi_.reset();
+  share_.reset();
 }
 
 void Engine::lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -86,21 +88,21 @@ void Engine::unlockShare(CURL*, curl_lock_data data, void* self) {
   static_cast<Engine*>(self)->shareLocks_[data].unlock();
 }
 
-void Engine::wake() { curl_multi_wakeup(multi_); }
+void Engine::wake() { curl_multi_wakeup(multi_.get()); }
 
-EasyHandle Engine::acquire() {
+curl::Easy Engine::acquire() {
   {
     std::lock_guard lock(poolMu_);
     if (!pool_.empty()) {
-      EasyHandle easy = std::move(pool_.back());
+      curl::Easy easy = std::move(pool_.back());
       pool_.pop_back();
       return easy;
     }
   }
-  return EasyHandle(curl_easy_init());
+  return curl::Easy(curl_easy_init());
 }
 
-void Engine::recycle(EasyHandle easy) {
+void Engine::recycle(curl::Easy easy) {
   if (!easy) return;
   // The OS error number outlives curl_easy_reset: a handle that has one would
   // lend it to the explanation of a later, unrelated failure.
@@ -188,7 +190,7 @@ void Engine::driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own) {
     bool sleep = polling_;
     lock.unlock();
     wakeFinished();  // outside the lock the woken take; this thread still drives
-    if (sleep) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    if (sleep) curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
     lock.lock();
     polling_ = false;
   }
@@ -201,7 +203,7 @@ void Engine::wakeFinished() {
 
 void Engine::abandonAll() {
   auto fail = [&](Transfer* transfer) {
-    curl_multi_remove_handle(multi_, transfer->easy.get());
+    curl_multi_remove_handle(multi_.get(), transfer->easy.get());
     transfer->result = CURLE_OUT_OF_MEMORY;
     transfer->done_ = true;
     transfer->signal->wakeup.notify_one();
@@ -219,15 +221,15 @@ std::vector<Engine::Finished> Engine::step() {
   finished.reserve(arrived_.size() + active_.size());
   active_.reserve(active_.size() + arrived_.size());
   auto remove = [&](Transfer* transfer, CURLcode result, bool cancelled) {
-    curl_multi_remove_handle(multi_, transfer->easy.get());
+    curl_multi_remove_handle(multi_.get(), transfer->easy.get());
     active_.erase(std::find(active_.begin(), active_.end(), transfer));
     finished.push_back({transfer, result, cancelled});
   };
   for (Transfer* transfer : arrived_) {
     CURL* easy = transfer->easy.get();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);  // read back on CURLMSG_DONE
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_.get());
+    if (curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
       finished.push_back({transfer, CURLE_FAILED_INIT, false});
       continue;
     }
@@ -235,12 +237,12 @@ std::vector<Engine::Finished> Engine::step() {
   }
   arrived_.clear();
   for (size_t i = active_.size(); i-- > 0;)
-    if (active_[i]->signal->cancelled.load()) remove(active_[i], CURLE_ABORTED_BY_CALLBACK, true);
+    if (active_[i]->signal->interrupt.cancelled()) remove(active_[i], CURLE_ABORTED_BY_CALLBACK, true);
 
   int running = 0;
-  curl_multi_perform(multi_, &running);
+  curl_multi_perform(multi_.get(), &running);
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     Transfer* transfer = nullptr;
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);

@@ -10,7 +10,6 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,24 +17,21 @@
 #include <vector>
 
 #include "base/result.h"
+#include "send/curl.h"
 
 namespace zembra::send {
-
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 // One per send, shared by the sending thread, its cancel callback and the
 // engine, so it outlives whichever of them finishes first.
 struct SendSignal {
-  std::atomic<bool> cancelled{false};  // set from any thread, read by the driver
-  std::condition_variable wakeup;      // with the engine's lock: done, or free to drive
+  explicit SendSignal(CURLM* multi) : interrupt(multi) {}
+  curl::Interrupt interrupt;       // set from any thread, read by the driver
+  std::condition_variable wakeup;  // with the engine's lock: done, or free to drive
 };
 
 // One transfer, configured by its sending thread and run by the engine.
 struct Transfer {
-  EasyHandle easy;
+  curl::Easy easy;
   std::shared_ptr<SendSignal> signal;
 
   // Written by the driving thread before `done_`.
@@ -59,11 +55,13 @@ class Engine {
   void perform(Transfer& transfer);
   // Makes the driving thread look at cancel flags now.
   void wake();
+  // A send's signal; its interrupt wakes this engine's driver.
+  std::shared_ptr<SendSignal> newSignal() { return std::make_shared<SendSignal>(multi_.get()); }
 
   // Easy handles are kept for reuse: a fresh one costs more than the send.
   // One that saw an OS error is let go instead.
-  EasyHandle acquire();
-  void recycle(EasyHandle easy);
+  curl::Easy acquire();
+  void recycle(curl::Easy easy);
 
  private:
   struct Finished {
@@ -88,9 +86,9 @@ class Engine {
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
   static void unlockShare(CURL*, curl_lock_data data, void* self);
 
-  CURLM* multi_ = nullptr;
-  CURLSH* share_ = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;  // before the share, which locks them as it goes
+  curl::Share share_;
+  curl::Multi multi_;
   std::mutex mu_;  // guards incoming_, the flags below and every transfer's done_
   std::vector<Transfer*> incoming_;
   bool driving_ = false;
@@ -105,7 +103,7 @@ class Engine {
   std::vector<Transfer*> active_;
   std::vector<std::shared_ptr<SendSignal>> toWake_;
   std::mutex poolMu_;
-  std::vector<EasyHandle> pool_;  // reset, ready for the next transfer
+  std::vector<curl::Easy> pool_;  // reset, ready for the next transfer
 };
 
 }  // namespace zembra::send

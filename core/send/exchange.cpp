@@ -96,12 +96,8 @@ Status Exchange::configure() {
 
   // Headers, exactly these: "Name;" is libcurl's way to send an empty value,
   // "Name:" stops it adding one of its own.
-  curl_slist* lines = nullptr;
-  auto add = [&](const std::string& line) {
-    curl_slist* grown = curl_slist_append(lines, line.c_str());
-    if (grown) lines = grown;
-    return grown != nullptr;
-  };
+  headerLines_.reset();
+  auto add = [&](const std::string& line) { return curl::append(headerLines_, line); };
   bool ok = true;
   if (request_.host) ok = ok && add("Host: " + *request_.host);
   for (const Header& header : request_.headers) {
@@ -112,7 +108,6 @@ Status Exchange::configure() {
     ok = ok && add("Authorization: Basic " + base64::encode(request_.url.user + ":" + request_.url.password));
   if (!hasHeader(request_.headers, "Content-Type")) ok = ok && add("Content-Type:");
   if (!hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
-  headerLines_.reset(lines);
   if (!ok) return plainError("start the transfer: out of memory");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines_.get());
 

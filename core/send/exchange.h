@@ -74,10 +74,7 @@ class Exchange {
   const Prepared& request_;
   ExchangeSettings settings_;
   Transfer transfer_;
-  struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-  };
-  std::unique_ptr<curl_slist, SlistDeleter> headerLines_;
+  curl::HeaderList headerLines_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 
   // The head of the answer being read; an interim 1xx head is replaced.

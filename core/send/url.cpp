@@ -7,25 +7,10 @@
 #include <memory>
 
 #include "base/text.h"
+#include "send/curl.h"
 
 namespace zembra::send {
 namespace {
-
-struct UrlDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-
-struct CurlText {
-  char* text = nullptr;
-  ~CurlText() { curl_free(text); }
-};
-
-std::string part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
-  CurlText out;
-  if (curl_url_get(handle, which, &out.text, flags) != CURLUE_OK || !out.text) return {};
-  return out.text;
-}
 
 bool hasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -60,24 +45,24 @@ std::string escapeSpaces(std::string text) {
 
 Result<Url> fromHandle(CURLU* handle, std::string authority) {
   Url url;
-  url.scheme = text::asciiLower(part(handle, CURLUPART_SCHEME));
-  url.host = part(handle, CURLUPART_HOST);
+  url.scheme = text::asciiLower(curl::urlPart(handle, CURLUPART_SCHEME));
+  url.host = curl::urlPart(handle, CURLUPART_HOST);
   if (url.host.empty() || authority.empty()) return plainError("the URL has no host");
-  url.port = part(handle, CURLUPART_PORT);
-  CurlText user, password;
-  url.hasCredentials = curl_url_get(handle, CURLUPART_USER, &user.text, CURLU_URLDECODE) == CURLUE_OK;
+  url.port = curl::urlPart(handle, CURLUPART_PORT);
+  char* user = nullptr;
+  url.hasCredentials = curl_url_get(handle, CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK;
+  curl::Text userText(user);
   if (url.hasCredentials) {
-    url.user = user.text ? user.text : "";
-    if (curl_url_get(handle, CURLUPART_PASSWORD, &password.text, CURLU_URLDECODE) == CURLUE_OK && password.text)
-      url.password = password.text;
+    url.user = user ? user : "";
+    url.password = curl::urlPart(handle, CURLUPART_PASSWORD, CURLU_URLDECODE);
   }
   // The normal form is what the transport is given, so credentials (sent as a
   // header instead) and the fragment (never sent) are left out of it.
   curl_url_set(handle, CURLUPART_USER, nullptr, 0);
   curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
   curl_url_set(handle, CURLUPART_FRAGMENT, nullptr, 0);
-  std::string normal = part(handle, CURLUPART_URL, CURLU_PUNYCODE);
-  if (normal.empty()) normal = part(handle, CURLUPART_URL);
+  std::string normal = curl::urlPart(handle, CURLUPART_URL, CURLU_PUNYCODE);
+  if (normal.empty()) normal = curl::urlPart(handle, CURLUPART_URL);
   if (normal.empty()) return plainError("the URL cannot be written out");
   url.normal = escapeSpaces(std::move(normal));
   url.authority = std::move(authority);
@@ -88,7 +73,7 @@ Result<Url> fromHandle(CURLU* handle, std::string authority) {
 
 Result<Url> parseUrl(std::string_view text) {
   if (hasControlCharacter(text)) return plainError("the URL holds a control character");
-  UrlHandle handle(curl_url());
+  curl::Url handle(curl_url());
   if (!handle) return plainError("out of memory");
   std::string copy(text);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(),
@@ -99,7 +84,7 @@ Result<Url> parseUrl(std::string_view text) {
 
 Result<Url> resolveReference(const Url& base, std::string_view reference) {
   if (hasControlCharacter(reference)) return plainError("the location holds a control character");
-  UrlHandle handle(curl_url());
+  curl::Url handle(curl_url());
   if (!handle) return plainError("out of memory");
   if (curl_url_set(handle.get(), CURLUPART_URL, base.normal.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return plainError("the previous URL cannot be read again");
