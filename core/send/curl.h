@@ -13,31 +13,21 @@
 
 namespace zembra::curl {
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ShareDeleter {
-  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TextDeleter {
-  void operator()(char* text) const { curl_free(text); }
+// Frees a handle with the libcurl function that owns its kind.
+template <auto free>
+struct Deleter {
+  template <typename T>
+  void operator()(T* handle) const {
+    free(handle);
+  }
 };
 
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
-using Share = std::unique_ptr<CURLSH, ShareDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-using Text = std::unique_ptr<char, TextDeleter>;  // a string libcurl allocated
+using Easy = std::unique_ptr<CURL, Deleter<curl_easy_cleanup>>;
+using Multi = std::unique_ptr<CURLM, Deleter<curl_multi_cleanup>>;
+using Share = std::unique_ptr<CURLSH, Deleter<curl_share_cleanup>>;
+using HeaderList = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
+using Url = std::unique_ptr<CURLU, Deleter<curl_url_cleanup>>;
+using Text = std::unique_ptr<char, Deleter<curl_free>>;  // a string libcurl allocated
 
 // Appends a "Name: value" line; false when libcurl cannot allocate, the list
 // left as it was.
