@@ -2,7 +2,7 @@
 // thrown error (from the engine's stack) and for a syntax error (from a parser,
 // since the engine reports only the line).
 import { failureText } from "./tests";
-import type { ScriptFailure } from "./job";
+import type { ScriptFailure } from "../model/scriptJob";
 
 interface Acorn {
   parse(source: string, options: Record<string, unknown>): unknown;

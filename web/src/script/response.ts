@@ -1,7 +1,7 @@
 // pm.response (and what pm.sendRequest hands back): status, headers, timing,
 // size and the body as text or JSON.
 import type { Header } from "../model/bridgeRecords";
-import type { JobResponse } from "./job";
+import type { JobResponse } from "../model/scriptJob";
 import { atob, bytesOfBinary, decodeUtf8 } from "./platform/text";
 import { PropertyList } from "./propertyList";
 

@@ -5,7 +5,7 @@ import type { Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
 import { fillPathVariables } from "../model/pathVariables";
-import { createFiller, type Filler, PreparationError, type VariableSource } from "./variables";
+import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
 export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string };
 
@@ -14,13 +14,10 @@ export const ENTER_FULL_URL = "Enter a full URL, like http://localhost:3000 or h
 
 const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:\/\//;
 
-export function prepareRequest(
-  draft: RequestDraft,
-  environment: VariableSource,
-  collection: VariableSource,
-): Prepared<Request> {
+/** `sources` in precedence order, highest first (see VariableSources). */
+export function prepareRequest(draft: RequestDraft, sources: VariableSources): Prepared<Request> {
   try {
-    return { ok: true, value: prepareOrThrow(draft, createFiller(environment, collection)) };
+    return { ok: true, value: prepareOrThrow(draft, createFiller(sources)) };
   } catch (error) {
     if (error instanceof PreparationError) return { ok: false, message: error.message };
     throw error;

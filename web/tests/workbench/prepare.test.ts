@@ -158,10 +158,7 @@ describe("prepareRequest", () => {
         params: [row("q", "{{path}}"), row("off", "{{nope}}", false), row("", "skipped"), row(" ", "{{nope}}")],
         headers: [row("X-A", "{{path}}"), row("  ", "blank"), row("X-Off", "{{nope}}", false), row(" X-Pad ", "v")],
         body: { mode: "json", content: '{"p":"{{path}}"}' },
-      }),
-      env,
-      col,
-    );
+      }), [env, col]);
     expect(prepared).toEqual({
       ok: true,
       value: {
@@ -186,8 +183,7 @@ describe("prepareRequest", () => {
         headers: [row("{{ none }}", "h")],
         body: { mode: "urlencoded", content: "", rows: [row("{{none}}", "f"), row("f", "2")] },
       }),
-      blank,
-      null,
+      [blank],
     );
     // The only header is the form body's own type.
     expect(prepared).toMatchObject({
@@ -206,7 +202,7 @@ describe("prepareRequest", () => {
     ["any auth but none, even without a value", { auth: { type: "bearer", token: null, ...secretState } }, true],
     ["plain rows only", { headers: [row("X", "{{path}}")] }, false],
   ])("hasSecrets: %s", (_name, fields, expected) => {
-    const prepared = prepareRequest(draft(fields), env, col);
+    const prepared = prepareRequest(draft(fields), [env, col]);
     expect(prepared.ok && prepared.value.hasSecrets).toBe(expected);
   });
 
@@ -224,11 +220,11 @@ describe("prepareRequest", () => {
       "Unknown variable '{{b}}'.",
     ],
   ])("fails: %s", (_name, fields, message) => {
-    expect(prepareRequest(draft(fields), env, col)).toEqual({ ok: false, message });
+    expect(prepareRequest(draft(fields), [env, col])).toEqual({ ok: false, message });
   });
 
   test("a body of mode none is never resolved", () => {
-    const prepared = prepareRequest(draft({ body: { mode: "none", content: "{{nope}}" } }), env, col);
+    const prepared = prepareRequest(draft({ body: { mode: "none", content: "{{nope}}" } }), [env, col]);
     expect(prepared.ok && prepared.value.body).toBeNull();
   });
 
@@ -236,10 +232,7 @@ describe("prepareRequest", () => {
     const prepared = prepareRequest(
       draft({
         body: { mode: "form", content: "", rows: [row("p", "{{path}} x"), row("off", "{{nope}}", false)] },
-      }),
-      env,
-      col,
-    );
+      }), [env, col]);
     expect(prepared.ok && prepared.value.body).toBe("p=items+x");
   });
 
@@ -248,10 +241,7 @@ describe("prepareRequest", () => {
       draft({
         url: "{{host}}/users/:id/files/{name}.json/:off/:none?x=:id",
         pathVariables: [row("id", "{{path}} 1/2"), row("name", "ü"), row("off", "x", false), row("unused", "u")],
-      }),
-      env,
-      col,
-    );
+      }), [env, col]);
     expect(prepared.ok && prepared.value.url).toBe(
       "http://127.0.0.1:8080/users/items%201%2F2/files/%C3%BC.json/:off/:none?x=:id",
     );
@@ -259,7 +249,7 @@ describe("prepareRequest", () => {
 
   test("a body is labelled with its type unless the user's rows give one; raw text and empty bodies are not", () => {
     const typeOf = (fields: Partial<RequestDraft>) => {
-      const prepared = prepareRequest(draft({ method: "POST", ...fields }), env, col);
+      const prepared = prepareRequest(draft({ method: "POST", ...fields }), [env, col]);
       if (!prepared.ok) throw new Error(prepared.message);
       return prepared.value.headers.filter((header) => header.name.toLowerCase() === "content-type");
     };
@@ -286,10 +276,7 @@ describe("prepareRequest", () => {
       draft({
         headers: [row("A", "1")],
         auth: { type: "basic", username: "{{path}}", password: "{{tok}}", ...secretState },
-      }),
-      env,
-      col,
-    );
+      }), [env, col]);
     expect(prepared.ok && prepared.value.headers).toEqual([
       { name: "A", value: "1" },
       { name: "Authorization", value: `Basic ${btoa("items:s")}` },
