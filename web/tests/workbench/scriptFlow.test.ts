@@ -76,7 +76,10 @@ function hostFor(scopes: FlowScopes) {
   const kept: { scope: LastingScope; changes: readonly VariableChange[] }[] = [];
   const host: FlowHost = {
     runScript: async (job) => ({ kind: "outcome", outcome: await core.call("RunScript", [job]) }),
-    send: async (request) => ({ kind: "response", response: await core.call("Send", [request]) }),
+    send: async (request) => {
+      const response = await core.call("Send", [request]);
+      return response ? { kind: "response", response } : { kind: "cancelled" };
+    },
     keepChanges(scope, changes) {
       kept.push({ scope, changes });
       if (scope === "environment" && scopes.environment) {
