@@ -1,15 +1,24 @@
 // The left-hand pane: edits the active tab's draft and starts sends. It holds
 // no request state of its own; every change goes out as a draft patch.
-import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
+import { memo, type ReactNode, useCallback, useEffect, useMemo, useState } from "react";
 import { startsWithCurl } from "../../interchange/curl/parseCurl";
-import type { Auth, Collection, Environment, KeyValueRow, RequestBody, RequestDraft } from "../../model/documents";
+import type {
+  Auth,
+  Collection,
+  Environment,
+  KeyValueRow,
+  RequestBody,
+  RequestDraft,
+  ScriptPhase,
+} from "../../model/documents";
 import { pathVariableRows } from "../../model/pathVariables";
-import type { Tab } from "../../workbench/state";
+import type { ScriptFocus, Tab } from "../../workbench/state";
+import { ScriptsPanel } from "../scripts/ScriptsPanel";
 import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { AuthEditor } from "./AuthEditor";
 import { BodyEditor } from "./BodyEditor";
-import { bodyCount, rowCount } from "./counts";
+import { bodyCount, rowCount, scriptCount } from "./counts";
 import { MethodSelect } from "./MethodSelect";
 import { MoreMenu } from "./MoreMenu";
 import { RowTable } from "./RowTable";
@@ -29,6 +38,8 @@ export interface RequestEditorActions {
   sendAndDownload: () => void;
   duplicateRequest: (requestId: string) => void;
   setDeprecated: (deprecated: boolean) => void;
+  setScript: (phase: ScriptPhase, source: string) => void;
+  prepareScripts: () => void;
 }
 
 export interface RequestEditorProps {
@@ -36,6 +47,8 @@ export interface RequestEditorProps {
   environment: Environment | null;
   collection: Collection | null;
   actions: RequestEditorActions;
+  /** A place in this request's scripts to show. */
+  scriptFocus?: ScriptFocus | null;
 }
 
 interface EditorProps extends RequestEditorProps {
@@ -64,9 +77,21 @@ function Section({ value, children }: { value: string; children: ReactNode }) {
   );
 }
 
-const Editor = memo(function Editor({ tab, environment, collection, actions, codeTarget, onCodeTarget }: EditorProps) {
+const Editor = memo(function Editor({
+  tab,
+  environment,
+  collection,
+  actions,
+  codeTarget,
+  onCodeTarget,
+  scriptFocus,
+}: EditorProps) {
   const draft = tab.draft;
   const [section, setSection] = useState("params");
+  const focusSerial = scriptFocus?.serial;
+  useEffect(() => {
+    if (focusSerial !== undefined) setSection("scripts");
+  }, [focusSerial]);
   const [codeOpen, setCodeOpen] = useState(false);
   const { patchDraft } = actions;
   const curl = startsWithCurl(draft.url);
@@ -129,6 +154,9 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
               Body <Count value={bodyCount(draft.body)} />
             </TabsTrigger>
             <TabsTrigger value="auth">Auth</TabsTrigger>
+            <TabsTrigger value="scripts">
+              Scripts <Count value={scriptCount(draft)} />
+            </TabsTrigger>
           </TabsList>
           <div className="ml-auto">
             <MoreMenu
@@ -158,6 +186,16 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
         <Section value="auth">
           <AuthEditor auth={draft.auth} onChange={onAuth} />
         </Section>
+        <Section value="scripts">
+          <ScriptsPanel
+            scripts={draft.scripts}
+            ownerName={tab.name}
+            onChange={actions.setScript}
+            waitsForTrust={collection?.scriptTrust !== "allowed"}
+            focus={scriptFocus ?? null}
+            onOpen={actions.prepareScripts}
+          />
+        </Section>
       </Tabs>
       <SnippetDialog
         open={codeOpen}
@@ -176,5 +214,16 @@ export function RequestEditor(props: RequestEditorProps) {
   const [codeTarget, setCodeTarget] = useState<SnippetTarget>("curl");
   if (!props.tab) return <section data-slot="request-editor" aria-label="Request" className="h-full" />;
   // A new editor per tab: its open section belongs to the tab it shows.
-  return <Editor key={props.tab.id} {...props} tab={props.tab} codeTarget={codeTarget} onCodeTarget={setCodeTarget} />;
+  const focus = props.scriptFocus;
+  const scriptFocus = focus?.owner === "request" ? focus : null;
+  return (
+    <Editor
+      key={props.tab.id}
+      {...props}
+      tab={props.tab}
+      codeTarget={codeTarget}
+      onCodeTarget={setCodeTarget}
+      scriptFocus={scriptFocus}
+    />
+  );
 }

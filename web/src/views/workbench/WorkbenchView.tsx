@@ -1,6 +1,7 @@
 // The request editor and the response viewer of the active tab, side by side,
 // connected to the workbench store.
 import { useMemo } from "react";
+import type { ScriptPhase } from "../../model/documents";
 import { useStore } from "../StoreProvider";
 import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
@@ -11,7 +12,8 @@ import { useSendAndDownload } from "./useSendAndDownload";
 
 export function useEditorActions(): RequestEditorActions {
   const store = useStore();
-  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated } = store;
+  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts } =
+    store;
   const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
   return useMemo(
     () => ({
@@ -23,8 +25,10 @@ export function useEditorActions(): RequestEditorActions {
       sendAndDownload: sending.sendAndDownload,
       duplicateRequest,
       setDeprecated,
+      setScript: (phase: ScriptPhase, source: string) => setScript("request", "", phase, source),
+      prepareScripts,
     }),
-    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated],
+    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts],
   );
 }
 
@@ -33,7 +37,15 @@ export function ConnectedRequestEditor() {
   const actions = useEditorActions();
   const tab = store.activeTab;
   const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
-  return <RequestEditor tab={tab} environment={store.environment} collection={collection} actions={actions} />;
+  return (
+    <RequestEditor
+      tab={tab}
+      environment={store.environment}
+      collection={collection}
+      actions={actions}
+      scriptFocus={store.state.scriptFocus}
+    />
+  );
 }
 
 export function ConnectedResponsePane() {
