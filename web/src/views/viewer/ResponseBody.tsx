@@ -1,7 +1,10 @@
 // The full pane for a response: redirect warning, status strip, toolbar, search and the chosen view.
 import { Copy, Download, Search, TriangleAlert } from "lucide-react";
-import { useCallback } from "react";
+import { useCallback, useState } from "react";
+import type { FlowReport } from "../../workbench/scriptFlow";
 import type { TabResponse } from "../../workbench/state";
+import type { RevealScript } from "../scripts/ConsolePanel";
+import { TestsTitle, TestsView, testCounts } from "../scripts/TestsView";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
 import { Tabs, TabsList, TabsTrigger } from "../../ui/tabs";
@@ -20,7 +23,13 @@ export interface ResponseBodyProps {
   client: FormatClient;
   onDownload: (response: TabResponse) => void;
   writeClipboard?: (text: string) => Promise<void>;
+  /** What the send's scripts did; a Tests tab shows when post-response scripts ran. */
+  report?: FlowReport | null;
+  onRevealScript?: RevealScript;
 }
+
+const TESTS = "tests";
+const ignoreReveal: RevealScript = () => {};
 
 const VIEWS: Array<{ view: BodyView; label: string }> = [
   { view: "pretty", label: "Pretty" },
@@ -79,11 +88,21 @@ function listKey(lined: LinedText): number {
 
 const defaultClipboard = (text: string) => navigator.clipboard.writeText(text);
 
-export function ResponseBody({ response, client, onDownload, writeClipboard = defaultClipboard }: ResponseBodyProps) {
+export function ResponseBody({
+  response,
+  client,
+  onDownload,
+  writeClipboard = defaultClipboard,
+  report = null,
+  onRevealScript = ignoreReveal,
+}: ResponseBodyProps) {
   const texts = useBodyTexts(response, client);
+  const [testsShown, setTestsShown] = useState(false);
+  const tests = report?.testsRan ? report : null;
+  const showsTests = testsShown && tests !== null;
   const lined: LinedText | null = texts.view === "pretty" ? texts.pretty : texts.view === "raw" ? texts.raw : null;
-  const search = useBodySearch(isLineView(texts.view) ? lined : null);
-  const searchable = isLineView(texts.view);
+  const search = useBodySearch(isLineView(texts.view) && !showsTests ? lined : null);
+  const searchable = isLineView(texts.view) && !showsTests;
 
   const copy = useCallback(() => {
     writeClipboard(response.body).then(
@@ -92,20 +111,31 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
     );
   }, [response, writeClipboard]);
 
-  const showsLoading = isLineView(texts.view) && !lined;
+  const showsLoading = isLineView(texts.view) && !lined && !showsTests;
 
   return (
     <div data-slot="response-body" className="flex min-h-0 flex-1 flex-col">
       {response.redirectBlocked === "cross-origin-with-secrets" && <RedirectWarning response={response} />}
       <StatusStrip status={response.status} timeMs={response.timeMs} sizeBytes={response.sizeBytes} />
       <div className="flex items-center gap-1 border-b border-slate-200 px-2 dark:border-slate-800">
-        <Tabs value={texts.view} onValueChange={(value) => texts.setView(value as BodyView)}>
+        <Tabs
+          value={showsTests ? TESTS : texts.view}
+          onValueChange={(value) => {
+            setTestsShown(value === TESTS);
+            if (value !== TESTS) texts.setView(value as BodyView);
+          }}
+        >
           <TabsList aria-label="Response view">
             {VIEWS.map(({ view, label }) => (
               <TabsTrigger key={view} value={view}>
                 {label}
               </TabsTrigger>
             ))}
+            {tests ? (
+              <TabsTrigger value={TESTS}>
+                <TestsTitle counts={testCounts(tests)} />
+              </TabsTrigger>
+            ) : null}
           </TabsList>
         </Tabs>
         <div className="ml-auto flex items-center gap-1">
@@ -141,7 +171,9 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
       </div>
       {search.open && searchable && <SearchBar search={search} />}
       <div className="min-h-0 flex-1">
-        {showsLoading ? (
+        {showsTests && tests ? (
+          <TestsView report={tests} onReveal={onRevealScript} />
+        ) : showsLoading ? (
           <LoadingBody />
         ) : lined && isLineView(texts.view) ? (
           <LineView

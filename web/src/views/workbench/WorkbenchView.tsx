@@ -1,11 +1,12 @@
 // The request editor and the response viewer of the active tab, side by side,
 // connected to the workbench store.
-import { useMemo } from "react";
+import { useCallback, useMemo } from "react";
 import type { ScriptPhase } from "../../model/documents";
 import { useStore } from "../StoreProvider";
 import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
 import { ResponsePane } from "../viewer/ResponsePane";
+import type { RevealScript } from "../scripts/ConsolePanel";
 import { ResponseSummary } from "../viewer/ResponseSummary";
 import { downloadResponseBody } from "./saveBody";
 import { useSendAndDownload } from "./useSendAndDownload";
@@ -50,12 +51,19 @@ export function ConnectedRequestEditor() {
 
 export function ConnectedResponsePane() {
   const store = useStore();
+  const { focusScript } = store;
+  const onRevealScript = useCallback<RevealScript>(
+    (source, line, column) =>
+      focusScript({ owner: source.owner, ownerId: source.ownerId, phase: source.phase, line, column }),
+    [focusScript],
+  );
   return (
     <ResponsePane
       tab={store.activeTab}
       client={formatClient()}
       onRetry={store.send}
       onDownload={downloadResponseBody}
+      onRevealScript={onRevealScript}
     />
   );
 }
