@@ -28,7 +28,8 @@ export function scriptChainOf(
 ): ScriptOwner[] {
   const chain: ScriptOwner[] = [];
   const collection = state.collections.find((candidate) => candidate.id === draft.collectionId);
-  if (collection) chain.push({ kind: "collection", id: collection.id, name: collection.name, scripts: collection.scripts });
+  if (collection)
+    chain.push({ kind: "collection", id: collection.id, name: collection.name, scripts: collection.scripts });
   for (const folder of folderPath(state.folders, draft.folderId)) {
     if (folder.collectionId === draft.collectionId)
       chain.push({ kind: "folder", id: folder.id, name: folder.name, scripts: folder.scripts });

@@ -136,7 +136,7 @@ function iterationSource(data: Record<string, unknown>): VariableSource {
   return {
     variables: Object.entries(data).map(([key, value]) => ({
       key,
-      value: typeof value === "string" ? value : JSON.stringify(value) ?? "",
+      value: typeof value === "string" ? value : (JSON.stringify(value) ?? ""),
       enabled: true,
       secret: false,
     })),

@@ -25,7 +25,9 @@ function holdsScripts(owner: { scripts?: Scripts }): boolean {
 }
 
 /** Whether any collection, folder, request or open draft holds a script. */
-export function workspaceHasScripts(state: Pick<WorkbenchState, "collections" | "folders" | "requests" | "tabs">): boolean {
+export function workspaceHasScripts(
+  state: Pick<WorkbenchState, "collections" | "folders" | "requests" | "tabs">,
+): boolean {
   const { collections, folders, requests, tabs } = state;
   return [...collections, ...folders, ...requests, ...tabs.map((tab) => tab.draft)].some(holdsScripts);
 }
@@ -54,10 +56,19 @@ export function createScriptOperations({ store }: OperationDeps, sender: Sender,
         }
       } else if (owner === "folder") {
         const folder = state.folders.find((candidate) => candidate.id === ownerId);
-        if (folder) dispatch({ type: "folder-upsert", folder: { ...folder, scripts: withScript(folder.scripts, phase, source) } });
+        if (folder)
+          dispatch({
+            type: "folder-upsert",
+            folder: { ...folder, scripts: withScript(folder.scripts, phase, source) },
+          });
       } else {
         const tab = activeTabOf(state);
-        if (tab) dispatch({ type: "patch-draft", tabId: tab.id, patch: { scripts: withScript(tab.draft.scripts, phase, source) } });
+        if (tab)
+          dispatch({
+            type: "patch-draft",
+            tabId: tab.id,
+            patch: { scripts: withScript(tab.draft.scripts, phase, source) },
+          });
       }
     },
     setScriptTrust(collectionId: string, scriptTrust: ScriptTrust) {

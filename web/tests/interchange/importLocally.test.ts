@@ -235,10 +235,23 @@ describe("scripts and deprecation", () => {
   });
   test.each([
     ["blank lines", [{ listen: "test", script: { exec: ["", "  "] } }], undefined, []],
-    ["lines of a test", [{ listen: "test", script: { exec: ["pm.test()", "x"] } }], kept(undefined, "pm.test()\nx"), []],
+    [
+      "lines of a test",
+      [{ listen: "test", script: { exec: ["pm.test()", "x"] } }],
+      kept(undefined, "pm.test()\nx"),
+      [],
+    ],
     ["one text", [{ listen: "prerequest", script: { exec: "x" } }], kept("x"), []],
     ["a script given as text", [{ listen: "test", script: "y" }], kept(undefined, "y"), []],
-    ["two of one kind, joined", [{ listen: "test", script: "a" }, { listen: "test", script: "b" }], kept(undefined, "a\nb"), []],
+    [
+      "two of one kind, joined",
+      [
+        { listen: "test", script: "a" },
+        { listen: "test", script: "b" },
+      ],
+      kept(undefined, "a\nb"),
+      [],
+    ],
     ["an unreadable exec and an unreadable event", [{ listen: "test", script: { exec: 5 } }, "x"], undefined, []],
     ["an unknown listen", [{ listen: "later", script: "z" }], undefined, []],
     [

@@ -197,7 +197,9 @@ export class Core {
     };
     if (answer.error) {
       const { detail, message } = answer.error;
-      throw Object.assign(new Error(detail?.message ?? message ?? `${method} failed`), { code: detail?.code ?? "native" });
+      throw Object.assign(new Error(detail?.message ?? message ?? `${method} failed`), {
+        code: detail?.code ?? "native",
+      });
     }
     return answer.result as ReturnType<NativeMethods[M]>;
   }

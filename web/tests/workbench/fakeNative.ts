@@ -21,7 +21,16 @@ export interface FakeNative {
 }
 
 export function emptyWorkspace(): Workspace {
-  return { collections: [], folders: [], requests: [], environments: [], history: [], globals: [], tabs: [], meta: null };
+  return {
+    collections: [],
+    folders: [],
+    requests: [],
+    environments: [],
+    history: [],
+    globals: [],
+    tabs: [],
+    meta: null,
+  };
 }
 
 export function fakeNative(): FakeNative {

@@ -158,7 +158,9 @@ describe("prepareRequest", () => {
         params: [row("q", "{{path}}"), row("off", "{{nope}}", false), row("", "skipped"), row(" ", "{{nope}}")],
         headers: [row("X-A", "{{path}}"), row("  ", "blank"), row("X-Off", "{{nope}}", false), row(" X-Pad ", "v")],
         body: { mode: "json", content: '{"p":"{{path}}"}' },
-      }), [env, col]);
+      }),
+      [env, col],
+    );
     expect(prepared).toEqual({
       ok: true,
       value: {
@@ -232,7 +234,9 @@ describe("prepareRequest", () => {
     const prepared = prepareRequest(
       draft({
         body: { mode: "form", content: "", rows: [row("p", "{{path}} x"), row("off", "{{nope}}", false)] },
-      }), [env, col]);
+      }),
+      [env, col],
+    );
     expect(prepared.ok && prepared.value.body).toBe("p=items+x");
   });
 
@@ -241,7 +245,9 @@ describe("prepareRequest", () => {
       draft({
         url: "{{host}}/users/:id/files/{name}.json/:off/:none?x=:id",
         pathVariables: [row("id", "{{path}} 1/2"), row("name", "ü"), row("off", "x", false), row("unused", "u")],
-      }), [env, col]);
+      }),
+      [env, col],
+    );
     expect(prepared.ok && prepared.value.url).toBe(
       "http://127.0.0.1:8080/users/items%201%2F2/files/%C3%BC.json/:off/:none?x=:id",
     );
@@ -276,7 +282,9 @@ describe("prepareRequest", () => {
       draft({
         headers: [row("A", "1")],
         auth: { type: "basic", username: "{{path}}", password: "{{tok}}", ...secretState },
-      }), [env, col]);
+      }),
+      [env, col],
+    );
     expect(prepared.ok && prepared.value.headers).toEqual([
       { name: "A", value: "1" },
       { name: "Authorization", value: `Basic ${btoa("items:s")}` },

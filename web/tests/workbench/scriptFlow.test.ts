@@ -120,7 +120,11 @@ function newScopes(): FlowScopes {
 
 describe("a send with its scripts", () => {
   test("a login script keeps the token, and the next send uses it", async () => {
-    const scopes: FlowScopes = { environment: [variable("base", base), variable("token", "", true)], collection: [], globals: [] };
+    const scopes: FlowScopes = {
+      environment: [variable("base", base), variable("token", "", true)],
+      collection: [],
+      globals: [],
+    };
     const { host, kept } = hostFor(scopes);
     const login = await runScriptedSend(
       input(
@@ -272,10 +276,17 @@ describe("a send with its scripts", () => {
   test("an unknown variable fails the preparation, after the pre-request scripts, and never reaches the core", async () => {
     arrived.length = 0;
     const result = await runScriptedSend(
-      input({ url: "{{base}}/{{nope}}" }, [{ kind: "request", id: "", name: "Draft", scripts: scripts("1;") }], newScopes()),
+      input(
+        { url: "{{base}}/{{nope}}" },
+        [{ kind: "request", id: "", name: "Draft", scripts: scripts("1;") }],
+        newScopes(),
+      ),
       hostFor(newScopes()).host,
     );
-    expect(result).toMatchObject({ kind: "failed", error: { code: "upstream", message: "Unknown variable '{{nope}}'." } });
+    expect(result).toMatchObject({
+      kind: "failed",
+      error: { code: "upstream", message: "Unknown variable '{{nope}}'." },
+    });
     expect(arrived).toEqual([]);
   });
 });

@@ -27,19 +27,19 @@ function run(send: SendCall, signal = new AbortController().signal) {
 describe("tabResponseOf", () => {
   test("maps the core's response onto the tab's", () => {
     expect(tabResponseOf(answer)).toEqual({
-        status: 302,
-        headers: [
-          { key: "content-type", value: "text/plain", enabled: true },
-          { key: "location", value: "https://other.test/", enabled: true },
-          { key: "location", value: "ignored", enabled: true },
-        ],
-        body: "moved",
-        encoding: "utf-8",
-        timeMs: 13,
-        phases: [{ name: "Waiting", ms: 1.25 }],
-        sizeBytes: 5,
-        redirectBlocked: "cross-origin-with-secrets",
-        location: "https://other.test/",
+      status: 302,
+      headers: [
+        { key: "content-type", value: "text/plain", enabled: true },
+        { key: "location", value: "https://other.test/", enabled: true },
+        { key: "location", value: "ignored", enabled: true },
+      ],
+      body: "moved",
+      encoding: "utf-8",
+      timeMs: 13,
+      phases: [{ name: "Waiting", ms: 1.25 }],
+      sizeBytes: 5,
+      redirectBlocked: "cross-origin-with-secrets",
+      location: "https://other.test/",
     });
   });
 

@@ -31,7 +31,7 @@ export function readScripts(events: unknown, fail: (kind: string, reason: string
       continue;
     }
     if (isSet(member(event, "disabled"))) fail(KIND_OF[phase], Reason.scriptDisabled);
-    else (texts[phase] ??= []).push(text);
+    else texts[phase] = [...(texts[phase] ?? []), text];
   }
   const scripts: Scripts = {};
   for (const phase of ["preRequest", "postResponse"] as const) {

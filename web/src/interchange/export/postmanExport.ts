@@ -178,7 +178,11 @@ function postmanRequest(source: SavedRequest, collection: ExportSource["collecti
   };
   const body = postmanBody(request.body);
   if (body) written.body = body;
-  const item: PostmanRequestItem = { name: request.name, request: written, ...postmanEvents(request.scripts, collection.variables) };
+  const item: PostmanRequestItem = {
+    name: request.name,
+    request: written,
+    ...postmanEvents(request.scripts, collection.variables),
+  };
   if (request.deprecated === true) item._zembra = { deprecated: true };
   return item;
 }

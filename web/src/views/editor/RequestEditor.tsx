@@ -6,6 +6,7 @@ import type {
   Auth,
   Collection,
   Environment,
+  GlobalVariables,
   KeyValueRow,
   RequestBody,
   RequestDraft,
@@ -46,6 +47,8 @@ export interface RequestEditorProps {
   tab: Tab | null;
   environment: Environment | null;
   collection: Collection | null;
+  /** The workspace's globals. */
+  globals?: GlobalVariables | null;
   actions: RequestEditorActions;
   /** A place in this request's scripts to show. */
   scriptFocus?: ScriptFocus | null;
@@ -81,6 +84,7 @@ const Editor = memo(function Editor({
   tab,
   environment,
   collection,
+  globals,
   actions,
   codeTarget,
   onCodeTarget,
@@ -96,8 +100,8 @@ const Editor = memo(function Editor({
   const { patchDraft } = actions;
   const curl = startsWithCurl(draft.url);
   const variables = useMemo(
-    () => [...(environment?.variables ?? []), ...(collection?.variables ?? [])],
-    [environment, collection],
+    () => [...(environment?.variables ?? []), ...(collection?.variables ?? []), ...(globals?.variables ?? [])],
+    [environment, collection, globals],
   );
 
   const onParams = useCallback((params: KeyValueRow[]) => patchDraft({ params }), [patchDraft]);
@@ -125,6 +129,7 @@ const Editor = memo(function Editor({
           value={draft.url}
           environment={environment}
           collection={collection}
+          globals={globals}
           onChange={onUrl}
           onImportCurl={actions.importCurl}
         />

@@ -14,6 +14,8 @@ export interface UrlFieldProps {
   value: string;
   environment: VariableSource;
   collection: VariableSource;
+  /** The workspace's globals, below the other two. */
+  globals?: VariableSource;
   onChange: (url: string) => void;
   onImportCurl: (command: string) => void;
   /** Measures text in the field's font; by default a canvas set to the field's computed font. */
@@ -37,10 +39,11 @@ const Mirror = memo(function Mirror({
   value,
   environment,
   collection,
-}: Pick<UrlFieldProps, "value" | "environment" | "collection">) {
+  globals,
+}: Pick<UrlFieldProps, "value" | "environment" | "collection" | "globals">) {
   return (
     <>
-      {splitTemplate(value, environment, collection).map((segment, index) =>
+      {splitTemplate(value, environment, collection, globals).map((segment, index) =>
         segment.type === "text" ? (
           // biome-ignore lint/suspicious/noArrayIndexKey: segments are redrawn from the text each time
           <span key={index}>{segment.text}</span>
@@ -63,7 +66,15 @@ const Mirror = memo(function Mirror({
   );
 });
 
-export function UrlField({ value, environment, collection, onChange, onImportCurl, measure: given }: UrlFieldProps) {
+export function UrlField({
+  value,
+  environment,
+  collection,
+  globals,
+  onChange,
+  onImportCurl,
+  measure: given,
+}: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const mirror = useRef<HTMLDivElement>(null);
   const measure = useRef<MeasureText | null>(given ?? null);
@@ -83,7 +94,7 @@ export function UrlField({ value, environment, collection, onChange, onImportCur
       paddingLeft: Number.parseFloat(style.paddingLeft) || 0,
       scrollLeft: field.scrollLeft,
     });
-    const reference = variableAt(value, positionAtX(value, x, measure.current), environment, collection);
+    const reference = variableAt(value, positionAtX(value, x, measure.current), environment, collection, globals);
     if (!reference) {
       setTip(null);
       return;
@@ -121,7 +132,7 @@ export function UrlField({ value, environment, collection, onChange, onImportCur
           "pointer-events-none absolute inset-0 overflow-hidden rounded-md border border-transparent text-slate-900 dark:text-slate-100",
         )}
       >
-        <Mirror value={value} environment={environment} collection={collection} />
+        <Mirror value={value} environment={environment} collection={collection} globals={globals} />
       </div>
       <input
         ref={input}

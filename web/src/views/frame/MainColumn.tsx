@@ -3,6 +3,7 @@ import { AccountSection } from "../../account/AccountSection";
 import { useAccount } from "../../account/useAccount";
 import { useStore } from "../StoreProvider";
 import { EnvironmentEditor } from "../environments/EnvironmentEditor";
+import { GlobalsEditor } from "../environments/GlobalsEditor";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
 import { QuickLook } from "../environments/QuickLook";
 import { PanelToggle } from "../sidebar/ModeRail";
@@ -69,7 +70,14 @@ function MainContent({ wide, section, onSection }: MainColumnProps) {
   const appearanceNow = useAppearance(appearance);
   const { user } = useAccount(account);
   const { state } = store;
-  if (state.mode === "environments") return <EnvironmentEditor />;
+  if (state.mode === "environments") {
+    return (
+      <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">
+        <EnvironmentEditor />
+        <GlobalsEditor />
+      </div>
+    );
+  }
   if (state.mode === "settings") {
     return (
       <SettingsPage

@@ -65,7 +65,8 @@ function Line({ line, onReveal }: { line: ConsoleLine; onReveal: RevealScript })
   if (line.kind === "note") {
     return <li className="px-2 py-0.5 text-slate-500 italic dark:text-slate-400">{line.text}</li>;
   }
-  const style = line.kind === "error" ? LEVEL_STYLES.error : line.entry.kind === "log" ? LEVEL_STYLES[line.entry.level] : "";
+  const style =
+    line.kind === "error" ? LEVEL_STYLES.error : line.entry.kind === "log" ? LEVEL_STYLES[line.entry.level] : "";
   return (
     <li className={`flex gap-3 px-2 py-0.5 ${style}`} data-console={line.kind}>
       <div className="min-w-0 flex-1">
@@ -80,7 +81,9 @@ function Line({ line, onReveal }: { line: ConsoleLine; onReveal: RevealScript })
           {line.source.name}, {place(line.failure.line, line.failure.column)}
         </button>
       ) : (
-        <span className="shrink-0 text-slate-400">{line.kind === "entry" || line.kind === "error" ? line.source.name : ""}</span>
+        <span className="shrink-0 text-slate-400">
+          {line.kind === "entry" || line.kind === "error" ? line.source.name : ""}
+        </span>
       )}
     </li>
   );
@@ -101,7 +104,11 @@ export function ConsolePanel({ report, onReveal }: { report: FlowReport; onRevea
         className="flex items-center gap-1 px-3 py-1 text-left text-xs font-medium text-slate-600 dark:text-slate-300"
         onClick={() => setOpen(!open)}
       >
-        {open ? <ChevronDown className="size-3" aria-hidden="true" /> : <ChevronUp className="size-3" aria-hidden="true" />}
+        {open ? (
+          <ChevronDown className="size-3" aria-hidden="true" />
+        ) : (
+          <ChevronUp className="size-3" aria-hidden="true" />
+        )}
         Console
         <span className="text-slate-400 tabular-nums">{count}</span>
       </button>

@@ -15,7 +15,10 @@ export function ConsoleValue({ value, top = false }: { value: unknown; top?: boo
         className="inline-flex items-center gap-0.5 text-left hover:underline"
         onClick={() => setOpen(!open)}
       >
-        <ChevronRight className={`size-3 shrink-0 transition-transform ${open ? "rotate-90" : ""}`} aria-hidden="true" />
+        <ChevronRight
+          className={`size-3 shrink-0 transition-transform ${open ? "rotate-90" : ""}`}
+          aria-hidden="true"
+        />
         <span className="break-all">{preview(value)}</span>
       </button>
       {open ? (
@@ -23,7 +26,8 @@ export function ConsoleValue({ value, top = false }: { value: unknown; top?: boo
           {parts.map((part, index) => (
             // biome-ignore lint/suspicious/noArrayIndexKey: the parts of a logged value never move
             <span key={index}>
-              <span className="text-purple-700 dark:text-purple-300">{part.label}</span>: <ConsoleValue value={part.value} />
+              <span className="text-purple-700 dark:text-purple-300">{part.label}</span>:{" "}
+              <ConsoleValue value={part.value} />
             </span>
           ))}
         </span>

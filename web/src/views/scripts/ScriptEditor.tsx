@@ -74,7 +74,7 @@ export default function ScriptEditor({ value, label, onChange, place }: ScriptEd
   // biome-ignore lint/correctness/useExhaustiveDependencies: a place is taken once, when its serial is new
   useEffect(() => {
     const editor = view.current;
-    if (!editor || !place) return;
+    if (!editor || !place || place.line < 1) return;
     const { doc } = editor.state;
     const line = doc.line(Math.min(Math.max(place.line, 1), doc.lines));
     const at = Math.min(line.from + Math.max(place.column - 1, 0), line.to);

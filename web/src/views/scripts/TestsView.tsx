@@ -21,13 +21,20 @@ export function testCounts(report: FlowReport): TestCounts {
 
 export function TestsTitle({ counts }: { counts: TestCounts }) {
   return (
-    <span aria-label={`Tests, ${counts.passed} passed, ${counts.failed} failed`} className="inline-flex items-center gap-1">
+    <span className="inline-flex items-center gap-1">
       Tests
-      <span className="rounded-full bg-emerald-100 px-1.5 text-[11px] leading-4 text-emerald-800 tabular-nums dark:bg-emerald-900/50 dark:text-emerald-200">
+      <span className="sr-only">{`, ${counts.passed} passed, ${counts.failed} failed`}</span>
+      <span
+        aria-hidden="true"
+        className="rounded-full bg-emerald-100 px-1.5 text-[11px] leading-4 text-emerald-800 tabular-nums dark:bg-emerald-900/50 dark:text-emerald-200"
+      >
         {counts.passed}
       </span>
       {counts.failed > 0 ? (
-        <span className="rounded-full bg-red-100 px-1.5 text-[11px] leading-4 text-red-800 tabular-nums dark:bg-red-900/50 dark:text-red-200">
+        <span
+          aria-hidden="true"
+          className="rounded-full bg-red-100 px-1.5 text-[11px] leading-4 text-red-800 tabular-nums dark:bg-red-900/50 dark:text-red-200"
+        >
           {counts.failed}
         </span>
       ) : null}
@@ -54,7 +61,9 @@ export function TestsView({ report, onReveal }: { report: FlowReport; onReveal: 
           )}
           <div className="min-w-0">
             <p className={test.status === "failed" ? "text-red-700 dark:text-red-300" : ""}>{test.name}</p>
-            {test.message ? <p className="font-mono text-xs text-slate-600 dark:text-slate-300">{test.message}</p> : null}
+            {test.message ? (
+              <p className="font-mono text-xs text-slate-600 dark:text-slate-300">{test.message}</p>
+            ) : null}
           </div>
         </li>
       ))}

@@ -68,15 +68,21 @@ export function partsOf(value: unknown): ValuePart[] | null {
   if (!isDescribed(value)) return null;
   switch (value.type) {
     case "array":
-      return value.items.length === 0 ? null : value.items.map((item, index) => ({ label: String(index), value: item }));
+      return value.items.length === 0
+        ? null
+        : value.items.map((item, index) => ({ label: String(index), value: item }));
     case "object":
-      return value.entries.length === 0 ? null : value.entries.map((entry) => ({ label: entry.key, value: entry.value }));
+      return value.entries.length === 0
+        ? null
+        : value.entries.map((entry) => ({ label: entry.key, value: entry.value }));
     case "map":
       return value.entries.length === 0
         ? null
         : value.entries.map((entry) => ({ label: preview(entry.key), value: entry.value }));
     case "set":
-      return value.items.length === 0 ? null : value.items.map((item, index) => ({ label: String(index), value: item }));
+      return value.items.length === 0
+        ? null
+        : value.items.map((item, index) => ({ label: String(index), value: item }));
     case "error":
       return value.stack ? [{ label: "stack", value: { type: "string", value: value.stack } }] : null;
     default:

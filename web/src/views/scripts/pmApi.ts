@@ -63,7 +63,22 @@ const URL: readonly ApiMember[] = [
 ];
 
 /** What chai's expect and the response assertions chain on. */
-const ASSERTION_WORDS = ["to", "be", "been", "is", "that", "which", "and", "has", "have", "with", "at", "of", "not", "deep"];
+const ASSERTION_WORDS = [
+  "to",
+  "be",
+  "been",
+  "is",
+  "that",
+  "which",
+  "and",
+  "has",
+  "have",
+  "with",
+  "at",
+  "of",
+  "not",
+  "deep",
+];
 const ASSERTION_CALLS: [string, string][] = [
   ["equal", "(value: unknown)"],
   ["eql", "(value: unknown)"],
@@ -83,7 +98,21 @@ const ASSERTION_CALLS: [string, string][] = [
   ["jsonBody", "(path?: string, value?: unknown)"],
   ["jsonSchema", "(schema: object)"],
 ];
-const ASSERTION_STATES = ["ok", "true", "false", "null", "undefined", "empty", "exist", "success", "clientError", "serverError", "error", "notFound", "json"];
+const ASSERTION_STATES = [
+  "ok",
+  "true",
+  "false",
+  "null",
+  "undefined",
+  "empty",
+  "exist",
+  "success",
+  "clientError",
+  "serverError",
+  "error",
+  "notFound",
+  "json",
+];
 
 function assertionMembers(): ApiMember[] {
   const members: ApiMember[] = [];

@@ -2,11 +2,12 @@
 import type { TreeRowKind } from "./treeRows";
 
 export type RowAction =
-  "new-folder" | "variables" | "export-postman" | "export-openapi" | "duplicate" | "rename" | "delete";
+  "new-folder" | "variables" | "scripts" | "export-postman" | "export-openapi" | "duplicate" | "rename" | "delete";
 
 const LABELS: Record<RowAction, string> = {
   "new-folder": "New folder",
   variables: "Variables",
+  scripts: "Scripts",
   "export-postman": "Export Postman",
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
@@ -16,8 +17,17 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "delete"],
-  folder: ["new-folder", "duplicate", "rename", "delete"],
-  collection: ["new-folder", "variables", "export-postman", "export-openapi", "duplicate", "rename", "delete"],
+  folder: ["new-folder", "scripts", "duplicate", "rename", "delete"],
+  collection: [
+    "new-folder",
+    "variables",
+    "scripts",
+    "export-postman",
+    "export-openapi",
+    "duplicate",
+    "rename",
+    "delete",
+  ],
 };
 
 export function rowActions(kind: TreeRowKind): ReadonlyArray<{ action: RowAction; label: string }> {

@@ -2,6 +2,7 @@
 // connected to the workbench store.
 import { useCallback, useMemo } from "react";
 import type { ScriptPhase } from "../../model/documents";
+import { globalsOf } from "../../workbench/state";
 import { useStore } from "../StoreProvider";
 import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
@@ -43,6 +44,7 @@ export function ConnectedRequestEditor() {
       tab={tab}
       environment={store.environment}
       collection={collection}
+      globals={globalsOf(store.state)}
       actions={actions}
       scriptFocus={store.state.scriptFocus}
     />

@@ -47,7 +47,15 @@ function tab(overrides: Partial<Tab> = {}): Tab {
 }
 
 async function renderPane(shown: Tab | null, onRetry = vi.fn()) {
-  render(<ResponsePane tab={shown} client={inThreadClient()} onRetry={onRetry} onDownload={vi.fn()} onRevealScript={vi.fn()} />);
+  render(
+    <ResponsePane
+      tab={shown}
+      client={inThreadClient()}
+      onRetry={onRetry}
+      onDownload={vi.fn()}
+      onRevealScript={vi.fn()}
+    />,
+  );
   await act(async () => undefined);
   return onRetry;
 }
@@ -178,8 +186,12 @@ describe("replies of the format worker", () => {
     };
     const first = tab({ response: response({ body: '{"first":1}' }) });
     const second = { ...first, response: response({ body: '{"second":2}' }) };
-    const view = render(<ResponsePane tab={first} client={client} onRetry={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />);
-    view.rerender(<ResponsePane tab={second} client={client} onRetry={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />);
+    const view = render(
+      <ResponsePane tab={first} client={client} onRetry={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />,
+    );
+    view.rerender(
+      <ResponsePane tab={second} client={client} onRetry={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />,
+    );
     await act(async () => release(0));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
     await act(async () => release(1));
