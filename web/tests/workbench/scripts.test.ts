@@ -125,6 +125,19 @@ describe("sending with scripts", () => {
     expect((await enteredWith(workspaceWithScripts({}))).native.prepared).toBe(0);
   });
 
+  test("a saved request opened in a tab brings its scripts, copied, and a send runs them", async () => {
+    const h = await enteredWith({ ...workspaceWithScripts({ preRequest: own("1") }), tabs: [] });
+    h.ops.openRequest("r1");
+    const draft = h.state().tabs[0]?.draft;
+    expect(draft?.scripts).toEqual({ preRequest: own("1") });
+    expect(draft?.scripts).not.toBe(h.state().requests[0]?.scripts);
+    const sending = h.ops.send();
+    await vi.advanceTimersByTimeAsync(0);
+    h.native.finishSend(answer);
+    await sending;
+    expect(h.native.jobs.map((job) => job.source)).toEqual(["1"]);
+  });
+
   test("imported scripts wait for the question; allowing runs them and is remembered", async () => {
     const h = await enteredWith(workspaceWithScripts({ postResponse: imported("pm.test('x', () => {})") }));
     const sending = h.ops.send();
