@@ -37,14 +37,20 @@ export function createScriptOperations({ store }: OperationDeps, sender: Sender,
   let prepared = false;
   let serial = 0;
 
+  /** Starts the script helper once per session; a failure shows when a script runs. */
+  function prepareScripts() {
+    if (prepared) return;
+    prepared = true;
+    native("PrepareScripts", []).catch(() => {
+      prepared = false;
+    });
+  }
+
   return {
-    /** Starts the script helper once per session; a failure shows when a script runs. */
-    prepareScripts() {
-      if (prepared) return;
-      prepared = true;
-      native("PrepareScripts", []).catch(() => {
-        prepared = false;
-      });
+    prepareScripts,
+    /** Starts the helper as soon as the workspace holds a script: when it is entered, or by an import. */
+    prepareIfScripts(state: WorkbenchState) {
+      if (!prepared && workspaceHasScripts(state)) prepareScripts();
     },
     setScript(owner: OwnerKind, ownerId: string, phase: ScriptPhase, source: string) {
       const state = getState();

@@ -10,7 +10,7 @@ import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
-import { createScriptOperations, workspaceHasScripts } from "./scriptOperations";
+import { createScriptOperations } from "./scriptOperations";
 import { createSender } from "./sending";
 import { enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
@@ -60,8 +60,16 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
     if (persistence) return;
     enterGuest(loaded, { dispatch, nextTabId });
-    // The helper takes a moment to start: a workspace that has scripts gets it ready before the first send.
-    if (workspaceHasScripts(getState())) scriptOperations.prepareScripts();
+    // The helper takes a moment to start: a workspace that has scripts, or comes to have some (an import),
+    // gets it ready before the first send. A script typed into a draft starts it when its editor opens.
+    scriptOperations.prepareIfScripts(getState());
+    stops.push(
+      store.subscribe((next, previous) => {
+        const { collections, folders, requests } = previous;
+        if (next.collections !== collections || next.folders !== folders || next.requests !== requests)
+          scriptOperations.prepareIfScripts(next);
+      }),
+    );
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
     // Secrets removed on the user's word must leave the store at once.
     persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);

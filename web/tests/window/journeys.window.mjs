@@ -59,7 +59,7 @@ async function sendAndWait(session, status = "200") {
 function variableRow(session, key) {
   return until(
     session,
-    `return [...document.querySelectorAll("[data-slot=variable-row]")]
+    `return [...document.querySelectorAll("[data-slot=environment-editor] [data-slot=variable-row]")]
        .find((row) => row.querySelector('[aria-label="Enable ' + arguments[0] + '"]')) ?? null;`,
     [key],
     5_000,

@@ -120,9 +120,31 @@ async function enteredWith(workspace: Workspace) {
 }
 
 describe("sending with scripts", () => {
-  test("a workspace with scripts starts the helper as it is entered; one without does not", async () => {
+  test("a workspace with scripts starts the helper as it is entered; one without does when scripts arrive", async () => {
     expect((await enteredWith(workspaceWithScripts({ preRequest: own("1") }))).native.prepared).toBe(1);
-    expect((await enteredWith(workspaceWithScripts({}))).native.prepared).toBe(0);
+    const h = await enteredWith(workspaceWithScripts({}));
+    expect(h.native.prepared).toBe(0);
+    h.ops.setVariables([variable("token", "x")]);
+    expect(h.native.prepared).toBe(0);
+    // An import lands its collection with its scripts: the helper starts then, and only once.
+    const arrived = collection("col_2", { name: "Imported", scripts: { preRequest: imported("1") } });
+    h.workbench.store.dispatch({ type: "collection-upsert", collection: arrived });
+    h.workbench.store.dispatch({ type: "collection-upsert", collection: { ...arrived, name: "Renamed" } });
+    expect(h.native.prepared).toBe(1);
+  });
+
+  test("each script gets the time limit the settings hold at the time of the send", async () => {
+    let limit = 5000;
+    const h = harness(workspaceWithScripts({ preRequest: own("1") }), {}, { scriptTimeLimitMs: () => limit });
+    await h.workbench.start();
+    for (const next of [5000, 30_000]) {
+      limit = next;
+      const sending = h.ops.send();
+      await vi.advanceTimersByTimeAsync(0);
+      h.native.finishSend(answer);
+      await sending;
+    }
+    expect(h.native.jobs.map((job) => job.timeLimitMs)).toEqual([5000, 30_000]);
   });
 
   test("a saved request opened in a tab brings its scripts, copied, and a send runs them", async () => {

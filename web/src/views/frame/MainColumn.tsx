@@ -6,6 +6,7 @@ import { EnvironmentEditor } from "../environments/EnvironmentEditor";
 import { GlobalsEditor } from "../environments/GlobalsEditor";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
 import { QuickLook } from "../environments/QuickLook";
+import { ScriptsSettings } from "../scripts/ScriptsSettings";
 import { PanelToggle } from "../sidebar/ModeRail";
 import { cn } from "../../ui/cn";
 import { EmptyWorkbench } from "./EmptyWorkbench";
@@ -66,7 +67,7 @@ export function MainTitleBar({ wide }: { wide: boolean }) {
 
 function MainContent({ wide, section, onSection }: MainColumnProps) {
   const store = useStore();
-  const { appearance, account, notify } = useFrameServices();
+  const { appearance, account, notify, storage } = useFrameServices();
   const appearanceNow = useAppearance(appearance);
   const { user } = useAccount(account);
   const { state } = store;
@@ -89,6 +90,7 @@ function MainContent({ wide, section, onSection }: MainColumnProps) {
         account={
           <AccountSection user={user} signOut={account.signOut} openDialog={account.openDialog} notify={notify} />
         }
+        scripts={<ScriptsSettings storage={storage} />}
       />
     );
   }

@@ -49,9 +49,18 @@ export interface SettingsPageProps {
   appearance: AppearanceChoice;
   onAppearance: (choice: AppearanceChoice) => void;
   account: ReactNode;
+  scripts: ReactNode;
 }
 
-export function SettingsPage({ section, onSection, wide, appearance, onAppearance, account }: SettingsPageProps) {
+export function SettingsPage({
+  section,
+  onSection,
+  wide,
+  appearance,
+  onAppearance,
+  account,
+  scripts,
+}: SettingsPageProps) {
   return (
     <section data-testid="settings-page" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
       {wide ? null : (
@@ -119,6 +128,8 @@ export function SettingsPage({ section, onSection, wide, appearance, onAppearanc
               </tbody>
             </table>
           </>
+        ) : section === "scripts" ? (
+          scripts
         ) : (
           account
         )}
