@@ -2,7 +2,8 @@
 // of an imported collection do not run until the user allows them, then a
 // login script keeps the token the next request sends, a header a
 // pre-request script adds reaches the server, the tests and the console show
-// what the scripts did, and a script that does not parse stops its send.
+// what the scripts did, a script that does not parse stops its send, and one
+// that never ends is stopped at the limit the settings hold.
 import { createServer } from "node:http";
 import { expect, listenOnLoopback, test } from "./harness.mjs";
 import { openApp, openImport, settle } from "./sidebarSupport.mjs";
@@ -174,6 +175,31 @@ test("scripts: an imported collection's scripts run only once allowed, then keep
     await page.getByRole("tab", { name: "Params" }).click();
     await page.getByRole("button", { name: "Show in the script" }).click();
     await page.getByTestId("script-editor").waitFor();
+
+    // A script that never ends is stopped at the limit chosen in the settings; the page stays
+    // responsive meanwhile, and the next send runs in a fresh helper.
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await page.getByRole("button", { name: "Scripts", exact: true }).click();
+    await page.getByRole("combobox", { name: "Time limit for each script" }).click();
+    await page.getByRole("option", { name: "1 s", exact: true }).click();
+    await page.getByRole("button", { name: "Collections", exact: true }).click();
+    await page.getByRole("tab", { name: /^Scripts/ }).click();
+    await editor.click();
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type("while (true) {}");
+    await send(page);
+    const url = page.getByRole("textbox", { name: "URL" });
+    await url.fill(`${service.base}/login?while=running`);
+    await error.waitFor();
+    const stopped = await error.textContent();
+    expect(stopped.includes("The script ran longer than 1 s and was stopped."), stopped);
+    expect(service.seen.length === before, "nothing was sent");
+    await editor.click();
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type("pm.variables.set('ok', 1);");
+    await send(page);
+    await page.getByTestId("response-status").waitFor();
+    expect(service.seen.at(-1)?.url === "/login?while=running", `sent: ${service.seen.at(-1)?.url}`);
   } finally {
     await service.close();
   }
