@@ -125,7 +125,8 @@ TEST(JobRecord, ThePagesJobIsTheHelpersJob) {
 // A page that sends nonsense gets a reason, and the helper never sees it.
 TEST(JobRecord, RefusesMalformedJobs) {
   const std::string scopes = R"("scopes":{"local":[],"environment":[],"collection":[],"globals":[]})";
-  const std::string request = R"("request":{"method":"GET","url":"u","headers":[],"body":{"mode":"none","content":""}})";
+  const std::string request =
+      R"("request":{"method":"GET","url":"u","headers":[],"body":{"mode":"none","content":""}})";
   const std::string info = R"("info":{"requestName":"r","requestId":"","iteration":0,"iterationCount":1})";
   auto job = [&](const std::string& extra, const std::string& event = "test") {
     return R"({"name":"n","source":"","event":")" + event + "\"," + scopes + "," + request + "," + info +
@@ -142,9 +143,8 @@ TEST(JobRecord, RefusesMalformedJobs) {
       {"a response of the wrong type", job(R"(,"response":"ok")")},
       {"a response with an unknown encoding",
        job(R"(,"response":{"status":200,"headers":[],"body":"","encoding":"utf-16","durationMs":1,"sizeBytes":0})")},
-      {"a scope missing",
-       R"({"name":"n","source":"","event":"test","scopes":{"local":[]},)" + request + "," + info +
-           R"(,"iterationData":{}})"},
+      {"a scope missing", R"({"name":"n","source":"","event":"test","scopes":{"local":[]},)" + request + "," + info +
+                              R"(,"iterationData":{}})"},
       {"a variable value that is not text",
        R"({"name":"n","source":"","event":"test","scopes":{"local":[{"key":"a","value":1}],"environment":[],)"
        R"("collection":[],"globals":[]},)" +

@@ -111,7 +111,13 @@ export function copyFolder(tree: Tree, id: string, uuid: UuidSource = randomUuid
     folderIds.set(folder.id, copyId);
     if (folder === source) {
       const siblings = levelOf(tree, source.collectionId, source.parentId);
-      return { ...folder, ...copyScripts(folder), id: copyId, name: copyName(folder.name), sortKey: keyAfter(siblings, id) };
+      return {
+        ...folder,
+        ...copyScripts(folder),
+        id: copyId,
+        name: copyName(folder.name),
+        sortKey: keyAfter(siblings, id),
+      };
     }
     return { ...folder, ...copyScripts(folder), id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };
   });

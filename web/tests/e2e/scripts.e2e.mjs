@@ -62,7 +62,10 @@ function collectionWithScripts(base) {
           header: [{ key: "Authorization", value: "Bearer {{token}}" }],
         },
         event: [
-          { listen: "prerequest", script: { exec: ['pm.request.headers.add({ key: "X-Added", value: "by script" });'] } },
+          {
+            listen: "prerequest",
+            script: { exec: ['pm.request.headers.add({ key: "X-Added", value: "by script" });'] },
+          },
           {
             listen: "test",
             script: { exec: ['pm.test("knows me", () => pm.expect(pm.response.json().name).to.equal("Ann"));'] },

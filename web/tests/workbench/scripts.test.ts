@@ -29,7 +29,12 @@ const imported = (source: string) => ({ source, imported: true as const });
 describe("applying what scripts set", () => {
   const secretRow: Variable = { ...variable("token", "old", { secret: true }), hasValue: true, secretEdit: "keep" };
   test.each<[string, Variable[], Parameters<typeof applyVariableChanges>[1], Variable[]]>([
-    ["a set replaces the first enabled row", [variable("a", "1"), variable("a", "2")], [{ key: "a", value: "3" }], [variable("a", "3"), variable("a", "2")]],
+    [
+      "a set replaces the first enabled row",
+      [variable("a", "1"), variable("a", "2")],
+      [{ key: "a", value: "3" }],
+      [variable("a", "3"), variable("a", "2")],
+    ],
     [
       "a secret key stays secret and its new value is to be sealed",
       [secretRow],
@@ -41,7 +46,10 @@ describe("applying what scripts set", () => {
       "a new key is secret when a disabled namesake is",
       [variable("k", "x", { secret: true, enabled: false })],
       [{ key: "k", value: "v" }],
-      [variable("k", "x", { secret: true, enabled: false }), { ...variable("k", "v", { secret: true }), hasValue: true, secretEdit: "set" }],
+      [
+        variable("k", "x", { secret: true, enabled: false }),
+        { ...variable("k", "v", { secret: true }), hasValue: true, secretEdit: "set" },
+      ],
     ],
     [
       "an unset removes every enabled row of the key, so none shows through",
@@ -49,7 +57,16 @@ describe("applying what scripts set", () => {
       [{ key: "a", value: null }],
       [variable("a", "3", { enabled: false })],
     ],
-    ["changes apply in order", [], [{ key: "a", value: "1" }, { key: "a", value: null }, { key: "a", value: "2" }], [variable("a", "2")]],
+    [
+      "changes apply in order",
+      [],
+      [
+        { key: "a", value: "1" },
+        { key: "a", value: null },
+        { key: "a", value: "2" },
+      ],
+      [variable("a", "2")],
+    ],
   ])("%s", (_what, before, changes, after) => {
     expect(applyVariableChanges(before, changes)).toEqual(after);
   });
@@ -105,7 +122,9 @@ function workspaceWithScripts(scripts: Scripts, scriptTrust?: "allowed" | "denie
   const saved = request("r1", { name: "Login", url: "http://127.0.0.1:9/login", scripts });
   return {
     ...emptyWorkspace(),
-    collections: [collection("col_1", { name: "Shop", variables: [variable("c", "1")], ...(scriptTrust ? { scriptTrust } : {}) })],
+    collections: [
+      collection("col_1", { name: "Shop", variables: [variable("c", "1")], ...(scriptTrust ? { scriptTrust } : {}) }),
+    ],
     requests: [saved],
     environments: [environment("env_1", [variable("token", "", { secret: true })])],
     tabs: [{ id: "t", requestId: "r1", name: "Login", dirty: false, draft: { ...saved } }],

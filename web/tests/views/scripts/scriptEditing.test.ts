@@ -14,7 +14,7 @@ describe("completion after a dot", () => {
     ["the top level", "pm", "pm", ["pm", "postman", "console"]],
     ["pm's members", "pm.", "", ["environment", "collectionVariables", "globals", "variables", "request", "response"]],
     ["a scope's methods", "  pm.environment.se", "se", ["get", "set", "unset", "has", "replaceIn", "toObject"]],
-    ["through a call", 'pm.expect(body.items[0]).to.', "", ["be", "have", "equal", "include", "property"]],
+    ["through a call", "pm.expect(body.items[0]).to.", "", ["be", "have", "equal", "include", "property"]],
     ["a call inside the call", "const x = pm.expect(f(a, b)).to.have.", "", ["status", "header", "jsonBody"]],
     ["the response's assertions", "pm.response.to.have.st", "st", ["status", "header", "body"]],
     ["the request's headers", "pm.request.headers.", "", ["add", "upsert", "remove"]],
