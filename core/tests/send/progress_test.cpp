@@ -29,14 +29,14 @@ TEST(ProgressMeter, ToldAtMostEveryTenthOfASecondAndOnlyPastAMegabyte) {
     int64_t done, total;
     bool told;  // intent
   } steps[] = {
-      {0, Direction::Upload, 1000, 2000, false},              // small upload: never told
-      {200, Direction::Upload, 2000, 2000, false},            // nor its end
-      {300, Direction::Download, kMiB / 2, 0, false},         // under a megabyte, length unknown
-      {400, Direction::Download, kMiB + 1, 0, true},          // past it
-      {450, Direction::Download, kMiB + 2, 0, false},         // too soon after
-      {501, Direction::Download, kMiB + 3, 0, true},          // a tenth later
-      {502, Direction::Download, kMiB + 3, 0, false},         // nothing new
-      {600, Direction::Download, 0, 3 * kMiB, false},         // nothing moved
+      {0, Direction::Upload, 1000, 2000, false},       // small upload: never told
+      {200, Direction::Upload, 2000, 2000, false},     // nor its end
+      {300, Direction::Download, kMiB / 2, 0, false},  // under a megabyte, length unknown
+      {400, Direction::Download, kMiB + 1, 0, true},   // past it
+      {450, Direction::Download, kMiB + 2, 0, false},  // too soon after
+      {501, Direction::Download, kMiB + 3, 0, true},   // a tenth later
+      {502, Direction::Download, kMiB + 3, 0, false},  // nothing new
+      {600, Direction::Download, 0, 3 * kMiB, false},  // nothing moved
   };
   for (const Step& step : steps) {
     size_t before = told.size();

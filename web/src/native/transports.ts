@@ -141,13 +141,14 @@ export function devTransport(token: string, base = ""): Transport {
 }
 
 async function readLines(body: ReadableStream<Uint8Array>, deliver: (line: string) => void): Promise<void> {
-  const reader = body.pipeThrough(new TextDecoderStream()).getReader();
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
   let rest = "";
   try {
     for (;;) {
       const { value, done } = await reader.read();
       if (done) return;
-      const split = splitLines(rest, value);
+      const split = splitLines(rest, decoder.decode(value, { stream: true }));
       rest = split.rest;
       for (const line of split.lines) deliver(line);
     }
