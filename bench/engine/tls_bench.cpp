@@ -37,9 +37,10 @@ Certificate rsa2048() {
     auto dir = std::filesystem::temp_directory_path() / ("zembra-bench-rsa-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     Certificate out{(dir / "cert.pem").string(), (dir / "key.pem").string(), (dir / "cert.pem").string()};
-    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
-                          "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
-                          out.key + " -out " + out.cert + " 2>/dev/null";
+    std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+        "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+        out.key + " -out " + out.cert + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
     return out;
   }();

@@ -65,8 +65,8 @@ std::string cookieKey(const send::Cookie& cookie) { return cookie.domain + "\n" 
 Result<send::CookieFilter> cookieFilterOf(const json::Value& value, std::string_view what) {
   if (!value.isObject()) return plainError(std::string(what) + " must be an object");
   send::CookieFilter filter;
-  for (auto [key, field] : {std::pair{"domain", &filter.domain}, std::pair{"path", &filter.path},
-                            std::pair{"name", &filter.name}}) {
+  for (auto [key, field] :
+       {std::pair{"domain", &filter.domain}, std::pair{"path", &filter.path}, std::pair{"name", &filter.name}}) {
     const json::Value* member = value.find(key);
     if (!member || member->isNull()) continue;
     if (!member->isString()) return plainError(std::string(what) + "'s " + key + " must be text");
@@ -152,8 +152,7 @@ Result<json::Value> App::Load(bool dropLocked) {
   if (preloaded && !dropLocked && !store_) {
     if (!preloaded->store) return std::move(preloaded->record).error();
     store_ = std::move(preloaded->store);
-    if (preloaded->record)
-      if (auto cookies = loadCookies(false); !cookies) return std::move(cookies).error();
+    if (preloaded->record) TRY(loadCookies(false));
     return std::move(preloaded->record);
   }
   if (preloaded && preloaded->store) (void)preloaded->store->Close();
@@ -188,7 +187,8 @@ void App::storeCookies() {
   send::CookieJar& jar = client_->cookies();
   uint64_t version = jar.version();
   std::vector<store::Store::CookieRow> rows;
-  for (const send::Cookie& cookie : jar.cookies()) rows.push_back({cookieKey(cookie), json::write(send::toJson(cookie))});
+  for (const send::Cookie& cookie : jar.cookies())
+    rows.push_back({cookieKey(cookie), json::write(send::toJson(cookie))});
   if (store_->SaveCookies(rows)) storedCookies_ = version;
 }
 
@@ -214,8 +214,8 @@ Result<json::Value> App::SetCookie(const json::Value& given, const json::Value& 
       return domain.starts_with('.') ? domain.substr(1) : domain;
     };
     std::string path = cookie.path.empty() ? "/" : cookie.path;
-    bool sameKey = previous.name == cookie.name && previous.path == path &&
-                   domainOf(previous.domain) == domainOf(cookie.domain);
+    bool sameKey =
+        previous.name == cookie.name && previous.path == path && domainOf(previous.domain) == domainOf(cookie.domain);
     if (!sameKey) jar.remove(previous);
   }
   std::lock_guard lock(mu_);

@@ -74,7 +74,8 @@ int passphraseCallback(char* buffer, int size, int, void* passphrase) {
 Result<std::string> folderCertificates(const std::string& path, std::string_view what) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir)
-    return upstream("The " + std::string(what) + " folder " + path + " could not be read: " + std::strerror(errno) + ".");
+    return upstream("The " + std::string(what) + " folder " + path + " could not be read: " + std::strerror(errno) +
+                    ".");
   std::vector<std::string> names;
   while (dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
@@ -84,17 +85,16 @@ Result<std::string> folderCertificates(const std::string& path, std::string_view
   std::sort(names.begin(), names.end());
   std::string all;
   for (const std::string& name : names) {
-    auto bytes = materialBytes({Material::Kind::File, path + "/" + name}, what);
-    if (!bytes) return std::move(bytes).error();
-    if (bytes->find(kPemCertificate) == std::string::npos) continue;  // a key or a note beside the certificates
-    all += *bytes;
+    std::string bytes = TRY(materialBytes({Material::Kind::File, path + "/" + name}, what));
+    if (bytes.find(kPemCertificate) == std::string::npos) continue;  // a key or a note beside the certificates
+    all += bytes;
     if (!all.ends_with('\n')) all += '\n';
   }
   return all;
 }
 
 Result<std::shared_ptr<const PreparedCertificate>> fromPem(const std::string& chainText, const std::string& keyText,
-                                                            const std::string& passphrase, const std::string& where) {
+                                                           const std::string& passphrase, const std::string& where) {
   auto certificate = std::make_shared<PreparedCertificate>();
   Bio chainBio = readBio(chainText);
   Certificate leaf(PEM_read_bio_X509(chainBio.get(), nullptr, nullptr, nullptr));
@@ -120,7 +120,7 @@ Result<std::shared_ptr<const PreparedCertificate>> fromPem(const std::string& ch
 }
 
 Result<std::shared_ptr<const PreparedCertificate>> fromPkcs12(const std::string& bytes, const std::string& passphrase,
-                                                               const std::string& where) {
+                                                              const std::string& where) {
   Bio bio = readBio(bytes);
   std::unique_ptr<PKCS12, Pkcs12Deleter> bundle(d2i_PKCS12_bio(bio.get(), nullptr));
   if (!bundle) {
@@ -144,7 +144,8 @@ Result<std::shared_ptr<const PreparedCertificate>> fromPkcs12(const std::string&
     return upstream("The client certificate for " + where + " could not be opened with its passphrase.");
   auto certificate = std::make_shared<PreparedCertificate>();
   certificate->chain = pemOf(leaf.get());
-  for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i) certificate->chain += pemOf(sk_X509_value(chain.get(), i));
+  for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i)
+    certificate->chain += pemOf(sk_X509_value(chain.get(), i));
   certificate->key = pemOf(key.get());
   certificate->subject = subjectOf(leaf.get());
   return std::shared_ptr<const PreparedCertificate>(std::move(certificate));
@@ -223,14 +224,15 @@ Result<std::shared_ptr<const std::string>> CertificateStore::caBundle(const std:
   if (added.empty()) return std::shared_ptr<const std::string>();
   std::string custom;
   for (const Material& material : added) {
-    auto bytes = materialBytes(material, "CA certificate");
-    if (!bytes) return std::move(bytes).error();
-    if (certificateCount(*bytes) == 0) {
-      if (material.kind == Material::Kind::Pem) return upstream("A CA certificate in Settings is not a PEM certificate.");
-      return upstream("The CA certificate " + std::string(material.kind == Material::Kind::Folder ? "folder " : "file ") +
-                      material.value + " holds no PEM certificate.");
+    std::string bytes = TRY(materialBytes(material, "CA certificate"));
+    if (certificateCount(bytes) == 0) {
+      if (material.kind == Material::Kind::Pem)
+        return upstream("A CA certificate in Settings is not a PEM certificate.");
+      return upstream("The CA certificate " +
+                      std::string(material.kind == Material::Kind::Folder ? "folder " : "file ") + material.value +
+                      " holds no PEM certificate.");
     }
-    custom += *bytes;
+    custom += bytes;
     if (!custom.ends_with('\n')) custom += '\n';
   }
   std::lock_guard lock(mu_);
@@ -248,20 +250,13 @@ Result<std::shared_ptr<const PreparedCertificate>> CertificateStore::prepare(con
                                                                              const std::string& where) {
   std::string chain, key, bundle;
   if (certificate.pkcs12) {
-    auto bytes = materialBytes(*certificate.pkcs12, "client certificate");
-    if (!bytes) return std::move(bytes).error();
-    bundle = std::move(bytes).value();
+    bundle = TRY(materialBytes(*certificate.pkcs12, "client certificate"));
   } else {
-    if (!certificate.certificate)
-      return upstream("The client certificate for " + where + " has no certificate file.");
-    auto chainBytes = materialBytes(*certificate.certificate, "client certificate");
-    if (!chainBytes) return std::move(chainBytes).error();
-    chain = std::move(chainBytes).value();
+    if (!certificate.certificate) return upstream("The client certificate for " + where + " has no certificate file.");
+    chain = TRY(materialBytes(*certificate.certificate, "client certificate"));
     // A key kept in the certificate's own file is found there, as curl does.
     if (certificate.key) {
-      auto keyBytes = materialBytes(*certificate.key, "client certificate key");
-      if (!keyBytes) return std::move(keyBytes).error();
-      key = std::move(keyBytes).value();
+      key = TRY(materialBytes(*certificate.key, "client certificate key"));
     } else {
       key = chain;
     }

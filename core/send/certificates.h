@@ -19,7 +19,7 @@ namespace zembra::send {
 // What libcurl is given for a client certificate: always PEM, the key
 // unencrypted in memory, so libcurl needs no passphrase of its own.
 struct PreparedCertificate {
-  std::string chain;    // the certificate, then any intermediate ones
+  std::string chain;  // the certificate, then any intermediate ones
   std::string key;
   std::string subject;  // shown with the response
 };

@@ -95,7 +95,8 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     // Each hop offers the certificate of its own host, or none.
     const std::string hopPort = port(current.url);
     if (current.url.scheme == "https")
-      if (const ClientCertificate* chosen = clientCertificateFor(transport.clientCertificates, current.url.host, hopPort)) {
+      if (const ClientCertificate* chosen =
+              clientCertificateFor(transport.clientCertificates, current.url.host, hopPort)) {
         settings.clientCertificate = TRY(certificates_.prepare(*chosen, current.url.host + ":" + hopPort));
       }
     // Such names are answered here, as resolvers are asked to, without a query
@@ -118,8 +119,8 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     timer.add(timings);
     PhaseTimer hopTimer;
     hopTimer.add(timings);
-    hops.push_back({current.method, current.url.normal, (*exchange)->status(), 0, hopTimer.phases(),
-                    (*exchange)->connection()});
+    hops.push_back(
+        {current.method, current.url.normal, (*exchange)->status(), 0, hopTimer.phases(), (*exchange)->connection()});
     // What follows the answer of a redirect (the rest of it read, the next
     // request made ready) counts towards the next hop.
     const Clock::time_point thisHopStart = hopStart;

@@ -24,7 +24,7 @@ struct ClientOptions {
   // Covers the whole send of a request that carries no time-out of its own.
   std::chrono::milliseconds deadline = std::chrono::minutes(5);
   std::string extraCaFile;  // tests only: a CA file in place of the system's
-  Environment environment;                                       // proxy variables; the process's own when empty
+  Environment environment;  // proxy variables; the process's own when empty
 };
 
 class Client {

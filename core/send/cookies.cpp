@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 
+#include "base/text.h"
 #include "send/curl.h"
 
 namespace zembra::send {
@@ -22,16 +23,8 @@ bool hasControl(std::string_view text) {
 }
 
 bool isDomainCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == ':' ||
-         c == '[' || c == ']';
-}
-
-std::string lowerTrimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == ':' || c == '[' ||
+         c == ']';
 }
 
 bool expired(const Cookie& cookie, int64_t now) { return cookie.expires && *cookie.expires <= now; }
@@ -157,7 +150,7 @@ Status CookieJar::put(Cookie cookie) {
   if (cookie.name.size() + cookie.value.size() > kMaxCookieBytes)
     return invalid("A cookie's name and value together can hold at most " + std::to_string(kMaxCookieBytes) +
                    " bytes.");
-  std::string domain = lowerTrimmed(cookie.domain);
+  std::string domain = text::asciiLower(text::trim(cookie.domain));
   if (domain.starts_with('.')) domain.erase(0, 1);
   if (domain.empty() || !std::all_of(domain.begin(), domain.end(), isDomainCharacter))
     return invalid("Enter the cookie's domain, such as example.com.");
@@ -175,14 +168,13 @@ Status CookieJar::put(Cookie cookie) {
   if (read.size() != 1) return invalid("That cookie cannot be kept.");
   std::lock_guard lock(mu_);
   bool known = std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return sameKey(c, read.front()); });
-  if (!known && cookies_.size() >= kMaxCookies)
-    return invalid("The jar is full: delete some cookies to add another.");
+  if (!known && cookies_.size() >= kMaxCookies) return invalid("The jar is full: delete some cookies to add another.");
   upsert(std::move(read.front()));
   return {};
 }
 
 size_t CookieJar::remove(const CookieFilter& filter) {
-  std::string domain = lowerTrimmed(filter.domain);
+  std::string domain = text::asciiLower(text::trim(filter.domain));
   if (domain.starts_with('.')) domain.erase(0, 1);
   std::lock_guard lock(mu_);
   size_t removed = std::erase_if(cookies_, [&](const Cookie& c) {

@@ -184,8 +184,8 @@ Status Exchange::configure() {
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // The jar's cookies go with a request that carries no Cookie of its own.
   if (settings_.jar)
-    loadedCookies_ = settings_.jar->load(
-        easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep);
+    loadedCookies_ =
+        settings_.jar->load(easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep);
   return {};
 }
 

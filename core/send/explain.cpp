@@ -100,26 +100,26 @@ Error explain(const Failure& failure, std::string_view sentUrl) {
                       "Could not find the host " + failure.lookedUp + ". Check the address and your connection.");
   std::string host = hostOf(sentUrl);
   if (failure.proxyStatus == 407)
-    return codedError(kUpstream,
-                      "The proxy " + failure.proxy + " asks for a user name and password, or refused the ones given. "
-                      "Check the proxy in Settings.");
+    return codedError(kUpstream, "The proxy " + failure.proxy +
+                                     " asks for a user name and password, or refused the ones given. "
+                                     "Check the proxy in Settings.");
   if (failure.proxyStatus >= 400)
     return codedError(kUpstream, "The proxy " + failure.proxy + " refused to connect to " + host + " (status " +
                                      std::to_string(failure.proxyStatus) + ").");
   if (isRefused(failure)) {
     // A refusal before a tunnel was asked for is the proxy's own.
     if (!failure.proxy.empty() && failure.code == CURLE_COULDNT_CONNECT)
-      return codedError(kUpstream, "Could not connect to the proxy " + failure.proxy + ". Check the proxy in Settings.");
+      return codedError(kUpstream,
+                        "Could not connect to the proxy " + failure.proxy + ". Check the proxy in Settings.");
     return codedError(kUpstream, "Could not connect to " + host + ". Check that the server is running.");
   }
   if (serverWantsCertificate(failure))
     return codedError(kUpstream,
                       host + " asks for a client certificate. Add one for this host in Settings, under Certificates.");
-  if (serverRefusedCertificate(failure))
-    return codedError(kUpstream, host + " did not accept the client certificate.");
+  if (serverRefusedCertificate(failure)) return codedError(kUpstream, host + " did not accept the client certificate.");
   if (failure.code == CURLE_SSL_CERTPROBLEM)
-    return codedError(kUpstream, "The client certificate for " + host + " could not be used: " +
-                                     wireText(failureText(failure)) + ".");
+    return codedError(kUpstream, "The client certificate for " + host +
+                                     " could not be used: " + wireText(failureText(failure)) + ".");
   if (failure.code == CURLE_PEER_FAILED_VERIFICATION)
     return codedError(kUpstream, "The security certificate for " + host + " is not trusted by this computer.");
   if (isNotTls(failure)) return codedError(kUpstream, host + " does not use HTTPS. Try http:// instead.");

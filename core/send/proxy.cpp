@@ -69,7 +69,8 @@ ProxyChoice proxyFor(const Url& url, const ProxySettings& settings, const Enviro
 std::optional<std::string> proxyProblem(const ProxySettings& settings) {
   if (settings.mode != ProxyMode::Custom) return std::nullopt;
   const std::string& written = settings.url;
-  if (written.find_first_not_of(" \t") == std::string::npos) return "Enter the proxy's address, like http://proxy.example:3128.";
+  if (written.find_first_not_of(" \t") == std::string::npos)
+    return "Enter the proxy's address, like http://proxy.example:3128.";
   auto url = parseUrl(written.find("://") == std::string::npos ? "http://" + written : written);
   bool known = url && (url->scheme == "http" || url->scheme == "https" || url->scheme == "socks4" ||
                        url->scheme == "socks4a" || url->scheme == "socks5" || url->scheme == "socks5h");

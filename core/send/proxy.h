@@ -17,8 +17,8 @@ using Environment = std::function<std::optional<std::string>(const char* name)>;
 std::optional<std::string> processVariable(const char* name);
 
 struct ProxyChoice {
-  std::string proxy;    // empty: connect directly
-  std::string noProxy;  // NO_PROXY as given, for the transport to match
+  std::string proxy;               // empty: connect directly
+  std::string noProxy;             // NO_PROXY as given, for the transport to match
   std::string username, password;  // a chosen proxy's own credentials, beside any in its URL
 };
 

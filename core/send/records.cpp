@@ -24,8 +24,8 @@ json::Array phaseList(const std::vector<Phase>& phases) {
 
 json::Value toJson(const PeerCertificate& certificate) {
   json::Array names(certificate.subjectAltNames.begin(), certificate.subjectAltNames.end());
-  return json::Object{{"subject", certificate.subject},   {"issuer", certificate.issuer},
-                      {"validFrom", certificate.validFrom}, {"validTo", certificate.validTo},
+  return json::Object{{"subject", certificate.subject},      {"issuer", certificate.issuer},
+                      {"validFrom", certificate.validFrom},  {"validTo", certificate.validTo},
                       {"subjectAltNames", std::move(names)}, {"sha256", certificate.sha256}};
 }
 
@@ -38,7 +38,7 @@ json::Value toJson(const ConnectionDetails& connection) {
   if (const auto& tls = connection.tls) {
     json::Array chain;
     for (const PeerCertificate& certificate : tls->chain) chain.push_back(toJson(certificate));
-    json::Object details{{"protocol", tls->protocol}, {"cipher", tls->cipher},     {"alpn", tls->alpn},
+    json::Object details{{"protocol", tls->protocol}, {"cipher", tls->cipher},   {"alpn", tls->alpn},
                          {"verified", tls->verified}, {"resumed", tls->resumed}, {"chain", std::move(chain)}};
     if (!tls->clientCertificate.empty()) details.emplace_back("clientCertificate", tls->clientCertificate);
     out.emplace_back("tls", std::move(details));
@@ -72,9 +72,7 @@ Result<Request> requestFromJson(const json::Value& value) {
     request.hasSecrets = secrets->asBool();
   }
   if (const json::Value* transport = value.find("transport"); transport && !transport->isNull()) {
-    auto options = transportFromJson(*transport);
-    if (!options) return std::move(options).error();
-    request.transport = std::move(options).value();
+    request.transport = TRY(transportFromJson(*transport));
   }
   return request;
 }
@@ -117,14 +115,11 @@ json::Value toJson(const Progress& progress) {
 }
 
 json::Value toJson(const Cookie& cookie) {
-  return json::Object{{"name", cookie.name},
-                      {"value", cookie.value},
-                      {"domain", cookie.domain},
-                      {"path", cookie.path},
-                      {"hostOnly", cookie.hostOnly},
-                      {"secure", cookie.secure},
-                      {"httpOnly", cookie.httpOnly},
-                      {"expires", cookie.expires ? json::Value(*cookie.expires) : json::Value(nullptr)}};
+  return json::Object{
+      {"name", cookie.name},         {"value", cookie.value},
+      {"domain", cookie.domain},     {"path", cookie.path},
+      {"hostOnly", cookie.hostOnly}, {"secure", cookie.secure},
+      {"httpOnly", cookie.httpOnly}, {"expires", cookie.expires ? json::Value(*cookie.expires) : json::Value(nullptr)}};
 }
 
 Result<Cookie> cookieFromJson(const json::Value& value) {

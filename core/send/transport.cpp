@@ -39,7 +39,7 @@ constexpr int64_t kLongestTimeoutMs = 24LL * 60 * 60 * 1000;
 
 Status readTimeout(const json::Value& object, std::string_view key, std::chrono::milliseconds& out) {
   int64_t ms = out.count();
-  if (auto read = readCount(object, key, kLongestTimeoutMs, ms); !read) return read;
+  TRY(readCount(object, key, kLongestTimeoutMs, ms));
   out = std::chrono::milliseconds(ms);
   return {};
 }
@@ -67,10 +67,10 @@ Status readMaterial(const json::Value& object, std::string_view key, std::option
                     std::string_view where) {
   const json::Value* member = object.find(key);
   if (!member || member->isNull()) return {};
-  auto material = materialFromJson(*member, std::string(where) + std::string(key));
-  if (!material) return std::move(material).error();
-  if (material->kind == Material::Kind::Folder) return badMember(std::string(where) + std::string(key) + " cannot be a folder");
-  out = std::move(material).value();
+  Material material = TRY(materialFromJson(*member, std::string(where) + std::string(key)));
+  if (material.kind == Material::Kind::Folder)
+    return badMember(std::string(where) + std::string(key) + " cannot be a folder");
+  out = std::move(material);
   return {};
 }
 
@@ -106,7 +106,7 @@ Result<ClientCertificate> clientCertificateFromJson(const json::Value& value) {
   constexpr std::string_view kWhere = "clientCertificates.";
   if (!value.isObject()) return badMember("clientCertificates must hold objects");
   ClientCertificate certificate;
-  if (auto read = readText(value, "host", certificate.host, kWhere); !read) return std::move(read).error();
+  TRY(readText(value, "host", certificate.host, kWhere));
   if (const json::Value* port = value.find("port"); port && !port->isNull()) {
     auto number = port->toInt();
     if (port->isString())
@@ -118,8 +118,8 @@ Result<ClientCertificate> clientCertificateFromJson(const json::Value& value) {
   }
   for (auto [key, field] : {std::pair{"certificate", &certificate.certificate}, std::pair{"key", &certificate.key},
                             std::pair{"pkcs12", &certificate.pkcs12}})
-    if (auto read = readMaterial(value, key, *field, kWhere); !read) return std::move(read).error();
-  if (auto read = readText(value, "passphrase", certificate.passphrase, kWhere); !read) return std::move(read).error();
+    TRY(readMaterial(value, key, *field, kWhere));
+  TRY(readText(value, "passphrase", certificate.passphrase, kWhere));
   if (certificate.host.empty()) return badMember("clientCertificates.host is missing");
   return certificate;
 }
@@ -135,45 +135,39 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 Result<TransportOptions> transportFromJson(const json::Value& value) {
   if (!value.isObject()) return badMember("must be an object");
   TransportOptions options;
-  if (auto read = readBool(value, "verify", options.verify); !read) return std::move(read).error();
-  if (auto read = readTimeout(value, "timeoutMs", options.timeout); !read) return std::move(read).error();
-  if (auto read = readTimeout(value, "connectTimeoutMs", options.connectTimeout); !read)
-    return std::move(read).error();
-  if (auto read = readBool(value, "followRedirects", options.followRedirects); !read) return std::move(read).error();
+  TRY(readBool(value, "verify", options.verify));
+  TRY(readTimeout(value, "timeoutMs", options.timeout));
+  TRY(readTimeout(value, "connectTimeoutMs", options.connectTimeout));
+  TRY(readBool(value, "followRedirects", options.followRedirects));
   int64_t redirects = options.maxRedirects;
-  if (auto read = readCount(value, "maxRedirects", kMaxRedirectsAllowed, redirects); !read)
-    return std::move(read).error();
+  TRY(readCount(value, "maxRedirects", kMaxRedirectsAllowed, redirects));
   options.maxRedirects = static_cast<int>(redirects);
   std::string version = "auto";
-  if (auto read = readText(value, "httpVersion", version); !read) return std::move(read).error();
-  auto parsedVersion = httpVersionOf(version);
-  if (!parsedVersion) return std::move(parsedVersion).error();
-  options.httpVersion = *parsedVersion;
-  if (auto read = readProxy(value, options.proxy); !read) return std::move(read).error();
-  if (auto read = readBool(value, "cookies", options.cookies); !read) return std::move(read).error();
+  TRY(readText(value, "httpVersion", version));
+  options.httpVersion = TRY(httpVersionOf(version));
+  TRY(readProxy(value, options.proxy));
+  TRY(readBool(value, "cookies", options.cookies));
 
   if (const json::Value* list = value.find("caCertificates"); list && !list->isNull()) {
     if (!list->isArray()) return badMember("caCertificates must be a list");
     for (const json::Value& entry : list->asArray()) {
-      auto material = materialFromJson(entry, "caCertificates");
-      if (!material) return std::move(material).error();
-      if (material->kind == Material::Kind::Base64) return badMember("caCertificates must be PEM text, files or folders");
-      options.caCertificates.push_back(std::move(material).value());
+      Material material = TRY(materialFromJson(entry, "caCertificates"));
+      if (material.kind == Material::Kind::Base64)
+        return badMember("caCertificates must be PEM text, files or folders");
+      options.caCertificates.push_back(std::move(material));
     }
   }
   if (const json::Value* list = value.find("clientCertificates"); list && !list->isNull()) {
     if (!list->isArray()) return badMember("clientCertificates must be a list");
     for (const json::Value& entry : list->asArray()) {
-      auto certificate = clientCertificateFromJson(entry);
-      if (!certificate) return std::move(certificate).error();
-      options.clientCertificates.push_back(std::move(certificate).value());
+      options.clientCertificates.push_back(TRY(clientCertificateFromJson(entry)));
     }
   }
   return options;
 }
 
-const ClientCertificate* clientCertificateFor(const std::vector<ClientCertificate>& certificates,
-                                              std::string_view host, std::string_view port) {
+const ClientCertificate* clientCertificateFor(const std::vector<ClientCertificate>& certificates, std::string_view host,
+                                              std::string_view port) {
   for (const ClientCertificate& certificate : certificates) {
     if (!certificate.port.empty() && certificate.port != port) continue;
     std::string_view pattern = certificate.host;

@@ -54,7 +54,7 @@ struct ClientCertificate {
 
 struct TransportOptions {
   bool verify = true;
-  std::chrono::milliseconds timeout = std::chrono::minutes(5);         // 0: none
+  std::chrono::milliseconds timeout = std::chrono::minutes(5);          // 0: none
   std::chrono::milliseconds connectTimeout = std::chrono::seconds(30);  // 0: none
   bool followRedirects = true;
   int maxRedirects = 10;
@@ -72,7 +72,7 @@ inline constexpr int kMaxRedirectsAllowed = 1000;
 Result<TransportOptions> transportFromJson(const json::Value& value);
 
 // The client certificate for a URL's host and port, the first that matches.
-const ClientCertificate* clientCertificateFor(const std::vector<ClientCertificate>& certificates,
-                                              std::string_view host, std::string_view port);
+const ClientCertificate* clientCertificateFor(const std::vector<ClientCertificate>& certificates, std::string_view host,
+                                              std::string_view port);
 
 }  // namespace zembra::send

@@ -86,9 +86,9 @@ class Store {
   std::mutex mu_;  // held for the whole of Load, Save and Close
   DatabaseHandle db_;
   vault::Vault& vault_;
-  bool damaged_;                    // found at Open; told by every Load
-  std::optional<RowStates> saved_;  // absent until the first successful Load
-  bool scrubPending_ = false;       // a scrub that did not complete is tried again after the next save
+  bool damaged_;                              // found at Open; told by every Load
+  std::optional<RowStates> saved_;            // absent until the first successful Load
+  bool scrubPending_ = false;                 // a scrub that did not complete is tried again after the next save
   std::map<std::string, Digest> cookieRows_;  // what the cookies table holds, by key
 };
 

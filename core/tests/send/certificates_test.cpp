@@ -102,8 +102,10 @@ TEST(Certificates, AddedCasThatCannotBeUsedAreNamed) {
     std::string message;
   } cases[] = {
       {{Material::Kind::File, missing}, "The CA certificate file " + missing + " does not exist."},
-      {{Material::Kind::File, pki().dir}, "The CA certificate file " + pki().dir + " could not be read: Is a directory."},
-      {{Material::Kind::File, pki().keyFile}, "The CA certificate file " + pki().keyFile + " holds no PEM certificate."},
+      {{Material::Kind::File, pki().dir},
+       "The CA certificate file " + pki().dir + " could not be read: Is a directory."},
+      {{Material::Kind::File, pki().keyFile},
+       "The CA certificate file " + pki().keyFile + " holds no PEM certificate."},
       {{Material::Kind::Pem, "hello"}, "A CA certificate in Settings is not a PEM certificate."},
   };
   for (const auto& c : cases) {

@@ -69,9 +69,7 @@ class Http2Server {
         scheme_("http") {}
 
   int port() const { return port_; }
-  std::string url(const std::string& path) const {
-    return scheme_ + "://localhost:" + std::to_string(port_) + path;
-  }
+  std::string url(const std::string& path) const { return scheme_ + "://localhost:" + std::to_string(port_) + path; }
 
  private:
   int port_ = 0;

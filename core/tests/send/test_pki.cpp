@@ -48,8 +48,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
 enum class Use { Authority, Server, Client };
 
 // Valid from `fromDays` to `toDays` days from now.
-Cert makeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey,
-              Use use, long fromDays, long toDays, long serial) {
+Cert makeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey, Use use,
+              long fromDays, long toDays, long serial) {
   Cert cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -139,11 +139,10 @@ TestPki TestPki::create(const std::string& dir) {
                                  internalKey.get(), Use::Server, -1, 30, 7);
 
   Key clientCaKey = newKey();
-  Cert clientCa =
-      makeCert(clientCaKey.get(), "Zembra Client CA", nullptr, nullptr, nullptr, Use::Authority, -1, 30, 8);
+  Cert clientCa = makeCert(clientCaKey.get(), "Zembra Client CA", nullptr, nullptr, nullptr, Use::Authority, -1, 30, 8);
   Key clientKey = newKey();
-  Cert client =
-      makeCert(clientKey.get(), "Zembra Test Client", nullptr, clientCa.get(), clientCaKey.get(), Use::Client, -1, 30, 9);
+  Cert client = makeCert(clientKey.get(), "Zembra Test Client", nullptr, clientCa.get(), clientCaKey.get(), Use::Client,
+                         -1, 30, 9);
   Key strangerKey = newKey();
   Cert stranger = makeCert(strangerKey.get(), "Zembra Stranger", nullptr, nullptr, nullptr, Use::Client, -1, 30, 10);
 

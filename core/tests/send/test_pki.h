@@ -20,13 +20,13 @@ struct TestPki {
   std::string internalCaFile;  // a CA no client trusts unless it is added
   std::string internalCert;    // localhost and 127.0.0.1, signed by it
 
-  std::string clientCaFile;         // what a server asking for client certificates trusts
-  std::string clientCert;           // CN=Zembra Test Client
-  std::string clientKey;            // its key, unencrypted PEM
-  std::string encryptedClientKey;   // the same key, encrypted with kPassphrase
-  std::string clientP12;            // certificate and key, PKCS#12 under kPassphrase
-  std::string strangerKey;          // a key that belongs to no certificate here
-  std::string strangerCert;         // a client certificate from no CA the server knows
+  std::string clientCaFile;        // what a server asking for client certificates trusts
+  std::string clientCert;          // CN=Zembra Test Client
+  std::string clientKey;           // its key, unencrypted PEM
+  std::string encryptedClientKey;  // the same key, encrypted with kPassphrase
+  std::string clientP12;           // certificate and key, PKCS#12 under kPassphrase
+  std::string strangerKey;         // a key that belongs to no certificate here
+  std::string strangerCert;        // a client certificate from no CA the server knows
   static constexpr const char* kPassphrase = "correct horse";
 
   // Writes everything into `dir`; throws when OpenSSL fails.

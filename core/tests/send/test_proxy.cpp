@@ -102,7 +102,8 @@ void TestProxy::carry(int client) {
     std::lock_guard lock(mu_);
     lines_.push_back(line);
   }
-  if (!authorization_.empty() && head.find("\r\nProxy-Authorization: " + authorization_ + "\r\n") == std::string::npos) {
+  if (!authorization_.empty() &&
+      head.find("\r\nProxy-Authorization: " + authorization_ + "\r\n") == std::string::npos) {
     sendAll(client,
             "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
             "Content-Length: 0\r\nConnection: close\r\n\r\n");

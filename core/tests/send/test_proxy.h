@@ -4,9 +4,9 @@
 #pragma once
 
 #include <atomic>
-#include <string_view>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 

@@ -22,7 +22,7 @@ struct Received {
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;  // in order, as received
   std::string body;
-  int connection = 0;  // which accepted connection carried it, from 1
+  int connection = 0;         // which accepted connection carried it, from 1
   std::string clientSubject;  // the client certificate's subject (CN=...), when one was sent
 
   // The values of a header (name compared without letter case), in order.

@@ -49,10 +49,9 @@ TEST(HttpVersion, TheChosenVersionIsTheOneUsedAndReported) {
   } cases[] = {
       {"automatic negotiates HTTP/2 over TLS", negotiating.url("/"), send::HttpVersion::Automatic, "HTTP/2"},
       {"HTTP/2 through ALPN", negotiating.url("/"), send::HttpVersion::Http2, "HTTP/2"},
-      {"HTTP/1.1 only, though the server offers HTTP/2", negotiating.url("/"), send::HttpVersion::Http11,
-       "HTTP/1.1"},
-      {"HTTP/2 by prior knowledge, no TLS", priorKnowledge.url("/index.html"),
-       send::HttpVersion::Http2PriorKnowledge, "HTTP/2"},
+      {"HTTP/1.1 only, though the server offers HTTP/2", negotiating.url("/"), send::HttpVersion::Http11, "HTTP/1.1"},
+      {"HTTP/2 by prior knowledge, no TLS", priorKnowledge.url("/index.html"), send::HttpVersion::Http2PriorKnowledge,
+       "HTTP/2"},
   };
   for (const auto& c : cases) {
     auto response = testing::sendOnce(*client, withTransport(c.url, version(c.version)));
@@ -170,7 +169,6 @@ TEST(Redirects, TheLimitIsTheRequestsAndEveryHopIsReported) {
   auto tooMany = testing::sendOnce(*client, withTransport(server.url("/r/3"), three));  // four redirects
   ASSERT_FALSE(tooMany.ok());
   EXPECT_EQ(tooMany.error().code, "too_many_redirects");
-
 
   send::TransportOptions none;
   none.maxRedirects = 0;

@@ -77,7 +77,7 @@ export function parseCount(text: string, most: number): number | undefined | nul
   return value <= most ? value : null;
 }
 
-export function CountField({
+function CountField({
   label,
   value,
   scale,
@@ -119,6 +119,52 @@ export function CountField({
   );
 }
 
+type CountKey = "maxRedirects" | "timeoutMs" | "connectTimeoutMs";
+
+const SECONDS_HINT = "Enter a whole number of seconds, 0 for none.";
+
+const COUNTS: ReadonlyArray<{ key: CountKey; label: string; scale: number; most: number; hint: string }> = [
+  {
+    key: "maxRedirects",
+    label: "Maximum redirects",
+    scale: 1,
+    most: MAX_REDIRECTS_ALLOWED,
+    hint: `Enter a whole number up to ${MAX_REDIRECTS_ALLOWED}.`,
+  },
+  { key: "timeoutMs", label: "Time-out (seconds)", scale: 1000, most: LONGEST_TIMEOUT_MS, hint: SECONDS_HINT },
+  {
+    key: "connectTimeoutMs",
+    label: "Connect time-out (seconds)",
+    scale: 1000,
+    most: LONGEST_TIMEOUT_MS,
+    hint: SECONDS_HINT,
+  },
+];
+
+/** The redirect limit and the two time-outs, for a request or for the workspace. */
+export function CountFields({
+  values,
+  placeholder,
+  onChange,
+}: {
+  values: Partial<Record<CountKey, number>>;
+  placeholder: (key: CountKey) => string;
+  onChange: (key: CountKey, value: number | undefined) => void;
+}) {
+  return COUNTS.map((count) => (
+    <CountField
+      key={count.key}
+      label={count.label}
+      value={values[count.key]}
+      scale={count.scale}
+      most={count.most}
+      placeholder={placeholder(count.key)}
+      hint={count.hint}
+      onChange={(value) => onChange(count.key, value)}
+    />
+  ));
+}
+
 function withMember<K extends keyof RequestSettings>(
   settings: RequestSettings,
   key: K,
@@ -140,7 +186,6 @@ export function SettingsEditor({
   const own = settings ?? {};
   const set = <K extends keyof RequestSettings>(key: K, value: RequestSettings[K] | undefined) =>
     onChange(withMember(own, key, value));
-  const seconds = "Enter a whole number of seconds, 0 for none.";
   return (
     <div data-testid="request-settings" className="flex flex-col">
       <Choose
@@ -155,33 +200,7 @@ export function SettingsEditor({
         options={CHOICES}
         onChange={(v) => set("followRedirects", v)}
       />
-      <CountField
-        label="Maximum redirects"
-        value={own.maxRedirects}
-        scale={1}
-        most={MAX_REDIRECTS_ALLOWED}
-        placeholder="Workspace's"
-        hint={`Enter a whole number up to ${MAX_REDIRECTS_ALLOWED}.`}
-        onChange={(v) => set("maxRedirects", v)}
-      />
-      <CountField
-        label="Time-out (seconds)"
-        value={own.timeoutMs}
-        scale={1000}
-        most={LONGEST_TIMEOUT_MS}
-        placeholder="Workspace's"
-        hint={seconds}
-        onChange={(v) => set("timeoutMs", v)}
-      />
-      <CountField
-        label="Connect time-out (seconds)"
-        value={own.connectTimeoutMs}
-        scale={1000}
-        most={LONGEST_TIMEOUT_MS}
-        placeholder="Workspace's"
-        hint={seconds}
-        onChange={(v) => set("connectTimeoutMs", v)}
-      />
+      <CountFields values={own} placeholder={() => "Workspace's"} onChange={(key, v) => set(key, v)} />
       <Choose
         label="HTTP version"
         value={own.httpVersion ?? "auto"}

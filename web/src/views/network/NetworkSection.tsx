@@ -3,13 +3,13 @@
 // certificates by host, and the cookie jar.
 import { useState } from "react";
 import type { AddedCa, ClientCertificateEntry, ProxyMode, TransportSettings } from "../../model/transport";
-import { LONGEST_TIMEOUT_MS, MAX_REDIRECTS_ALLOWED } from "../../model/transport";
+import { DEFAULT_TRANSPORT } from "../../model/transport";
 import { SettingsRow } from "../../account/AccountSection";
 import { Button } from "../../ui/button";
 import { Checkbox } from "../../ui/checkbox";
 import { Input } from "../../ui/input";
 import { ToggleGroup, ToggleGroupItem } from "../../ui/toggle-group";
-import { CountField } from "../editor/SettingsEditor";
+import { CountFields } from "../editor/SettingsEditor";
 import { CookiesDialog } from "./CookiesDialog";
 
 const PROXY_MODES: ReadonlyArray<{ id: ProxyMode; label: string }> = [
@@ -162,7 +162,6 @@ export function NetworkSection({
     setCaProblem(refused.length > 0 ? `No PEM certificate in ${refused.join(", ")}.` : "");
     if (added.length > 0) onChange({ caCertificates: [...settings.caCertificates, ...added] });
   };
-  const seconds = "Enter a whole number of seconds, 0 for none.";
   return (
     <div data-testid="network-settings">
       <SettingsRow label="Verify certificates" hint="A request's own setting comes first.">
@@ -175,32 +174,10 @@ export function NetworkSection({
           onChange={(followRedirects) => onChange({ followRedirects })}
         />
       </SettingsRow>
-      <CountField
-        label="Maximum redirects"
-        value={settings.maxRedirects}
-        scale={1}
-        most={MAX_REDIRECTS_ALLOWED}
-        placeholder="10"
-        hint={`Enter a whole number up to ${MAX_REDIRECTS_ALLOWED}.`}
-        onChange={(v) => onChange({ maxRedirects: v ?? 10 })}
-      />
-      <CountField
-        label="Time-out (seconds)"
-        value={settings.timeoutMs}
-        scale={1000}
-        most={LONGEST_TIMEOUT_MS}
-        placeholder="300"
-        hint={seconds}
-        onChange={(v) => onChange({ timeoutMs: v ?? 300_000 })}
-      />
-      <CountField
-        label="Connect time-out (seconds)"
-        value={settings.connectTimeoutMs}
-        scale={1000}
-        most={LONGEST_TIMEOUT_MS}
-        placeholder="30"
-        hint={seconds}
-        onChange={(v) => onChange({ connectTimeoutMs: v ?? 30_000 })}
+      <CountFields
+        values={settings}
+        placeholder={(key) => String(DEFAULT_TRANSPORT[key] / (key === "maxRedirects" ? 1 : 1000))}
+        onChange={(key, value) => onChange({ [key]: value ?? DEFAULT_TRANSPORT[key] })}
       />
       <SettingsRow label="Cookies" hint="Keep the cookies answers set, and send them back.">
         <Flag label="Cookies" checked={settings.cookies} onChange={(cookies) => onChange({ cookies })} />
