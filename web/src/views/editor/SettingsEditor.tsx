@@ -3,6 +3,7 @@
 import { useId, useState } from "react";
 import {
   type Choice,
+  type FileCertificate,
   type HttpVersionChoice,
   LONGEST_TIMEOUT_MS,
   MAX_REDIRECTS_ALLOWED,
@@ -176,6 +177,86 @@ function withMember<K extends keyof RequestSettings>(
   return next;
 }
 
+function TextField({
+  label,
+  value,
+  type = "text",
+  placeholder,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  type?: "text" | "password";
+  placeholder?: string;
+  onChange: (value: string) => void;
+}) {
+  const id = useId();
+  return (
+    <Field label={label} id={id}>
+      <Input
+        id={id}
+        aria-label={label}
+        type={type}
+        className="w-72"
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </Field>
+  );
+}
+
+/** The request's own certificate files, as a cURL command names them; read by the core when it is sent. */
+function CertificateFiles({ own, onChange }: { own: RequestSettings; onChange: (settings: RequestSettings) => void }) {
+  const certificate = own.clientCertificate ?? { type: "pem" as const, certificateFile: "" };
+  const setCertificate = (change: Partial<FileCertificate>) => {
+    const next = { ...certificate, ...change };
+    const { clientCertificate: _old, ...rest } = own;
+    onChange(
+      next.certificateFile === "" && !next.keyFile && !next.passphrase ? rest : { ...own, clientCertificate: next },
+    );
+  };
+  return (
+    <>
+      <TextField
+        label="CA file"
+        value={own.caFile ?? ""}
+        placeholder="Trusted besides Settings' CAs"
+        onChange={(caFile) => onChange(withMember(own, "caFile", caFile === "" ? undefined : caFile))}
+      />
+      <Choose
+        label="Client certificate type"
+        value={certificate.type}
+        options={[
+          { id: "pem", label: "PEM" },
+          { id: "pkcs12", label: "PKCS#12" },
+        ]}
+        onChange={(type) => setCertificate({ type })}
+      />
+      <TextField
+        label="Client certificate file"
+        value={certificate.certificateFile}
+        placeholder="For this request's host"
+        onChange={(certificateFile) => setCertificate({ certificateFile })}
+      />
+      {certificate.type === "pem" ? (
+        <TextField
+          label="Key file"
+          value={certificate.keyFile ?? ""}
+          placeholder="When not in the certificate's file"
+          onChange={(keyFile) => setCertificate(keyFile === "" ? { keyFile: undefined } : { keyFile })}
+        />
+      ) : null}
+      <TextField
+        label="Passphrase"
+        type="password"
+        value={certificate.passphrase ?? ""}
+        onChange={(passphrase) => setCertificate(passphrase === "" ? { passphrase: undefined } : { passphrase })}
+      />
+    </>
+  );
+}
+
 export function SettingsEditor({
   settings,
   onChange,
@@ -217,6 +298,7 @@ export function SettingsEditor({
         onChange={(v) => set("proxy", v)}
       />
       <Choose label="Cookies" value={own.cookies ?? "inherit"} options={CHOICES} onChange={(v) => set("cookies", v)} />
+      <CertificateFiles own={own} onChange={onChange} />
     </div>
   );
 }
