@@ -115,7 +115,7 @@ Error explain(const Failure& failure, std::string_view sentUrl) {
   }
   if (serverWantsCertificate(failure))
     return codedError(kUpstream,
-                      host + " asks for a client certificate. Add one for this host in Settings, under Certificates.");
+                      host + " asks for a client certificate. Add one for this host in Settings, under Network.");
   if (serverRefusedCertificate(failure)) return codedError(kUpstream, host + " did not accept the client certificate.");
   if (failure.code == CURLE_SSL_CERTPROBLEM)
     return codedError(kUpstream, "The client certificate for " + host +

@@ -170,10 +170,10 @@ TEST(Certificates, ClientCertificatesAreOfferedByHostAndCheckedFirst) {
        "The client certificate for " + at + " is not a PKCS#12 file."},
       {"one for another host is not offered",
        {"other.example", "", file(pki().clientCert), file(pki().clientKey), {}, ""},
-       at + " asks for a client certificate. Add one for this host in Settings, under Certificates."},
+       at + " asks for a client certificate. Add one for this host in Settings, under Network."},
       {"one for another port is not offered",
        {"127.0.0.1", "1", file(pki().clientCert), file(pki().clientKey), {}, ""},
-       at + " asks for a client certificate. Add one for this host in Settings, under Certificates."},
+       at + " asks for a client certificate. Add one for this host in Settings, under Network."},
   };
   for (const auto& c : cases) {
     send::TransportOptions transport;
