@@ -79,7 +79,7 @@ TEST_F(TransportStateTest, TheJarSurvivesARestartWithNoValueInPlainText) {
     c.write(answer(200, "", {{"Set-Cookie", "session=s3cr3t-session-value; Max-Age=3600"}}));
   });
   CancelToken first;
-  auto sent = app().Send(first, parsed(R"({"method":"GET","url":")" + server.url() + R"("})"));
+  auto sent = app().Send(first, bridge::Events{}, parsed(R"({"method":"GET","url":")" + server.url() + R"("})"));
   ASSERT_TRUE(sent.ok()) << sent.error().message;
   EXPECT_EQ(cookieNames(app().Cookies()), "session=s3cr3t-session-value;");
 
@@ -104,7 +104,7 @@ TEST_F(TransportStateTest, TheJarSurvivesARestartWithNoValueInPlainText) {
     c.write(answer(200, request.values("Cookie").empty() ? "" : request.values("Cookie")[0]));
   });
   CancelToken context;
-  auto again = app().Send(context, parsed(R"({"method":"GET","url":")" + echo.url() + R"("})"));
+  auto again = app().Send(context, bridge::Events{}, parsed(R"({"method":"GET","url":")" + echo.url() + R"("})"));
   ASSERT_TRUE(again.ok() && again->has_value());
   EXPECT_EQ((**again).find("body")->asString(), "session=s3cr3t-session-value");
 
