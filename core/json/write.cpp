@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json/words.h"
+
 namespace zembra::json {
 namespace {
 
@@ -23,22 +25,12 @@ constexpr std::array<char, 256> kEscapes = [] {
   return table;
 }();
 
-// Eight bytes at a time: the high bit of each byte that needs an escape, set
-// exactly (no carries between bytes).
-constexpr uint64_t kEach = 0x0101010101010101ull;
-constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
+using words::controls;
+using words::equalTo;
+using words::kEach;
+using words::load;
 
-uint64_t load(const char* at) {
-  uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-uint64_t equalTo(uint64_t word, unsigned char byte) {
-  uint64_t x = word ^ (kEach * byte);
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-uint64_t controls(uint64_t word) { return ~((word & kLow7) + kEach * 0x60) & ~word & kHigh; }
+// The bytes of a word that need an escape.
 uint64_t needingEscape(uint64_t word) { return equalTo(word, '"') | equalTo(word, '\\') | controls(word); }
 
 // What each byte is written as, padded to a word so that it is stored in

@@ -143,6 +143,23 @@ TEST(Json, StringsAreEscapedAtEveryOffset) {
   EXPECT_EQ(write(document), R"({"a\"":true,"b":["x\ty",null,false,-1.5]})");
 }
 
+// The search for \u escapes runs eight bytes at a time too: a lone surrogate
+// is found at every offset, and an escaped backslash before a u never is.
+TEST(Json, LoneSurrogatesAreFoundAtEveryOffset) {
+  for (size_t before = 0; before <= 17; ++before) {
+    std::string padding(before, 'a');
+    auto lone = parse("\"" + padding + "\\ud800bbbbb\"");
+    ASSERT_TRUE(lone.ok()) << before;
+    EXPECT_EQ(lone->asString(), padding + "\xef\xbf\xbd" + "bbbbb") << before;
+    auto paired = parse("\"" + padding + "\\ud83d\\ude00\"");
+    ASSERT_TRUE(paired.ok()) << before;
+    EXPECT_EQ(paired->asString(), padding + "\xf0\x9f\x98\x80") << before;
+    auto escaped = parse("\"" + padding + "\\\\ud800\"");
+    ASSERT_TRUE(escaped.ok()) << before;
+    EXPECT_EQ(escaped->asString(), padding + "\\ud800") << before;
+  }
+}
+
 TEST(Json, NumberHelpers) {
   EXPECT_EQ(Value(Number{"42"}).toInt(), 42);
   EXPECT_EQ(Value(Number{"1e3"}).toInt(), 1000);
