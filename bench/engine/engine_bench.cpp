@@ -430,7 +430,8 @@ void GzipDecompressToDevNull(benchmark::State& state) {
 void ReplyOf50MB(benchmark::State& state) {
   auto client = newClient();
   CancelToken context;
-  auto response = client->Send(context, send::Request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false});
+  auto response =
+      client->Send(context, send::Request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, std::nullopt});
   if (!response) {
     state.SkipWithError("send failed");
     return;
