@@ -8,9 +8,9 @@
 
 #include "base/result.h"
 #include "json/value.h"
-#include "send/progress.h"
 #include "send/connection.h"
 #include "send/cookies.h"
+#include "send/progress.h"
 #include "send/transport.h"
 
 namespace zembra::send {
