@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "shell/gtk/file_panels.h"
 #include "shell/gtk/options.h"
 #include "shell/gtk/painting.h"
-#include "shell/gtk/save_panel.h"
 #include "shell/gtk/shell.h"
 
 namespace {
@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
 
   // The save panel needs the window, which comes later; the service only
   // holds the way to reach it.
-  auto panels = std::make_shared<zembra::shell::SavePanels>();
+  auto panels = std::make_shared<zembra::shell::FilePanels>();
   zembra::Platform platform;
-  platform.chooseSavePath = [panels](const std::string& fileName) { return panels->choose(fileName); };
+  platform.chooseSavePath = [panels](const std::string& fileName) { return panels->chooseSave(fileName); };
+  platform.chooseOpenPath = [panels] { return panels->chooseOpen(); };
   platform.openBrowser = zembra::openWithSystemBrowser;
 
   auto services = zembra::startServices({}, std::move(platform));

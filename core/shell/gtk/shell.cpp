@@ -29,7 +29,7 @@ GObjectPtr<WebKitWebContext> webContext(const std::string& dataDir) {
 
 }  // namespace
 
-Shell::Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, SavePanels& panels)
+Shell::Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, FilePanels& panels)
     : settings_(std::move(settings)), app_(app), panels_(panels), bridge_(dispatcher) {
   g_set_application_name("Zembra");
   application_ = adopt(gtk_application_new(settings_.applicationId.c_str(), G_APPLICATION_DEFAULT_FLAGS));

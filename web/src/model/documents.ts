@@ -11,11 +11,15 @@ export interface KeyValueRow {
   value: string;
   enabled: boolean;
   description?: string;
-  /** Only on the rows of a body in mode "form". */
-  type?: "text";
+  /** Only on the rows of a body in mode "form": a text row, or a file read from disk as it is sent. */
+  type?: "text" | "file";
+  /** A file row's path; only the path is kept, never the file's bytes. */
+  src?: string;
+  /** A form row's own media type. */
+  contentType?: string;
 }
 
-export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw";
+export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw" | "file";
 
 export interface RequestBody {
   mode: BodyMode;
@@ -23,6 +27,8 @@ export interface RequestBody {
   content: string;
   /** Present only in the form-like modes. */
   rows?: KeyValueRow[];
+  /** Mode "file": the path of the file sent as the body. */
+  src?: string;
 }
 
 /** How the stored value of a secret is to change when the document is saved. */

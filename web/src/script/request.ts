@@ -27,7 +27,7 @@ function rowsOfList(list: PropertyList): KeyValueRow[] {
   });
 }
 
-type ViewMode = "none" | "raw" | "urlencoded" | "formdata";
+type ViewMode = "none" | "raw" | "urlencoded" | "formdata" | "file";
 
 const VIEW_OF: Record<BodyMode, ViewMode> = {
   none: "none",
@@ -35,6 +35,7 @@ const VIEW_OF: Record<BodyMode, ViewMode> = {
   raw: "raw",
   urlencoded: "urlencoded",
   form: "formdata",
+  file: "file",
 };
 
 /** pm.request.body, in the terms collections use (raw, urlencoded, formdata). */

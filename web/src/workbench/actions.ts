@@ -1,5 +1,6 @@
 // Every event the workbench reducer understands. Times and ids are made by
 // the operations and carried here, so the reducer stays pure.
+import type { TransferProgress } from "../model/bridgeRecords";
 import type {
   Catalog,
   Collection,
@@ -61,6 +62,7 @@ export type Action =
   | { type: "trust-prompt"; prompt: TrustPrompt | null }
   | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
+  | { type: "send-progress"; tabId: string; progress: TransferProgress }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }

@@ -1,9 +1,10 @@
 // Turning a draft into the Request the core executes: enabled rows, variables
 // filled, auth applied, body encoded, URL assembled.
-import { formRows, isFormLike } from "../model/body";
-import type { Header, Request } from "../model/bridgeRecords";
+import { formRows, isFileRow, isFormLike } from "../model/body";
+import type { FormPart, Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
+import { mediaTypeOf } from "../model/mediaType";
 import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
@@ -39,9 +40,20 @@ function fillRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
     .map((row) => ({ key: filler.fill(row.key), value: filler.fill(row.value), enabled: true }));
 }
 
+/** Form rows keep what makes them file rows; a file's path is taken as written. */
+function fillFormRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
+  return rows.filter(isSendableRow).map((row) => ({
+    ...row,
+    key: filler.fill(row.key),
+    value: isFileRow(row) ? "" : filler.fill(row.value),
+    enabled: true,
+  }));
+}
+
 function fillBody(body: RequestBody, filler: Filler): RequestBody {
-  if (body.mode === "none") return body;
-  if (isFormLike(body.mode)) return { mode: body.mode, content: body.content, rows: fillRows(formRows(body), filler) };
+  if (body.mode === "none" || body.mode === "file") return body;
+  if (isFormLike(body.mode))
+    return { mode: body.mode, content: body.content, rows: fillFormRows(formRows(body), filler) };
   return { mode: body.mode, content: filler.fill(body.content) };
 }
 
@@ -83,6 +95,8 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
     url: url.value,
     headers: sentHeaders,
     body: applied.body,
+    ...(applied.form ? { form: applied.form } : {}),
+    ...(applied.file !== undefined ? { file: applied.file } : {}),
     hasSecrets: filler.usedSecret || draft.auth.type !== "none",
   };
 }
@@ -91,6 +105,20 @@ export interface AuthApplied {
   params: KeyValueRow[];
   headers: KeyValueRow[];
   body: string | null;
+  /** A multipart body, in place of `body`. */
+  form?: FormPart[];
+  /** A file sent as the body, in place of `body`. */
+  file?: string;
+}
+
+/** The parts of a multipart body: each enabled row, a text or a file, a file typed by its name unless the row says. */
+export function formPartsOf(rows: readonly KeyValueRow[]): FormPart[] {
+  return rows.filter(isSendableRow).map((row): FormPart => {
+    const given = row.contentType?.trim() ?? "";
+    if (!isFileRow(row)) return { name: row.key, value: row.value, ...(given ? { contentType: given } : {}) };
+    const file = row.src ?? "";
+    return { name: row.key, file, contentType: given || mediaTypeOf(file) };
+  });
 }
 
 function hasEnabledHeader(headers: readonly KeyValueRow[], name: string): boolean {
@@ -136,6 +164,14 @@ export function applyAuth(
       else if (!hasEnabledHeader(headers, auth.key)) add(outHeaders, auth.key, value);
     }
   }
+  // The core labels a multipart body with its boundary.
+  if (body.mode === "form")
+    return { params: outParams, headers: outHeaders, body: null, form: formPartsOf(formRows(body)) };
+  if (body.mode === "file") {
+    const file = body.src ?? "";
+    if (!hasEnabledHeader(outHeaders, "Content-Type")) add(outHeaders, "Content-Type", mediaTypeOf(file));
+    return { params: outParams, headers: outHeaders, body: null, file };
+  }
   const text = bodyText(body);
   // Nothing to label without bytes: some servers refuse a JSON type on an empty body.
   const type = text ? defaultContentType(body.mode) : null;
@@ -145,17 +181,17 @@ export function applyAuth(
 
 /**
  * The media type a body of this mode is sent with when the user gives none.
- * A "form" body goes out URL-encoded, so it is labelled so; raw text carries
- * only the user's own label.
+ * Raw text carries only the user's own label; a multipart form and a file are
+ * labelled as they go out.
  */
 export function defaultContentType(mode: RequestBody["mode"]): string | null {
   if (mode === "json") return "application/json";
-  if (isFormLike(mode)) return "application/x-www-form-urlencoded";
+  if (mode === "urlencoded") return "application/x-www-form-urlencoded";
   return null;
 }
 
 function bodyText(body: RequestBody): string | null {
-  if (body.mode === "none") return null;
+  if (body.mode === "none" || body.mode === "file") return null;
   if (isFormLike(body.mode)) return encodeFormRows(formRows(body).filter(isSendableRow));
   return body.content;
 }

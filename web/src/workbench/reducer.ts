@@ -39,6 +39,12 @@ function withEntry(state: WorkbenchState, entry: HistoryEntry | undefined): Work
   return entry ? { ...state, history: [entry, ...state.history].slice(0, HISTORY_LIMIT) } : state;
 }
 
+/** A tab whose send is over, or about to start: nothing running, no progress. */
+function done(tab: Tab): Tab {
+  const { progress: _progress, ...rest } = tab;
+  return { ...rest, sending: false, cancelReady: false };
+}
+
 function tabShowing(state: WorkbenchState, tabId: string): Tab | undefined {
   return state.tabs.find((tab) => tab.id === tabId);
 }
@@ -161,16 +167,18 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       }));
     }
     case "send-start":
-      return updateTab(state, action.tabId, (tab) => ({ ...tab, sending: true, cancelReady: false, error: null }));
+      return updateTab(state, action.tabId, (tab) => ({ ...done(tab), sending: true, error: null }));
+    case "send-progress":
+      return tabShowing(state, action.tabId)?.sending
+        ? updateTab(state, action.tabId, (tab) => ({ ...tab, progress: action.progress }))
+        : state;
     case "cancel-ready":
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, cancelReady: true }))
         : state;
     case "send-ok":
       return updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({
-        ...tab,
-        sending: false,
-        cancelReady: false,
+        ...done(tab),
         response: action.response,
         error: null,
         historyMeta: null,
@@ -178,9 +186,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       }));
     case "send-fail":
       return updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({
-        ...tab,
-        sending: false,
-        cancelReady: false,
+        ...done(tab),
         response: null,
         error: action.error,
         historyMeta: null,
@@ -197,7 +203,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     case "script-focus":
       return { ...state, scriptFocus: action.focus };
     case "send-idle":
-      return updateTab(state, action.tabId, (tab) => ({ ...tab, sending: false, cancelReady: false }));
+      return updateTab(state, action.tabId, done);
     case "env-variables":
       return {
         ...state,

@@ -1,13 +1,16 @@
 // The send through the core, and how its answer becomes a tab's response or
 // error.
-import type { Request, Response } from "../model/bridgeRecords";
+import type { Request, Response, TransferProgress } from "../model/bridgeRecords";
 import type { HistoryEntry } from "../model/documents";
 import { codeOf, hasCode, messageOf, type NativeCode } from "../native/errors";
 import type { SendAnswer } from "./scriptFlow";
 import type { TabError, TabResponse } from "./state";
 
+/** How far a large send has come, told while it runs. */
+export type ProgressListener = (progress: TransferProgress) => void;
+
 /** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
-export type SendCall = (request: Request, signal: AbortSignal) => Promise<Response | null>;
+export type SendCall = (request: Request, signal: AbortSignal, onProgress?: ProgressListener) => Promise<Response | null>;
 
 export type SendOutcome =
   { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
@@ -53,10 +56,15 @@ export function sendFailureOf(failure: unknown): SendOutcome {
 }
 
 /** The core's Send as the send flow's host calls it: an answer, never a throw. */
-export async function sendThrough(send: SendCall, request: Request, signal: AbortSignal): Promise<SendAnswer> {
+export async function sendThrough(
+  send: SendCall,
+  request: Request,
+  signal: AbortSignal,
+  onProgress?: ProgressListener,
+): Promise<SendAnswer> {
   if (signal.aborted) return { kind: "cancelled" };
   try {
-    const response = await send(request, signal);
+    const response = await send(request, signal, onProgress);
     if (signal.aborted || response === null) return { kind: "cancelled" };
     return { kind: "response", response };
   } catch (failure) {

@@ -147,6 +147,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       runScript,
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
+      onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
     });
     return runScriptedSend(
       {

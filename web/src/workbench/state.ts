@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Hop, Phase } from "../model/bridgeRecords";
+import type { Hop, Phase, TransferProgress } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -51,6 +51,8 @@ export interface Tab {
   draft: RequestDraft;
   sending: boolean;
   cancelReady: boolean;
+  /** How far a large send has come, while it runs. */
+  progress?: TransferProgress;
   response: TabResponse | null;
   error: TabError | null;
   historyMeta: HistoryMeta | null;

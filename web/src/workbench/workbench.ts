@@ -43,7 +43,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     store,
     now,
     uuid,
-    send: (request, signal) => deps.native("Send", [request], signal),
+    send: (request, signal, onProgress) =>
+      deps.native("Send", [request], signal, {
+        onEvent: (event) => {
+          if (event.event === "progress") onProgress?.(event.data);
+        },
+      }),
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
   });

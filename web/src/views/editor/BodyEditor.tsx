@@ -3,11 +3,18 @@ import { lazy, Suspense } from "react";
 import { formRows, isFormLike, withBodyMode, withFormRows } from "../../model/body";
 import type { BodyMode, RequestBody } from "../../model/documents";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
+import type { KeyValueRow } from "../../model/documents";
+import { FileField } from "./FileField";
+import { FormValue } from "./FormValue";
 import { RowTable } from "./RowTable";
 
 const CodeEditor = lazy(() => import("./CodeEditor"));
 
-export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw"];
+export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw", "file"];
+
+const formValue = (row: KeyValueRow, onEdit: (change: Partial<KeyValueRow>) => void) => (
+  <FormValue row={row} onEdit={onEdit} />
+);
 
 export interface BodyEditorProps {
   body: RequestBody;
@@ -41,7 +48,15 @@ export function BodyEditor({ body, onChange }: BodyEditorProps) {
         </SelectContent>
       </Select>
       {isFormLike(mode) && (
-        <RowTable label="Form fields" rows={formRows(body)} onChange={(rows) => onChange(withFormRows(mode, rows))} />
+        <RowTable
+          label="Form fields"
+          rows={formRows(body)}
+          onChange={(rows) => onChange(withFormRows(mode, rows))}
+          {...(mode === "form" ? { renderValue: formValue } : {})}
+        />
+      )}
+      {mode === "file" && (
+        <FileField label="Body file" path={body.src ?? ""} onChange={(src) => onChange({ mode, content: "", src })} />
       )}
       {(mode === "json" || mode === "raw") && (
         <Suspense fallback={<EditorPlaceholder />}>

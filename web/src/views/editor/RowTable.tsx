@@ -1,5 +1,5 @@
 // Params, headers and form-body rows, always with one empty line at the end for adding.
-import { memo, useCallback } from "react";
+import { memo, type ReactNode, useCallback } from "react";
 import { limitDescription } from "../../model/body";
 import type { KeyValueRow } from "../../model/documents";
 import { Checkbox } from "../../ui/checkbox";
@@ -10,7 +10,11 @@ export interface RowTableProps {
   onChange: (rows: KeyValueRow[]) => void;
   /** Names the table for screen readers ("Params", "Headers", "Form fields"). */
   label: string;
+  /** Draws the value cell in place of a text field; a stable function, so lines stay memoised. */
+  renderValue?: ValueRenderer;
 }
+
+export type ValueRenderer = (row: KeyValueRow, onEdit: (change: Partial<KeyValueRow>) => void) => ReactNode;
 
 const EMPTY_ROW: KeyValueRow = { key: "", value: "", enabled: true };
 
@@ -22,6 +26,7 @@ interface LineProps {
   row: KeyValueRow;
   trailing: boolean;
   onEdit: (index: number, change: Partial<KeyValueRow>) => void;
+  renderValue?: ValueRenderer | undefined;
 }
 
 /** The key or value cell: typed as written, shown whole on pointing. */
@@ -31,7 +36,7 @@ function CodeCell({
   index,
   row,
   onEdit,
-}: Omit<LineProps, "trailing"> & { label: string; field: "key" | "value" }) {
+}: Omit<LineProps, "trailing" | "renderValue"> & { label: string; field: "key" | "value" }) {
   return (
     <td className="py-0.5 pr-1">
       <input
@@ -49,7 +54,7 @@ function CodeCell({
   );
 }
 
-const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
+const Line = memo(function Line({ index, row, trailing, onEdit, renderValue }: LineProps) {
   const faded = !row.enabled && !trailing;
   return (
     <tr
@@ -66,7 +71,11 @@ const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
         />
       </td>
       <CodeCell label="Key" field="key" index={index} row={row} onEdit={onEdit} />
-      <CodeCell label="Value" field="value" index={index} row={row} onEdit={onEdit} />
+      {renderValue ? (
+        <td className="py-0.5 pr-1">{renderValue(row, (change) => onEdit(index, change))}</td>
+      ) : (
+        <CodeCell label="Value" field="value" index={index} row={row} onEdit={onEdit} />
+      )}
       <td className="hidden py-0.5 @xl:table-cell">
         <input
           aria-label="Description"
@@ -86,7 +95,7 @@ export function editedRows(rows: readonly KeyValueRow[], index: number, change: 
   return rows.map((row, at) => (at === index ? { ...row, ...change } : row));
 }
 
-export function RowTable({ rows, onChange, label }: RowTableProps) {
+export function RowTable({ rows, onChange, label, renderValue }: RowTableProps) {
   const onEdit = useCallback(
     (index: number, change: Partial<KeyValueRow>) => onChange(editedRows(rows, index, change)),
     [rows, onChange],
@@ -109,7 +118,14 @@ export function RowTable({ rows, onChange, label }: RowTableProps) {
             // Lines are keyed by position, in one list with the empty last line, so that the
             // last line keeps its field (and the focus) when typing turns it into a row.
             // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
-            <Line key={index} index={index} row={row} trailing={index === rows.length} onEdit={onEdit} />
+            <Line
+              key={index}
+              index={index}
+              row={row}
+              trailing={index === rows.length}
+              onEdit={onEdit}
+              renderValue={renderValue}
+            />
           ))}
         </tbody>
       </table>

@@ -16,6 +16,8 @@ export function bodyCount(body: RequestBody): number {
     case "json":
     case "raw":
       return body.content.trim() !== "" ? 1 : 0;
+    case "file":
+      return body.src ? 1 : 0;
   }
 }
 

@@ -7,11 +7,13 @@ import { Spinner } from "../../ui/spinner";
 import type { FormatClient } from "./formatClient";
 import { ResponseBody } from "./ResponseBody";
 import { StatusStrip } from "./StatusStrip";
+import { TransferProgress } from "./TransferProgress";
 
 export interface ResponsePaneProps {
   tab: Tab | null;
   client: FormatClient;
   onRetry: () => void;
+  onCancel: () => void;
   onDownload: (response: TabResponse) => void;
   onRevealScript: RevealScript;
 }
@@ -24,7 +26,7 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
-function Body({ tab, client, onRetry, onDownload, onRevealScript }: ResponsePaneProps & { tab: Tab }) {
+function Body({ tab, client, onRetry, onCancel, onDownload, onRevealScript }: ResponsePaneProps & { tab: Tab }) {
   if (tab.error) {
     const failed = tab.error.code === "script" ? tab.scriptReport?.failure : undefined;
     return (
@@ -48,6 +50,13 @@ function Body({ tab, client, onRetry, onDownload, onRevealScript }: ResponsePane
         >
           Retry
         </Button>
+      </Centred>
+    );
+  }
+  if (tab.sending && tab.progress) {
+    return (
+      <Centred>
+        <TransferProgress progress={tab.progress} onCancel={onCancel} />
       </Centred>
     );
   }
@@ -107,6 +116,7 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
       b !== null &&
       a.id === b.id &&
       a.sending === b.sending &&
+      a.progress === b.progress &&
       a.response === b.response &&
       a.error === b.error &&
       a.historyMeta === b.historyMeta &&
@@ -115,6 +125,7 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
     sameTab &&
     before.client === after.client &&
     before.onRetry === after.onRetry &&
+    before.onCancel === after.onCancel &&
     before.onDownload === after.onDownload &&
     before.onRevealScript === after.onRevealScript
   );

@@ -64,6 +64,7 @@ export function ConnectedResponsePane() {
       tab={store.activeTab}
       client={formatClient()}
       onRetry={store.send}
+      onCancel={store.cancel}
       onDownload={downloadResponseBody}
       onRevealScript={onRevealScript}
     />
