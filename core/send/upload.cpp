@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <utility>
 
-
 namespace zembra::send {
 
 Error unreadableFile(std::string_view path) {

@@ -64,7 +64,8 @@ send::FormPart file(std::string name, std::string path, std::string type = {}) {
 
 class Uploads : public testing::ClientSuite {
  protected:
-  testing::TestServer server_{[](const testing::Received&, testing::Connection& c) { c.write(testing::answer(200, "ok")); }};
+  testing::TestServer server_{
+      [](const testing::Received&, testing::Connection& c) { c.write(testing::answer(200, "ok")); }};
   Folder folder_;
 
   Result<send::Response> post(send::Request request) {
@@ -93,7 +94,7 @@ TEST_F(Uploads, AFormSendsTextAndFileRowsAsMultipart) {
   EXPECT_EQ(headerOf(received, "Content-Length"), std::to_string(received.body.size()));
 
   json::Value parsed = parsedByPython(type, received.body, folder_);
-  EXPECT_EQ(parsed.find("defects")->asInt(), 0);
+  EXPECT_EQ(parsed.find("defects")->asNumber().literal, "0");
   const json::Array& parts = parsed.find("parts")->asArray();
   ASSERT_EQ(parts.size(), 5u);
   struct Expected {
@@ -106,7 +107,7 @@ TEST_F(Uploads, AFormSendsTextAndFileRowsAsMultipart) {
       // The name goes out as UTF-8, as browsers send it (RFC 7578 4.2).
       {"upload", "r\xc3\xa9sum\xc3\xa9 \xe2\x9c\x93.bin", "application/octet-stream", bytes},
       {"data", "data.json", "application/json", "{\"a\":1}"},
-      {"typed", "plain", "text/x-mine; charset=utf-8", "p"},
+      {"typed", "plain", "text/x-mine; charset=\"utf-8\"", "p"},  // as the parser writes it back
       {"quote%22d", std::nullopt, "", "v"},
   };
   auto latin1 = [](const json::Value& v) {

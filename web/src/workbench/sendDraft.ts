@@ -10,7 +10,11 @@ import type { TabError, TabResponse } from "./state";
 export type ProgressListener = (progress: TransferProgress) => void;
 
 /** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
-export type SendCall = (request: Request, signal: AbortSignal, onProgress?: ProgressListener) => Promise<Response | null>;
+export type SendCall = (
+  request: Request,
+  signal: AbortSignal,
+  onProgress?: ProgressListener,
+) => Promise<Response | null>;
 
 export type SendOutcome =
   { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };

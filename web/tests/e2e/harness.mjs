@@ -56,6 +56,7 @@ export async function startDevServer({ args = [], env = {}, dataDir: givenDir, k
     url,
     token,
     dataDir,
+    pid: child.pid,
     pageUrl: `${url}#token=${token}`,
     async stop() {
       child.kill("SIGTERM");

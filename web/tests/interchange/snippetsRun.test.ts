@@ -19,6 +19,7 @@ import {
   expectSameParts,
   headerMap,
   loopbackEnvironment,
+  multipartAware,
   type Parts,
   type Recorded,
   Recorder,
@@ -233,38 +234,16 @@ function runtimeOwn(name: string, value: string): boolean {
   }
 }
 
-/**
- * A multipart body read part by part: each part's header lines by lower-case
- * name and its bytes. The boundary is each runtime's own choice, and with it
- * the body's length.
- */
-function multipartParts(body: string, boundary: string): { headers: Record<string, string>; bytes: string }[] {
-  const pieces = body.split(`--${boundary}`);
-  if (pieces.at(-1)?.trim() !== "--") throw new Error(`no closing boundary in ${JSON.stringify(body.slice(-80))}`);
-  return pieces.slice(1, -1).map((piece) => {
-    const end = piece.indexOf("\r\n\r\n");
-    const headers: [string, string][] = piece
-      .slice(2, end)
-      .split("\r\n")
-      .map((line) => [line.slice(0, line.indexOf(":")), line.slice(line.indexOf(":") + 1).trim()]);
-    return { headers: headerMap(headers, new Set()), bytes: piece.slice(end + 4, -2) };
-  });
-}
-
 function parts(request: Recorded): Parts {
-  const headers = headerMap(
-    request.headers.filter(([name, value]) => !runtimeOwn(name, value)),
-    new Set(),
-  );
-  const boundary = /^multipart\/form-data; ?boundary=(.+)$/.exec(headers["content-type"] ?? "")?.[1];
-  if (!boundary) return { method: request.method, target: request.target, headers, body: request.body };
-  const { "content-length": _length, ...rest } = headers;
-  return {
+  return multipartAware({
     method: request.method,
     target: request.target,
-    headers: { ...rest, "content-type": "multipart/form-data" },
-    body: multipartParts(request.body, boundary),
-  };
+    headers: headerMap(
+      request.headers.filter(([name, value]) => !runtimeOwn(name, value)),
+      new Set(),
+    ),
+    body: request.body,
+  });
 }
 
 describe.each(cases.map((item) => [item.name, item] as const))("%s", (_name, item) => {

@@ -169,8 +169,9 @@ function formDataPackageLines(parts: readonly SnippetPart[]): string[] {
   for (const part of parts) {
     const name = scriptString(part.name);
     if ("file" in part) {
-      const options = `{ filename: ${scriptString(fileNameOf(part.file))}, contentType: ${scriptString(part.contentType)} }`;
-      lines.push(`form.append(${name}, fs.createReadStream(${scriptString(part.file)}), ${options});`);
+      const path = scriptString(part.file);
+      const options = `{ filename: ${scriptString(fileNameOf(part.file))}, contentType: ${scriptString(part.contentType)}, knownLength: fs.statSync(${path}).size }`;
+      lines.push(`form.append(${name}, fs.createReadStream(${path}), ${options});`);
     } else {
       const options = part.contentType ? `, { contentType: ${scriptString(part.contentType)} }` : "";
       lines.push(`form.append(${name}, ${scriptString(part.value)}${options});`);

@@ -56,9 +56,10 @@ export function FileField({ path, onChange, label, compact = false }: FileFieldP
       .finally(() => setChoosing(false));
   };
   return (
-    <div
+    <fieldset
+      aria-label={label}
       data-slot="file-field"
-      className="flex min-w-0 items-center gap-1"
+      className="m-0 flex min-w-0 items-center gap-1 border-0 p-0"
       onDragOver={(event) => event.preventDefault()}
       onDrop={(event) => {
         const dropped = droppedPath(event);
@@ -68,7 +69,6 @@ export function FileField({ path, onChange, label, compact = false }: FileFieldP
       }}
     >
       <span
-        aria-label={label}
         title={path}
         className={cn(
           "min-w-0 flex-1 truncate font-mono text-[13px]",
@@ -91,6 +91,6 @@ export function FileField({ path, onChange, label, compact = false }: FileFieldP
       >
         Choose…
       </button>
-    </div>
+    </fieldset>
   );
 }

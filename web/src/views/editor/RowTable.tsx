@@ -117,8 +117,8 @@ export function RowTable({ rows, onChange, label, renderValue }: RowTableProps) 
           {[...rows, EMPTY_ROW].map((row, index) => (
             // Lines are keyed by position, in one list with the empty last line, so that the
             // last line keeps its field (and the focus) when typing turns it into a row.
-            // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
             <Line
+              // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
               key={index}
               index={index}
               row={row}

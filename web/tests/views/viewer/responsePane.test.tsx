@@ -188,10 +188,24 @@ describe("replies of the format worker", () => {
     const first = tab({ response: response({ body: '{"first":1}' }) });
     const second = { ...first, response: response({ body: '{"second":2}' }) };
     const view = render(
-      <ResponsePane tab={first} client={client} onRetry={vi.fn()} onCancel={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />,
+      <ResponsePane
+        tab={first}
+        client={client}
+        onRetry={vi.fn()}
+        onCancel={vi.fn()}
+        onDownload={vi.fn()}
+        onRevealScript={vi.fn()}
+      />,
     );
     view.rerender(
-      <ResponsePane tab={second} client={client} onRetry={vi.fn()} onCancel={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />,
+      <ResponsePane
+        tab={second}
+        client={client}
+        onRetry={vi.fn()}
+        onCancel={vi.fn()}
+        onDownload={vi.fn()}
+        onRevealScript={vi.fn()}
+      />,
     );
     await act(async () => release(0));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
