@@ -187,26 +187,18 @@ describe("replies of the format worker", () => {
     };
     const first = tab({ response: response({ body: '{"first":1}' }) });
     const second = { ...first, response: response({ body: '{"second":2}' }) };
-    const view = render(
+    const pane = (shown: Tab) => (
       <ResponsePane
-        tab={first}
+        tab={shown}
         client={client}
         onRetry={vi.fn()}
         onCancel={vi.fn()}
         onDownload={vi.fn()}
         onRevealScript={vi.fn()}
-      />,
+      />
     );
-    view.rerender(
-      <ResponsePane
-        tab={second}
-        client={client}
-        onRetry={vi.fn()}
-        onCancel={vi.fn()}
-        onDownload={vi.fn()}
-        onRevealScript={vi.fn()}
-      />,
-    );
+    const view = render(pane(first));
+    view.rerender(pane(second));
     await act(async () => release(0));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
     await act(async () => release(1));
