@@ -2,4 +2,4 @@
 # Uploads from disk against the curl program (see upload_bench.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-exec node bench/files/upload_bench.mjs
+ZEMBRA_BUILD=${ZEMBRA_BUILD:-$PWD/build} exec node bench/files/upload_bench.mjs
