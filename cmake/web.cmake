@@ -65,3 +65,25 @@ else()
     VERBATIM)
 endif()
 add_custom_target(zembra_script_runtime DEPENDS ${ZEMBRA_SCRIPT_RUNTIME_STAMP})
+
+# The collection runner the core embeds (web/src/run with the send flow and
+# the importer it shares with the interface, as one file beside web/dist).
+set(ZEMBRA_RUNNER_BUNDLE ${ZEMBRA_WEB_DIR}/dist-script/runner.js)
+set(ZEMBRA_RUNNER_STAMP ${CMAKE_BINARY_DIR}/runner-bundle.stamp)
+if(ZEMBRA_BUILD_WEB)
+  add_custom_command(
+    OUTPUT ${ZEMBRA_RUNNER_STAMP}
+    COMMAND node scripts/build-runner.mjs ${ZEMBRA_RUNNER_BUNDLE}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_RUNNER_STAMP}
+    WORKING_DIRECTORY ${ZEMBRA_WEB_DIR}
+    DEPENDS ${ZEMBRA_WEB_SOURCES} ${ZEMBRA_WEB_DIR}/scripts/build-runner.mjs
+    COMMENT "Building the collection runner"
+    VERBATIM)
+else()
+  add_custom_command(
+    OUTPUT ${ZEMBRA_RUNNER_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_RUNNER_STAMP}
+    DEPENDS ${ZEMBRA_RUNNER_BUNDLE}
+    VERBATIM)
+endif()
+add_custom_target(zembra_runner_bundle DEPENDS ${ZEMBRA_RUNNER_STAMP})

@@ -2,6 +2,7 @@
 // the service with its subsystems. A failure here ends the process.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ struct StartOptions {
   std::optional<std::string> dataDir;     // in place of $ZEMBRA_DATA_DIR
   std::optional<std::string> webAppUrl;   // in place of the build's address
   std::optional<std::string> accountUrl;  // in place of the build's address
+  std::optional<std::chrono::milliseconds> sendDeadline{};  // in place of the engine's own, for every send
 };
 
 struct Services {

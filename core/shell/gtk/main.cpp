@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "run/command_line.h"
 #include "shell/gtk/options.h"
 #include "shell/gtk/painting.h"
 #include "shell/gtk/save_panel.h"
@@ -24,6 +25,8 @@ void reportFirstCall() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A run needs no display: it returns before anything of the window starts.
+  if (!args.empty() && args[0] == "run") return zembra::run::runCommand({args.begin() + 1, args.end()});
   auto options = zembra::shell::parseOptions(args);
   if (!options) {
     std::fprintf(stderr, "zembra: %s\n", options.error().message.c_str());
