@@ -8,7 +8,7 @@ import type { ImportResult } from "../model/importResult";
 import { EnvironmentFileError, readEnvironmentFile } from "../interchange/environment/readEnvironment";
 import { importResultOf } from "../interchange/collection/importResultOf";
 import { ImportRun } from "../interchange/collection/importRun";
-const NOT_COLLECTION = "The file is not a Postman collection.";
+import { Refusal } from "../interchange/collection/limits";
 import { readPostmanDocument } from "../interchange/collection/postmanDocument";
 import { isRecord } from "../interchange/text";
 import { messageOf } from "../native/errors";
@@ -54,6 +54,8 @@ export interface CoreRunHost extends Omit<FlowHost, "keepChanges"> {
 
 type Source = Pick<Catalog, "collections" | "folders" | "requests" | "environments" | "globals">;
 
+const NOT_COLLECTION = "The file is not a Postman collection.";
+
 function parsedJson(text: string): unknown {
   try {
     return JSON.parse(text);
@@ -71,7 +73,9 @@ function fromFile(text: string): Planned<Source> {
     const run = new ImportRun();
     result = importResultOf(readPostmanDocument(document, "guest", run), run, false);
   } catch (error) {
-    return { ok: false, message: messageOf(error) };
+    // The importer's refusal names every format it reads; here only a collection will do.
+    const message = messageOf(error);
+    return { ok: false, message: message === Refusal.notRecognised ? NOT_COLLECTION : message };
   }
   if (result.collections.length === 0) return { ok: false, message: "The file holds no collection to run." };
   return { ok: true, value: { ...result, globals: [] } };
