@@ -7,27 +7,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "json/parse.h"
+#include "run/run_support.h"
 #include "run/test_api.h"
-#include "support/spawn.h"
 
 namespace zembra::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // A Postman v2.1 collection of the given items (each a JSON object's text).
 std::string collectionOf(std::string_view name, const std::vector<std::string>& items) {
@@ -62,12 +52,10 @@ class RunCommand : public ::testing::Test {
   // The executable with a development data folder of the test's own and
   // nothing else of this process's environment but `environment`.
   Ran run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> argv{ZEMBRA_EXECUTABLE, "run"};
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + dir_.string(),
                                  "ZEMBRA_DATA_DIR=" + (dir_ / "data").string()};
     env.insert(env.end(), environment.begin(), environment.end());
-    return runProgram(argv, env, dir_.c_str());
+    return runZembraRun(args, env, dir_);
   }
 
   std::vector<std::string> apiArgs(std::vector<std::string> more = {}) {
