@@ -15,9 +15,9 @@
 namespace zembra {
 
 struct StartOptions {
-  std::optional<std::string> dataDir;     // in place of $ZEMBRA_DATA_DIR
-  std::optional<std::string> webAppUrl;   // in place of the build's address
-  std::optional<std::string> accountUrl;  // in place of the build's address
+  std::optional<std::string> dataDir;                       // in place of $ZEMBRA_DATA_DIR
+  std::optional<std::string> webAppUrl;                     // in place of the build's address
+  std::optional<std::string> accountUrl;                    // in place of the build's address
   std::optional<std::chrono::milliseconds> sendDeadline{};  // in place of the engine's own, for every send
 };
 

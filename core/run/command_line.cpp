@@ -130,7 +130,8 @@ Result<json::Value> runRequest(const RunOptions& options, App& app, bool colour)
       auto text = readText(*options.environment, "environment file");
       if (!text) return std::move(text).error();
       environment = member({{"kind", "file"}, {"text", std::move(*text)}});
-    } else environment = member({{"kind", "name"}, {"name", *options.environment}});
+    } else
+      environment = member({{"kind", "name"}, {"name", *options.environment}});
   }
 
   json::Value data(nullptr);
@@ -215,9 +216,8 @@ int runCommand(const std::vector<std::string>& args) {
   auto runner = JsRunner::New();
   if (!runner) return refuse(runner.error().message);
   bridge::Context context;
-  AppRunHost host(app, context, [&outputs](std::string_view reporter, std::string_view text) {
-    outputs.write(reporter, text);
-  });
+  AppRunHost host(app, context,
+                  [&outputs](std::string_view reporter, std::string_view text) { outputs.write(reporter, text); });
   auto answerText = (*runner)->run(json::write(*request), host);
   app.close();
   if (!answerText) return refuse(answerText.error().message);

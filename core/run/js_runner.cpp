@@ -109,16 +109,15 @@ Result<std::unique_ptr<JsRunner>> JsRunner::New() {
     ValuePtr owned(function);
     jsc_value_object_set_property(host.get(), name, owned.get());
   };
-  define("send", jsc_value_new_function(ctx, "send", G_CALLBACK(hostSend), data, nullptr, JSC_TYPE_VALUE, 1,
-                                        G_TYPE_STRING));
-  define("runScript", jsc_value_new_function(ctx, "runScript", G_CALLBACK(hostRunScript), data, nullptr,
-                                             JSC_TYPE_VALUE, 1, G_TYPE_STRING));
+  define("send",
+         jsc_value_new_function(ctx, "send", G_CALLBACK(hostSend), data, nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING));
+  define("runScript", jsc_value_new_function(ctx, "runScript", G_CALLBACK(hostRunScript), data, nullptr, JSC_TYPE_VALUE,
+                                             1, G_TYPE_STRING));
   define("write", jsc_value_new_function(ctx, "write", G_CALLBACK(hostWrite), data, nullptr, G_TYPE_NONE, 2,
                                          G_TYPE_STRING, G_TYPE_STRING));
-  define("wait", jsc_value_new_function(ctx, "wait", G_CALLBACK(hostWait), data, nullptr, G_TYPE_BOOLEAN, 1,
-                                        G_TYPE_DOUBLE));
-  define("proceed",
-         jsc_value_new_function(ctx, "proceed", G_CALLBACK(hostProceed), data, nullptr, G_TYPE_BOOLEAN, 0));
+  define("wait",
+         jsc_value_new_function(ctx, "wait", G_CALLBACK(hostWait), data, nullptr, G_TYPE_BOOLEAN, 1, G_TYPE_DOUBLE));
+  define("proceed", jsc_value_new_function(ctx, "proceed", G_CALLBACK(hostProceed), data, nullptr, G_TYPE_BOOLEAN, 0));
   define("now", jsc_value_new_function(ctx, "now", G_CALLBACK(hostNow), nullptr, nullptr, G_TYPE_DOUBLE, 0));
   define("randomHex", jsc_value_new_function(ctx, "randomHex", G_CALLBACK(hostRandomHex), nullptr, nullptr,
                                              JSC_TYPE_VALUE, 1, G_TYPE_INT));

@@ -52,54 +52,66 @@ using Taking = std::function<Status(RunOptions&, const std::string&)>;
 
 const std::map<std::string, Taking>& withValue() {
   static const std::map<std::string, Taking> flags{
-      {"--environment", [](RunOptions& o, const std::string& v) -> Status {
+      {"--environment",
+       [](RunOptions& o, const std::string& v) -> Status {
          o.environment = v;
          return {};
        }},
-      {"--iteration-count", [](RunOptions& o, const std::string& v) -> Status {
+      {"--iteration-count",
+       [](RunOptions& o, const std::string& v) -> Status {
          auto n = wholeNumber("--iteration-count", v, 1);
          if (!n) return std::move(n).error();
          o.iterations = *n;
          return {};
        }},
-      {"--iteration-data", [](RunOptions& o, const std::string& v) -> Status {
+      {"--iteration-data",
+       [](RunOptions& o, const std::string& v) -> Status {
          o.iterationData = v;
          return {};
        }},
-      {"--folder", [](RunOptions& o, const std::string& v) -> Status {
+      {"--folder",
+       [](RunOptions& o, const std::string& v) -> Status {
          o.folders.push_back(v);
          return {};
        }},
-      {"--env-var", [](RunOptions& o, const std::string& v) -> Status {
+      {"--env-var",
+       [](RunOptions& o, const std::string& v) -> Status {
          auto equals = v.find('=');
          std::string key = v.substr(0, equals);
          if (key.empty()) return plainError("--env-var takes KEY=VALUE, or KEY to read it from the environment.");
-         if (equals == std::string::npos) o.envVars.push_back({key, std::nullopt});
-         else o.envVars.push_back({key, v.substr(equals + 1)});
+         if (equals == std::string::npos)
+           o.envVars.push_back({key, std::nullopt});
+         else
+           o.envVars.push_back({key, v.substr(equals + 1)});
          return {};
        }},
-      {"--delay-request", [](RunOptions& o, const std::string& v) -> Status {
+      {"--delay-request",
+       [](RunOptions& o, const std::string& v) -> Status {
          auto n = wholeNumber("--delay-request", v, 0);
          if (!n) return std::move(n).error();
          o.delayMs = *n;
          return {};
        }},
-      {"--timeout-request", [](RunOptions& o, const std::string& v) -> Status {
+      {"--timeout-request",
+       [](RunOptions& o, const std::string& v) -> Status {
          auto n = wholeNumber("--timeout-request", v, 1);
          if (!n) return std::move(n).error();
          o.timeoutMs = *n;
          return {};
        }},
       {"--reporters", addReporters},
-      {"--reporter-json-export", [](RunOptions& o, const std::string& v) -> Status {
+      {"--reporter-json-export",
+       [](RunOptions& o, const std::string& v) -> Status {
          o.jsonExport = v;
          return {};
        }},
-      {"--reporter-junit-export", [](RunOptions& o, const std::string& v) -> Status {
+      {"--reporter-junit-export",
+       [](RunOptions& o, const std::string& v) -> Status {
          o.junitExport = v;
          return {};
        }},
-      {"--shard", [](RunOptions& o, const std::string& v) -> Status {
+      {"--shard",
+       [](RunOptions& o, const std::string& v) -> Status {
          auto shard = shardOf(v);
          if (!shard) return std::move(shard).error();
          o.shard = *shard;
@@ -121,21 +133,28 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& args) {
       options.showHelp = true;
       return options;
     }
-    if (arg == "--bail") options.bail = true;
-    else if (arg == "--no-color") options.noColor = true;
-    else if (arg == "--quiet") options.quiet = true;
+    if (arg == "--bail")
+      options.bail = true;
+    else if (arg == "--no-color")
+      options.noColor = true;
+    else if (arg == "--quiet")
+      options.quiet = true;
     else if (arg.rfind("--", 0) == 0) {
       auto equals = arg.find('=');
       std::string flag = arg.substr(0, equals);
       auto found = withValue().find(flag);
       if (found == withValue().end()) return plainError("unknown option " + flag + "; see zembra run --help.");
       std::string value;
-      if (equals != std::string::npos) value = arg.substr(equals + 1);
-      else if (at + 1 < args.size()) value = args[++at];
-      else return plainError(flag + " needs a value.");
+      if (equals != std::string::npos)
+        value = arg.substr(equals + 1);
+      else if (at + 1 < args.size())
+        value = args[++at];
+      else
+        return plainError(flag + " needs a value.");
       if (flag == "--reporters") reportersGiven = true;
       if (auto taken = found->second(options, value); !taken) return std::move(taken).error();
-    } else positional.push_back(arg);
+    } else
+      positional.push_back(arg);
   }
   if (positional.empty()) return plainError("name the collection to run: zembra run COLLECTION (see --help).");
   if (positional.size() > 1) return plainError("one collection at a time; “" + positional[1] + "” is one too many.");

@@ -27,9 +27,9 @@ struct RunOptions {
   int64_t delayMs = 0;
   std::optional<int64_t> timeoutMs;
   bool bail = false;
-  std::vector<std::string> reporters;  // "cli", "json", "junit", in the order given
-  std::optional<std::string> jsonExport;   // absent: zembra-run.json
-  std::optional<std::string> junitExport;  // absent: zembra-run.xml
+  std::vector<std::string> reporters;                // "cli", "json", "junit", in the order given
+  std::optional<std::string> jsonExport;             // absent: zembra-run.json
+  std::optional<std::string> junitExport;            // absent: zembra-run.xml
   std::optional<std::pair<int64_t, int64_t>> shard;  // index from 1, count
   bool noColor = false;
   bool quiet = false;

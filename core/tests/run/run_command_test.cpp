@@ -28,8 +28,8 @@ std::string collectionOf(std::string_view name, const std::vector<std::string>& 
 }
 
 std::string getItem(std::string_view name, std::string_view url, std::string_view testScript = "") {
-  std::string item = R"({"name":")" + std::string(name) + R"(","request":{"method":"GET","url":")" + std::string(url) +
-                     R"("})";
+  std::string item =
+      R"({"name":")" + std::string(name) + R"(","request":{"method":"GET","url":")" + std::string(url) + R"("})";
   if (!testScript.empty())
     item += R"(,"event":[{"listen":"test","script":{"exec":[)" + std::string(testScript) + "]}}]";
   return item + "}";
@@ -59,8 +59,8 @@ class RunCommand : public ::testing::Test {
   }
 
   std::vector<std::string> apiArgs(std::vector<std::string> more = {}) {
-    std::vector<std::string> args{kCollection, "--env-var", "base=" + api_.base(), "--env-var", "password",
-                                  "--no-color"};
+    std::vector<std::string> args{kCollection, "--env-var", "base=" + api_.base(),
+                                  "--env-var", "password",  "--no-color"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -83,10 +83,10 @@ TEST_F(RunCommand, TheTestApiRunReportsEachRequestAndFailsOnTheFailedCheck) {
   EXPECT_EQ(ran.err, "");
 
   // Each request as it completed, with its tests, then the summary.
-  for (const char* line : {"✓ POST Log in  200", "    ✓ logged in", "✓ GET Items / List items  200", "    ✓ two items",
-                           "✓ POST Items / Create item  201", "✗ GET Health check  200", "    ✗ all healthy: ",
-                           "✓ GET Slow report  200", "│ requests │ 5        │ 1      │",
-                           "│ tests    │ 6        │ 1      │", "time per phase: "})
+  for (const char* line :
+       {"✓ POST Log in  200", "    ✓ logged in", "✓ GET Items / List items  200", "    ✓ two items",
+        "✓ POST Items / Create item  201", "✗ GET Health check  200", "    ✗ all healthy: ", "✓ GET Slow report  200",
+        "│ requests │ 5        │ 1      │", "│ tests    │ 6        │ 1      │", "time per phase: "})
     EXPECT_TRUE(contains(ran.out, line)) << line << "\n" << ran.out;
   EXPECT_FALSE(contains(ran.out, "\x1b[")) << "--no-color";
 
@@ -117,7 +117,8 @@ TEST_F(RunCommand, TheTestApiRunReportsEachRequestAndFailsOnTheFailedCheck) {
 
 TEST_F(RunCommand, TheValidatorRefusesAReportThatIsNotJUnit) {
   // The negative control: the schema is strict enough to fail a bad count.
-  std::string bad = write("bad.xml", R"(<testsuites><testsuite name="x" tests="two" failures="0" errors="0"/></testsuites>)");
+  std::string bad =
+      write("bad.xml", R"(<testsuites><testsuite name="x" tests="two" failures="0" errors="0"/></testsuites>)");
   EXPECT_NE(validate(bad).status, 0);
 }
 
@@ -129,10 +130,10 @@ TEST_F(RunCommand, BailStopsAtTheFirstFailure) {
 }
 
 TEST_F(RunCommand, ARequestThatCannotBeSentFailsThatRequestOnly) {
-  std::string file = write("c.json", collectionOf("Mixed", {getItem("Nowhere", "http://127.0.0.1:" +
-                                                                                   std::to_string(closedPort()) + "/x"),
-                                                            getItem("Too slow", api_.base() + "/slow"),
-                                                            getItem("After", api_.base() + "/after")}));
+  std::string file = write(
+      "c.json",
+      collectionOf("Mixed", {getItem("Nowhere", "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"),
+                             getItem("Too slow", api_.base() + "/slow"), getItem("After", api_.base() + "/after")}));
   Ran ran = run({file, "--timeout-request", "100", "--no-color", "--reporter-json-export", "run.json"});
   EXPECT_EQ(ran.status, 1) << ran.err;
   EXPECT_TRUE(contains(ran.out, "✗ GET Nowhere  no response")) << ran.out;
@@ -149,7 +150,8 @@ TEST_F(RunCommand, ARequestThatCannotBeSentFailsThatRequestOnly) {
 
 TEST_F(RunCommand, ShardsSplitACollectionSoEachRequestRunsOnce) {
   std::vector<std::string> items;
-  for (int n = 1; n <= 10; ++n) items.push_back(getItem("R" + std::to_string(n), api_.base() + "/n/" + std::to_string(n)));
+  for (int n = 1; n <= 10; ++n)
+    items.push_back(getItem("R" + std::to_string(n), api_.base() + "/n/" + std::to_string(n)));
   std::string file = write("ten.json", collectionOf("Ten", items));
   std::vector<std::vector<std::string>> shards;
   for (const char* shard : {"1/3", "2/3", "3/3"}) {
@@ -167,11 +169,14 @@ TEST_F(RunCommand, ShardsSplitACollectionSoEachRequestRunsOnce) {
 TEST_F(RunCommand, EachIterationTakesItsRowOfTheDataFile) {
   std::string echo = R"({"name":"Echo","request":{"method":"POST","url":")" + api_.base() +
                      R"(/echo","body":{"mode":"raw","raw":"{{name}}|{{note}}|{{city}}"}}})";
-  std::string file = write("c.json", R"({"info":{"name":"Data","schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},)"
-                                     R"("variable":[{"key":"city","value":"Nowhere"}],"item":[)" +
-                                         echo + "]}");
+  std::string file = write(
+      "c.json",
+      R"({"info":{"name":"Data","schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},)"
+      R"("variable":[{"key":"city","value":"Nowhere"}],"item":[)" +
+          echo + "]}");
   // Quoted commas and quotes, UTF-8, an empty cell, a row short of a column (which then comes from the collection).
-  std::string csv = write("rows.csv", "name,note,city\r\n\"Smith, Jane\",\"say \"\"hi\"\"\",Zürich\r\nÜnï,,Köln\r\nShort,only\r\n");
+  std::string csv =
+      write("rows.csv", "name,note,city\r\n\"Smith, Jane\",\"say \"\"hi\"\"\",Zürich\r\nÜnï,,Köln\r\nShort,only\r\n");
   std::string jsonRows = write("rows.json", R"([{"name":"A","note":1,"city":"Oslo"},{"name":"B","note":true}])");
   EXPECT_EQ(run({file, "--iteration-data", csv, "--quiet"}).status, 0);
   EXPECT_EQ(run({file, "--iteration-data", jsonRows, "--quiet"}).status, 0);
@@ -185,11 +190,11 @@ TEST_F(RunCommand, SetNextRequestLoopsJumpsAndStops) {
   std::string loop =
       R"("const n = Number(pm.collectionVariables.get('n') || 0) + 1;", "pm.collectionVariables.set('n', n);",)"
       R"("pm.execution.setNextRequest(n < 3 ? 'A' : 'D');")";
-  std::string file = write(
-      "c.json", collectionOf("Flow", {getItem("A", api_.base() + "/A"), getItem("B", api_.base() + "/B", loop),
-                                      getItem("C", api_.base() + "/C"),
-                                      getItem("D", api_.base() + "/D", R"("postman.setNextRequest(null);")"),
-                                      getItem("E", api_.base() + "/E")}));
+  std::string file =
+      write("c.json", collectionOf("Flow", {getItem("A", api_.base() + "/A"), getItem("B", api_.base() + "/B", loop),
+                                            getItem("C", api_.base() + "/C"),
+                                            getItem("D", api_.base() + "/D", R"("postman.setNextRequest(null);")"),
+                                            getItem("E", api_.base() + "/E")}));
   EXPECT_EQ(run({file, "--quiet"}).status, 0);
   EXPECT_EQ(api_.targets(), (std::vector<std::string>{"/A", "/B", "/A", "/B", "/A", "/B", "/D"}));
 }
@@ -208,9 +213,11 @@ TEST_F(RunCommand, BadInputIsOneClearLineAndStatusTwo) {
       {"a file that is not there", {"missing/c.json"}, "there is no collection file missing/c.json."},
       {"a file that cannot be read", {(dir_ / "folder.json").string()}, "cannot read the collection file"},
       {"a file that is no collection", {notCollection}, "The file is not a Postman collection."},
-      {"a malformed CSV line", {kCollection, "--iteration-data", badCsv},
+      {"a malformed CSV line",
+       {kCollection, "--iteration-data", badCsv},
        "Line 3 of the data file is not valid CSV: a quoted value is not closed."},
-      {"a folder the collection does not have", {kCollection, "--folder", "Nope"},
+      {"a folder the collection does not have",
+       {kCollection, "--folder", "Nope"},
        "No folder named “Nope” in “Test API”."},
       {"a shard past the count", {kCollection, "--shard", "4/3"}, "--shard takes I/N"},
       {"no iterations", {kCollection, "--iteration-count", "0"}, "--iteration-count takes a whole number"},

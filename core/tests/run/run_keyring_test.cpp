@@ -38,11 +38,13 @@ class RunWithKeyring : public SecretServiceSuite<Keyring::kRunning> {
     std::string body = std::string(R"({\"user\":\"ada\",\"password\":\"{{password}}\"})");
     auto workspace = json::parse(
         R"({"collections":[{"id":"col1","workspaceId":"guest","name":"Keyed","variables":[]}],"folders":[],)"
-        R"("requests":[{"id":"req1","name":"Log in","method":"POST","url":")" + api_.base() +
-        R"(/login","params":[],"headers":[],"body":{"mode":"json","content":")" + body +
+        R"("requests":[{"id":"req1","name":"Log in","method":"POST","url":")" +
+        api_.base() + R"(/login","params":[],"headers":[],"body":{"mode":"json","content":")" + body +
         R"("},"auth":{"type":"none"},"collectionId":"col1","folderId":null,"sortKey":"a0","formatVersion":1}],)"
         R"("environments":[{"id":"env1","workspaceId":"guest","name":"CI","variables":[)"
-        R"({"key":"password","value":")" + std::string(kApiPassword) + R"(","enabled":true,"secret":true}]}],)"
+        R"({"key":"password","value":")" +
+        std::string(kApiPassword) +
+        R"(","enabled":true,"secret":true}]}],)"
         R"("history":[],"globals":[],"tabs":[],"meta":null})");
     ASSERT_TRUE(workspace.ok()) << workspace.error().message;
     auto saved = services->app->Save(*workspace);

@@ -102,7 +102,9 @@ function dataOf(text: string | null): Planned<IterationRow[] | null> {
 export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): Promise<CoreRunAnswer> {
   const refused = (message: string): CoreRunAnswer => ({ kind: "refused", message });
   const source: Planned<Source> =
-    request.source.kind === "file" ? fromFile(request.source.text) : { ok: true, value: loadedSnapshotOf(request.source.workspace) };
+    request.source.kind === "file"
+      ? fromFile(request.source.text)
+      : { ok: true, value: loadedSnapshotOf(request.source.workspace) };
   if (!source.ok) return refused(source.message);
   const catalog = source.value;
   const collection =

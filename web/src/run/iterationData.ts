@@ -59,7 +59,8 @@ function csvRecords(text: string): CsvLine[] {
     } else if (afterQuote) {
       throw new CsvError(`Line ${line} of the data file is not valid CSV: text follows a closing quote.`);
     } else if (char === '"') {
-      if (cell !== "") throw new CsvError(`Line ${line} of the data file is not valid CSV: a quote inside an unquoted value.`);
+      if (cell !== "")
+        throw new CsvError(`Line ${line} of the data file is not valid CSV: a quote inside an unquoted value.`);
       quoted = true;
     } else cell += char;
   }
@@ -105,11 +106,11 @@ function readJson(text: string): IterationRow[] {
   return parsed as IterationRow[];
 }
 
-/** Reads the file's text: JSON when it starts with "[" (after blanks), CSV otherwise. */
+/** Reads the file's text: JSON when it opens like JSON ("[" or "{" after blanks), CSV otherwise. */
 export function readIterationData(text: string): DataRead {
   const body = text.startsWith("\uFEFF") ? text.slice(1) : text;
   try {
-    const rows = body.trimStart().startsWith("[") ? readJson(body) : readCsv(body);
+    const rows = /^\s*[[{]/.test(body) ? readJson(body) : readCsv(body);
     if (rows.length === 0) return { ok: false, message: "The data file holds no rows." };
     return { ok: true, rows };
   } catch (error) {

@@ -29,11 +29,13 @@ export type Planned<T> = { ok: true; value: T } | { ok: false; message: string }
  */
 export type ScriptSourceTrust = "file" | "workspace";
 
-type Entry = { kind: "folder"; sortKey: string; folder: CollectionFolder } | {
-  kind: "request";
-  sortKey: string;
-  request: SavedRequest;
-};
+type Entry =
+  | { kind: "folder"; sortKey: string; folder: CollectionFolder }
+  | {
+      kind: "request";
+      sortKey: string;
+      request: SavedRequest;
+    };
 
 function treeOrder(catalog: Pick<Catalog, "folders" | "requests">, collectionId: string): SavedRequest[] {
   const levels = new Map<string, Entry[]>();
@@ -44,7 +46,8 @@ function treeOrder(catalog: Pick<Catalog, "folders" | "requests">, collectionId:
     else levels.set(key, [entry]);
   };
   for (const folder of catalog.folders)
-    if (folder.collectionId === collectionId) push(folder.parentId, { kind: "folder", sortKey: folder.sortKey, folder });
+    if (folder.collectionId === collectionId)
+      push(folder.parentId, { kind: "folder", sortKey: folder.sortKey, folder });
   for (const request of catalog.requests)
     if (request.collectionId === collectionId)
       push(request.folderId, { kind: "request", sortKey: request.sortKey, request });
@@ -82,7 +85,9 @@ export function findEnvironment(environments: readonly Environment[], wanted: st
   const found =
     environments.find((environment) => environment.id === wanted) ??
     environments.find((environment) => environment.name === wanted);
-  return found ? { ok: true, value: found } : { ok: false, message: `No environment named “${wanted}” in the workspace.` };
+  return found
+    ? { ok: true, value: found }
+    : { ok: false, message: `No environment named “${wanted}” in the workspace.` };
 }
 
 export interface PlanInput {

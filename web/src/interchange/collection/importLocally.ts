@@ -67,4 +67,3 @@ export async function importLocally(
   }
   return importResultOf(read, run, dryRun);
 }
-

@@ -6,7 +6,7 @@ import { atob, btoa, TextDecoder, TextEncoder } from "../../script/platform/text
 const global = globalThis as Record<string, unknown>;
 Object.assign(global, { atob, btoa, TextEncoder, TextDecoder });
 if (typeof global.SharedArrayBuffer === "undefined") {
-  global.SharedArrayBuffer = class SharedArrayBuffer {
+  global.SharedArrayBuffer = class {
     get byteLength(): number {
       return 0;
     }

@@ -45,7 +45,11 @@ function summaryText(summary: RunSummary, stopped: StopReason, paint: ReturnType
     ` · p95 ${timeText(summary.p95Ms)} · run ${timeText(summary.durationMs)}`;
   const phases = summary.phases.map((phase) => `${phase.name} ${timeText(phase.ms)}`).join(" · ");
   const ending =
-    stopped === "bail" ? `${paint("yellow", "Stopped at the first failure (--bail).")}\n` : stopped === "stopped" ? `${paint("yellow", "The run was stopped.")}\n` : "";
+    stopped === "bail"
+      ? `${paint("yellow", "Stopped at the first failure (--bail).")}\n`
+      : stopped === "stopped"
+        ? `${paint("yellow", "The run was stopped.")}\n`
+        : "";
   return `\n${table(rows)}${times}\n${phases === "" ? "" : `time per phase: ${phases}\n`}${ending}`;
 }
 

@@ -6,8 +6,9 @@ import type { RunResult } from "../runner";
 import type { Reporter } from "./reporter";
 
 // Characters XML 1.0 cannot carry at all, and lone surrogates, are dropped.
-// biome-ignore lint/suspicious/noControlCharactersInRegex: these are the characters to drop
-const NOT_XML = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const NOT_XML =
+  // biome-ignore lint/suspicious/noControlCharactersInRegex: these are the characters to drop
+  /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 
 export function xmlText(text: string): string {
   return text
@@ -29,9 +30,7 @@ function testcase(test: TestResult, classname: string): string {
   const head = `    <testcase name="${xmlText(test.name)}" classname="${xmlText(classname)}"`;
   if (test.status === "passed") return `${head}/>\n`;
   const inner =
-    test.status === "skipped"
-      ? "<skipped/>"
-      : `<failure type="AssertionError" message="${xmlText(test.message)}"/>`;
+    test.status === "skipped" ? "<skipped/>" : `<failure type="AssertionError" message="${xmlText(test.message)}"/>`;
   return `${head}>${inner}</testcase>\n`;
 }
 
