@@ -55,6 +55,7 @@ expected_files() {
   {
     echo bin/zembra
     echo libexec/zembra/zembra-script
+    echo libexec/zembra/zembra-window.so
     echo share/applications/$app_id.desktop
     echo share/metainfo/$app_id.metainfo.xml
     echo share/icons/hicolor/scalable/apps/$app_id.svg

@@ -233,6 +233,14 @@ TEST_F(RunCommand, BadInputIsOneClearLineAndStatusTwo) {
   EXPECT_TRUE(api_.received().empty());
 }
 
+TEST_F(RunCommand, ARunLoadsNothingOfTheWindow) {
+  // The dynamic loader names every library it maps; GTK and WebKitGTK are the window's alone.
+  Ran ran = run({"--help"}, {"LD_DEBUG=libs"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_TRUE(contains(ran.err, "libcurl")) << "LD_DEBUG reported nothing";
+  for (const char* library : {"libgtk-3", "libwebkit2gtk", "zembra-window"}) EXPECT_FALSE(contains(ran.err, library));
+}
+
 TEST_F(RunCommand, HelpListsEveryOption) {
   Ran ran = run({"--help"});
   EXPECT_EQ(ran.status, 0);
