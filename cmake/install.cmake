@@ -17,6 +17,8 @@ install(TARGETS zembra-script RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ze
 # So is the window, which the program loads only when it shows one.
 install(TARGETS zembra-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zembra)
 
+install(FILES ${ZEMBRA_PACKAGING_DIR}/zembra.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The desktop file is named after the application id so that shells match the
 # running window to it.
 install(FILES ${ZEMBRA_PACKAGING_DIR}/${ZEMBRA_APP_ID}.desktop
