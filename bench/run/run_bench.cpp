@@ -65,15 +65,15 @@ const std::string& collectionFile() {
 }
 
 struct Finished {
-  double seconds = 0;          // from the spawn to the exit
-  double firstRequestMs = 0;   // from the spawn to the server's first request
+  double seconds = 0;         // from the spawn to the exit
+  double firstRequestMs = 0;  // from the spawn to the server's first request
   long peakResidentKiB = 0;
   int status = -1;
 };
 
 Finished runZembra(int iterations) {
   std::string dataDir = (std::filesystem::temp_directory_path() / "zembra-run-bench-data").string();
-  std::vector<std::string> args{ZEMBRA_EXECUTABLE, "run", collectionFile(), "--iteration-count",
+  std::vector<std::string> args{ZEMBRA_EXECUTABLE,          "run",    collectionFile(), "--iteration-count",
                                 std::to_string(iterations), "--quiet"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
@@ -146,12 +146,19 @@ void PeakMemory(benchmark::State& state) {
 
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(RunnerSequential)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseManualTime()
-    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(EngineSequential)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseManualTime()
-    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
-BENCHMARK(StartToFirstRequest)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->UseManualTime()
-    ->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+// Each figure is timed by hand, once per repetition, reported with its fastest.
+#define ZEMBRA_RUN_BENCH(name, repetitions) \
+  BENCHMARK(name)                           \
+      ->Unit(benchmark::kMillisecond)       \
+      ->Iterations(1)                       \
+      ->Repetitions(repetitions)            \
+      ->UseManualTime()                     \
+      ->ComputeStatistics("min", fastest)   \
+      ->ReportAggregatesOnly(true)
+
+ZEMBRA_RUN_BENCH(RunnerSequential, 5);
+ZEMBRA_RUN_BENCH(EngineSequential, 5);
+ZEMBRA_RUN_BENCH(StartToFirstRequest, 10);
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(100000)->UseManualTime();
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "run/js_runner.h"
 
-#include <jsc/jsc.h>
-#include <sys/random.h>
 #include <time.h>
 
-#include <cerrno>
+#include "script/jsc_values.h"
 
 extern "C" const char zembra_runner_bundle[];
 extern "C" const char zembra_runner_bundle_end[];
@@ -12,28 +10,14 @@ extern "C" const char zembra_runner_bundle_end[];
 namespace zembra::run {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ContextPtr = std::unique_ptr<JSCContext, GObjectUnref>;
-using ValuePtr = std::unique_ptr<JSCValue, GObjectUnref>;
+using script::ContextPtr;
+using script::hostRandomHex;
+using script::takeException;
+using script::textOf;
+using script::ValuePtr;
 
 constexpr const char* kHostName = "__zembraRunHost";
 constexpr const char* kRunnerName = "__zembraRunner";
-
-Error takeException(JSCContext* context, std::string_view doing) {
-  JSCException* exception = jsc_context_get_exception(context);
-  std::string text = exception ? jsc_exception_get_message(exception) : "no value";
-  jsc_context_clear_exception(context);
-  return plainError(std::string(doing) + ": " + text);
-}
-
-std::string textOf(JSCValue* value) {
-  char* text = jsc_value_to_string(value);
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
-}
 
 }  // namespace
 
@@ -66,26 +50,6 @@ double hostNow(gpointer) {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-JSCValue* hostRandomHex(int count, gpointer) {
-  std::string bytes(static_cast<size_t>(std::max(count, 0)), '\0');
-  for (size_t filled = 0; filled < bytes.size();) {
-    ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      jsc_context_throw(jsc_context_get_current(), "no random bytes are available");
-      return jsc_value_new_undefined(jsc_context_get_current());
-    }
-    filled += static_cast<size_t>(got);
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return jsc_value_new_string(jsc_context_get_current(), hex.c_str());
 }
 
 }  // namespace

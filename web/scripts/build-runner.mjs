@@ -1,10 +1,10 @@
 // Builds the collection runner that the core embeds: src/run/main.ts with the
 // send flow, the importer and the reporters it uses, as one script for the
 // core's JavaScript engine.
-import { mkdir, readFile, rename, writeFile } from "node:fs/promises";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "esbuild";
+import { writeIfChanged } from "./write-if-changed.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const out = resolve(process.argv[2] ?? `${web}/dist-script/runner.js`);
@@ -28,10 +28,4 @@ const result = await build({
 });
 
 const text = result.outputFiles[0].text;
-await mkdir(dirname(out), { recursive: true });
-const previous = await readFile(out, "utf8").catch(() => null);
-// Left alone when unchanged, so the executables are not relinked for nothing.
-if (previous !== text) {
-  await writeFile(`${out}.tmp`, text);
-  await rename(`${out}.tmp`, out);
-}
+await writeIfChanged(out, text);
