@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "send/client.h"
 #include "send/test_server.h"
 
@@ -117,7 +117,7 @@ void EngineSequential(benchmark::State& state) {
   for (auto _ : state) {
     auto started = Clock::now();
     for (int i = 0; i < kSequential; ++i) {
-      bridge::Context context;
+      CancelToken context;
       if (!(*client)->Send(context, request)) state.SkipWithError("a send failed");
     }
     double seconds = std::chrono::duration<double>(Clock::now() - started).count();

@@ -49,7 +49,7 @@ bool AppRunHost::wait(double ms) {
   std::mutex mu;
   std::condition_variable woken;
   bool stop = false;
-  bridge::CancelHook hook(context_, [&] {
+  CancelHook hook(context_, [&] {
     std::lock_guard lock(mu);
     stop = true;
     woken.notify_all();

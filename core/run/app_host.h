@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "run/js_runner.h"
 
 namespace zembra::run {
@@ -17,7 +17,7 @@ namespace zembra::run {
 class AppRunHost : public RunHost {
  public:
   using Writer = std::function<void(std::string_view reporter, std::string_view text)>;
-  AppRunHost(App& app, bridge::Context& context, Writer writer)
+  AppRunHost(App& app, CancelToken& context, Writer writer)
       : app_(app), context_(context), writer_(std::move(writer)) {}
 
   std::string send(const std::string& request) override;
@@ -28,7 +28,7 @@ class AppRunHost : public RunHost {
 
  private:
   App& app_;
-  bridge::Context& context_;
+  CancelToken& context_;
   Writer writer_;
 };
 

@@ -108,9 +108,7 @@ json::Value member(std::initializer_list<json::Member> members) { return json::V
 Result<json::Value> runRequest(const RunOptions& options, App& app, bool colour) {
   json::Value source;
   if (meantAsFile(options.collection)) {
-    auto text = readText(options.collection, "collection file");
-    if (!text) return std::move(text).error();
-    source = member({{"kind", "file"}, {"text", std::move(*text)}});
+    source = member({{"kind", "file"}, {"text", TRY(readText(options.collection, "collection file"))}});
   } else {
     auto workspace = app.Load(false);
     if (!workspace) {
@@ -127,18 +125,14 @@ Result<json::Value> runRequest(const RunOptions& options, App& app, bool colour)
   json::Value environment(nullptr);
   if (options.environment) {
     if (meantAsFile(*options.environment)) {
-      auto text = readText(*options.environment, "environment file");
-      if (!text) return std::move(text).error();
-      environment = member({{"kind", "file"}, {"text", std::move(*text)}});
+      environment = member({{"kind", "file"}, {"text", TRY(readText(*options.environment, "environment file"))}});
     } else
       environment = member({{"kind", "name"}, {"name", *options.environment}});
   }
 
   json::Value data(nullptr);
   if (options.iterationData) {
-    auto text = readText(*options.iterationData, "data file");
-    if (!text) return std::move(text).error();
-    data = json::Value(std::move(*text));
+    data = json::Value(TRY(readText(*options.iterationData, "data file")));
   }
 
   json::Array overrides;
@@ -215,7 +209,7 @@ int runCommand(const std::vector<std::string>& args) {
 
   auto runner = JsRunner::New();
   if (!runner) return refuse(runner.error().message);
-  bridge::Context context;
+  CancelToken context;
   AppRunHost host(app, context,
                   [&outputs](std::string_view reporter, std::string_view text) { outputs.write(reporter, text); });
   auto answerText = (*runner)->run(json::write(*request), host);

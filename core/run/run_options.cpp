@@ -59,9 +59,7 @@ const std::map<std::string, Taking>& withValue() {
        }},
       {"--iteration-count",
        [](RunOptions& o, const std::string& v) -> Status {
-         auto n = wholeNumber("--iteration-count", v, 1);
-         if (!n) return std::move(n).error();
-         o.iterations = *n;
+         o.iterations = TRY(wholeNumber("--iteration-count", v, 1));
          return {};
        }},
       {"--iteration-data",
@@ -87,16 +85,12 @@ const std::map<std::string, Taking>& withValue() {
        }},
       {"--delay-request",
        [](RunOptions& o, const std::string& v) -> Status {
-         auto n = wholeNumber("--delay-request", v, 0);
-         if (!n) return std::move(n).error();
-         o.delayMs = *n;
+         o.delayMs = TRY(wholeNumber("--delay-request", v, 0));
          return {};
        }},
       {"--timeout-request",
        [](RunOptions& o, const std::string& v) -> Status {
-         auto n = wholeNumber("--timeout-request", v, 1);
-         if (!n) return std::move(n).error();
-         o.timeoutMs = *n;
+         o.timeoutMs = TRY(wholeNumber("--timeout-request", v, 1));
          return {};
        }},
       {"--reporters", addReporters},
@@ -112,9 +106,7 @@ const std::map<std::string, Taking>& withValue() {
        }},
       {"--shard",
        [](RunOptions& o, const std::string& v) -> Status {
-         auto shard = shardOf(v);
-         if (!shard) return std::move(shard).error();
-         o.shard = *shard;
+         o.shard = TRY(shardOf(v));
          return {};
        }},
   };
@@ -152,7 +144,7 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& args) {
       else
         return plainError(flag + " needs a value.");
       if (flag == "--reporters") reportersGiven = true;
-      if (auto taken = found->second(options, value); !taken) return std::move(taken).error();
+      TRY(found->second(options, value));
     } else
       positional.push_back(arg);
   }
