@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "bridge/events.h"
 #include "json/parse.h"
 #include "json/write.h"
 
@@ -32,7 +33,8 @@ std::string succeeded(json::Value value) {
 std::string AppRunHost::send(const std::string& request) {
   auto parsed = json::parse(request);
   if (!parsed) return failed(parsed.error());
-  auto response = app_.Send(context_, *parsed);
+  // A run's sends post no events of their own; the run reports per request.
+  auto response = app_.Send(context_, bridge::Events(), *parsed);
   if (!response) return failed(response.error());
   return succeeded(response->has_value() ? std::move(**response) : json::Value(nullptr));
 }
