@@ -113,7 +113,9 @@ void RunnerSequential(benchmark::State& state) {
 void EngineSequential(benchmark::State& state) {
   auto client = send::Client::New("Zembra/bench");
   if (!client) std::abort();
-  send::Request request{"GET", server().url("/kilo"), {}, std::nullopt, false};
+  send::Request request;
+  request.method = "GET";
+  request.url = server().url("/kilo");
   for (auto _ : state) {
     auto started = Clock::now();
     for (int i = 0; i < kSequential; ++i) {

@@ -23,10 +23,7 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
 
   auto ring = ringFor(where);
   auto account = TRY(account::Client::New(addresses.account, kVersion, kPlatformWord, ring));
-  send::ClientOptions clientOptions;
-  clientOptions.userAgent = "Zembra/" + std::string(kVersion);
-  if (options.sendDeadline) clientOptions.deadline = *options.sendDeadline;
-  auto client = TRY(send::Client::New(std::move(clientOptions)));
+  auto client = TRY(send::Client::New("Zembra/" + std::string(kVersion)));
 
   auto keyVault = std::make_unique<vault::Vault>(ring);
 

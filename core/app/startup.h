@@ -2,7 +2,6 @@
 // the service with its subsystems. A failure here ends the process.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +14,9 @@
 namespace zembra {
 
 struct StartOptions {
-  std::optional<std::string> dataDir;                       // in place of $ZEMBRA_DATA_DIR
-  std::optional<std::string> webAppUrl;                     // in place of the build's address
-  std::optional<std::string> accountUrl;                    // in place of the build's address
-  std::optional<std::chrono::milliseconds> sendDeadline{};  // in place of the engine's own, for every send
+  std::optional<std::string> dataDir;     // in place of $ZEMBRA_DATA_DIR
+  std::optional<std::string> webAppUrl;   // in place of the build's address
+  std::optional<std::string> accountUrl;  // in place of the build's address
 };
 
 struct Services {

@@ -159,6 +159,8 @@ Result<json::Value> runRequest(const RunOptions& options, App& app, bool colour)
       {"data", std::move(data)},
       {"delayMs", json::Value(options.delayMs)},
       {"bail", options.bail},
+      {"insecure", options.insecure},
+      {"timeoutMs", options.timeoutMs ? json::Value(*options.timeoutMs) : json::Value(nullptr)},
       {"shard", std::move(shard)},
       {"reporters", json::Value(std::move(reporters))},
       {"colour", colour},
@@ -186,9 +188,7 @@ int runCommand(const std::vector<std::string>& args) {
     return kPassed;
   }
 
-  StartOptions start;
-  if (options->timeoutMs) start.sendDeadline = std::chrono::milliseconds(*options->timeoutMs);
-  auto services = startServices(start, Platform{});
+  auto services = startServices({}, Platform{});
   if (!services) return refuse(services.error().message);
   App& app = *services->app;
 

@@ -127,6 +127,8 @@ Result<RunOptions> parseRunOptions(const std::vector<std::string>& args) {
     }
     if (arg == "--bail")
       options.bail = true;
+    else if (arg == "--insecure")
+      options.insecure = true;
     else if (arg == "--no-color")
       options.noColor = true;
     else if (arg == "--quiet")
@@ -173,8 +175,10 @@ Options:
   --env-var KEY=VALUE         set an environment value for this run (repeatable);
   --env-var KEY               ... or read it from the process environment, as for CI secrets
   --delay-request MS          wait between requests
-  --timeout-request MS        give up on a request after this long
+  --timeout-request MS        give up on a request after this long (unless its own settings give a time)
   --bail                      stop at the first failed request or test
+  --insecure                  do not check servers' certificates (a request whose own settings ask
+                              for the check keeps it)
   --reporters LIST            cli, json, junit, separated by commas (default: cli)
   --reporter-json-export PATH where the json reporter writes (default: zembra-run.json)
   --reporter-junit-export PATH

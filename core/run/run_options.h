@@ -27,6 +27,7 @@ struct RunOptions {
   int64_t delayMs = 0;
   std::optional<int64_t> timeoutMs;
   bool bail = false;
+  bool insecure = false;
   std::vector<std::string> reporters;                // "cli", "json", "junit", in the order given
   std::optional<std::string> jsonExport;             // absent: zembra-run.json
   std::optional<std::string> junitExport;            // absent: zembra-run.xml

@@ -13,6 +13,7 @@
 #include "json/parse.h"
 #include "run/run_support.h"
 #include "run/test_api.h"
+#include "send/test_pki.h"
 
 namespace zembra::testing {
 namespace {
@@ -148,6 +149,25 @@ TEST_F(RunCommand, ARequestThatCannotBeSentFailsThatRequestOnly) {
   EXPECT_TRUE(results[2].find("error")->isNull());
 }
 
+TEST_F(RunCommand, InsecureSkipsCertificateChecksUnlessARequestAsksForThem) {
+  // A server whose certificate comes from the tests' own authority, which the run does not trust.
+  const auto& pki = sharedPki();
+  TestServer tls([](const Received&, Connection& c) { c.write(answer(200, "ok")); },
+                 tlsWith(pki.goodCert, pki.keyFile));
+  std::string url = "https://localhost:" + std::to_string(tls.port()) + "/tls";
+  std::string strict = R"({"name":"Strict","request":{"method":"GET","url":")" + url +
+                       R"("},"protocolProfileBehavior":{"strictSSL":true}})";
+  std::string file = write("tls.json", collectionOf("TLS", {getItem("Plain", url), strict}));
+  Ran checked = run({file, "--no-color"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_TRUE(contains(checked.out, "✗ GET Plain  no response")) << checked.out;
+  Ran insecure = run({file, "--no-color", "--insecure"});
+  EXPECT_EQ(insecure.status, 1) << insecure.err;
+  EXPECT_TRUE(contains(insecure.out, "✓ GET Plain  200")) << insecure.out;
+  // The file's own strictSSL is honoured over the run's --insecure.
+  EXPECT_TRUE(contains(insecure.out, "✗ GET Strict  no response")) << insecure.out;
+}
+
 TEST_F(RunCommand, ShardsSplitACollectionSoEachRequestRunsOnce) {
   std::vector<std::string> items;
   for (int n = 1; n <= 10; ++n)
@@ -245,8 +265,8 @@ TEST_F(RunCommand, HelpListsEveryOption) {
   Ran ran = run({"--help"});
   EXPECT_EQ(ran.status, 0);
   for (const char* option : {"--environment", "--iteration-count", "--iteration-data", "--folder", "--env-var",
-                             "--delay-request", "--timeout-request", "--bail", "--reporters", "--reporter-json-export",
-                             "--reporter-junit-export", "--shard", "--no-color", "--quiet"})
+                             "--delay-request", "--timeout-request", "--bail", "--insecure", "--reporters",
+                             "--reporter-json-export", "--reporter-junit-export", "--shard", "--no-color", "--quiet"})
     EXPECT_TRUE(contains(ran.out, option)) << option;
 }
 

@@ -5,6 +5,7 @@
 import type { Workspace } from "../model/bridgeRecords";
 import type { Catalog, Environment } from "../model/documents";
 import type { ImportResult } from "../model/importResult";
+import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import { EnvironmentFileError, readEnvironmentFile } from "../interchange/environment/readEnvironment";
 import { importResultOf } from "../interchange/collection/importResultOf";
 import { ImportRun } from "../interchange/collection/importRun";
@@ -37,6 +38,10 @@ export interface CoreRunRequest {
   shard: { index: number; count: number } | null;
   reporters: ReporterName[];
   colour: boolean;
+  /** No certificate checks, but for requests whose own settings ask for them. */
+  insecure: boolean;
+  /** Each request's time-out, but for requests whose own settings give one; null: the workspace's. */
+  timeoutMs: number | null;
   scriptTimeLimitMs?: number;
 }
 
@@ -52,7 +57,9 @@ export interface CoreRunHost extends Omit<FlowHost, "keepChanges"> {
   now(): number;
 }
 
-type Source = Pick<Catalog, "collections" | "folders" | "requests" | "environments" | "globals">;
+type Source = Pick<Catalog, "collections" | "folders" | "requests" | "environments" | "globals"> & {
+  transport: TransportSettings;
+};
 
 const NOT_COLLECTION = "The file is not a Postman collection.";
 
@@ -78,7 +85,7 @@ function fromFile(text: string): Planned<Source> {
     return { ok: false, message: message === Refusal.notRecognised ? NOT_COLLECTION : message };
   }
   if (result.collections.length === 0) return { ok: false, message: "The file holds no collection to run." };
-  return { ok: true, value: { ...result, globals: [] } };
+  return { ok: true, value: { ...result, globals: [], transport: DEFAULT_TRANSPORT } };
 }
 
 function environmentOf(source: Source, wanted: CoreRunRequest["environment"]): Planned<Environment | null> {
@@ -144,6 +151,11 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
       data: rows,
       delayMs: request.delayMs,
       bail: request.bail,
+      transport: {
+        ...catalog.transport,
+        ...(request.insecure ? { verify: false } : {}),
+        ...(request.timeoutMs === null ? {} : { timeoutMs: request.timeoutMs }),
+      },
       ...(request.scriptTimeLimitMs === undefined ? {} : { scriptTimeLimitMs: request.scriptTimeLimitMs }),
     },
     {

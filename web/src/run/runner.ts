@@ -5,6 +5,7 @@
 // by name or id; null ends the iteration.
 import type { Phase, Response } from "../model/bridgeRecords";
 import type { TestResult, VariableChange } from "../model/scriptJob";
+import type { TransportSettings } from "../model/transport";
 import { applyVariableChanges } from "../workbench/scopeChanges";
 import {
   type ConsoleLine,
@@ -28,6 +29,8 @@ export interface RunOptions {
   /** Stop at the first failed request or test. */
   bail: boolean;
   scriptTimeLimitMs?: number;
+  /** The workspace's transport settings, under each request's own; the defaults when absent. */
+  transport?: TransportSettings;
 }
 
 export interface RunResult {
@@ -172,6 +175,7 @@ export async function runCollection(
           single: false,
           notes: item.notes,
           ...(options.scriptTimeLimitMs === undefined ? {} : { timeLimitMs: options.scriptTimeLimitMs }),
+          ...(options.transport ? { transport: options.transport } : {}),
         },
         flowHost,
       );
