@@ -138,7 +138,7 @@ class IdiomsTest : public testing::ScriptSuite {
     script::ScriptRequest out;
     out.method = std::move(method);
     out.url = "{{base}}" + std::move(path);
-    if (!body.empty()) out.body = {"json", std::move(body), std::nullopt};
+    if (!body.empty()) out.body = {"json", std::move(body), std::nullopt, std::nullopt};
     return out;
   }
 

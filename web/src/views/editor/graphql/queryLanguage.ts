@@ -1,0 +1,49 @@
+// The query editor's language: completion and checks against the schema when
+// one is known (the CodeMirror GraphQL package), syntax marks when none is.
+import { type Diagnostic, linter } from "@codemirror/lint";
+import type { Extension } from "@codemirror/state";
+import { getSchema, graphql } from "cm6-graphql";
+import { buildSchema, GraphQLError, type GraphQLSchema, parse } from "graphql";
+
+/** Where the query first breaks the grammar, or null; a blank query is no error. */
+export function syntaxProblem(query: string): { at: number; message: string } | null {
+  if (query.trim() === "") return null;
+  try {
+    parse(query);
+    return null;
+  } catch (error) {
+    if (!(error instanceof GraphQLError)) throw error;
+    return { at: error.positions?.[0] ?? 0, message: error.message };
+  }
+}
+
+const syntaxMarks = linter(
+  (view): Diagnostic[] => {
+    // With a schema the package reports syntax errors itself, among the rest.
+    if (getSchema(view.state)) return [];
+    const problem = syntaxProblem(view.state.doc.toString());
+    if (!problem) return [];
+    const length = view.state.doc.length;
+    const from = Math.min(problem.at, Math.max(0, length - 1));
+    return [{ from, to: Math.min(from + 1, length), severity: "error", message: problem.message }];
+  },
+  { delay: 300 },
+);
+
+export function queryLanguage(schema: GraphQLSchema | null): Extension {
+  return [graphql(schema ?? undefined), syntaxMarks];
+}
+
+export type KeptSchema = { schema: GraphQLSchema | null; problem: string | null };
+
+export const KEPT_SCHEMA_UNREADABLE = "The kept schema could not be read. Fetch it again.";
+
+/** The schema kept with the request; a damaged one is reported, never thrown. */
+export function keptSchema(sdl: string | undefined): KeptSchema {
+  if (sdl === undefined || sdl.trim() === "") return { schema: null, problem: null };
+  try {
+    return { schema: buildSchema(sdl), problem: null };
+  } catch {
+    return { schema: null, problem: KEPT_SCHEMA_UNREADABLE };
+  }
+}
