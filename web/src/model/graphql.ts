@@ -1,7 +1,7 @@
 // A GraphQL body and what it puts on the wire: a JSON object with the query,
 // the variables and the operation name, posted, or the same three as query
 // parameters when the method is GET.
-import type { GraphqlParts, KeyValueRow, RequestBody } from "./documents";
+import type { GraphqlParts, RequestBody } from "./documents";
 
 export const NO_GRAPHQL_PARTS: GraphqlParts = { variables: "", operationName: "" };
 
@@ -51,14 +51,24 @@ export function graphqlJsonDisplay(query: string, parts: GraphqlParts): string {
   return `{\n${lines.join(",\n")}\n}`;
 }
 
-/** The query parameters a GET carries, in the order servers document them. */
-export function graphqlQueryRows(query: string, parts: GraphqlParts): KeyValueRow[] {
-  const rows: KeyValueRow[] = [{ key: "query", value: query, enabled: true }];
+/**
+ * The query a GET carries, in the order servers document it. Every character
+ * outside the unreserved set is escaped, braces included: the query is full of
+ * them, and strict servers refuse a raw brace in a URL.
+ */
+export function graphqlQueryText(query: string, parts: GraphqlParts): string {
+  const pairs: [string, string][] = [["query", query]];
   const variables = parts.variables.trim();
-  if (variables !== "") rows.push({ key: "variables", value: variables, enabled: true });
+  if (variables !== "") pairs.push(["variables", variables]);
   const operationName = parts.operationName.trim();
-  if (operationName !== "") rows.push({ key: "operationName", value: operationName, enabled: true });
-  return rows;
+  if (operationName !== "") pairs.push(["operationName", operationName]);
+  return pairs.map(([key, value]) => `${key}=${encodeURIComponent(value)}`).join("&");
+}
+
+/** The URL with the GraphQL query after its own; the URL is already in its sent form. */
+export function withGraphqlQuery(url: string, query: string): string {
+  if (query === "") return url;
+  return `${url}${url.includes("?") ? "&" : "?"}${query}`;
 }
 
 export function sendsAsQuery(method: string): boolean {
@@ -68,16 +78,16 @@ export function sendsAsQuery(method: string): boolean {
 export interface GraphqlWire {
   /** A json body for a POST, no body for a GET. */
   body: RequestBody;
-  /** Query rows to add after the user's own. */
-  params: KeyValueRow[];
+  /** The encoded query a GET adds after the rest of the URL; empty for a POST. */
+  query: string;
 }
 
 /** How a GraphQL body goes out for the method. */
 export function graphqlOnWire(body: RequestBody, method: string): GraphqlWire {
   const parts = graphqlPartsOf(body);
   if (sendsAsQuery(method))
-    return { body: { mode: "none", content: "" }, params: graphqlQueryRows(body.content, parts) };
-  return { body: { mode: "json", content: graphqlJsonText(body.content, parts) }, params: [] };
+    return { body: { mode: "none", content: "" }, query: graphqlQueryText(body.content, parts) };
+  return { body: { mode: "json", content: graphqlJsonText(body.content, parts) }, query: "" };
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {

@@ -1,7 +1,13 @@
 // Fetching a GraphQL schema through the engine: the standard introspection
 // query goes out with the request's own URL, method, auth and headers, and a
 // schema read from the answer is kept with the request as SDL.
-import { buildClientSchema, getIntrospectionQuery, type IntrospectionQuery, printSchema } from "graphql";
+import {
+  buildClientSchema,
+  getIntrospectionQuery,
+  type IntrospectionQuery,
+  printSchema,
+  stripIgnoredCharacters,
+} from "graphql";
 import type { RequestDraft } from "../model/documents";
 import { prepareRequest } from "./prepare";
 import { type SendCall, sendThrough } from "./sendDraft";
@@ -66,7 +72,8 @@ export function introspectionDraft(draft: RequestDraft): RequestDraft {
     ...draft,
     body: {
       mode: "graphql",
-      content: getIntrospectionQuery(),
+      // Without its layout the query is a third of the size, which a GET's URL needs.
+      content: stripIgnoredCharacters(getIntrospectionQuery()),
       graphql: { variables: "", operationName: "IntrospectionQuery" },
     },
   };

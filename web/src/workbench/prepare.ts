@@ -4,7 +4,7 @@ import { formRows, isFormLike } from "../model/body";
 import type { Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
-import { graphqlOnWire, graphqlPartsOf, variablesProblem } from "../model/graphql";
+import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, variablesProblem, withGraphqlQuery } from "../model/graphql";
 import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
@@ -52,8 +52,8 @@ function fillBody(body: RequestBody, filler: Filler): RequestBody {
 }
 
 /** A GraphQL body becomes the JSON it posts or the query rows of a GET; variables that are not a JSON object stop it. */
-function onWire(body: RequestBody, method: string): { body: RequestBody; params: KeyValueRow[] } {
-  if (body.mode !== "graphql") return { body, params: [] };
+function onWire(body: RequestBody, method: string): GraphqlWire {
+  if (body.mode !== "graphql") return { body, query: "" };
   const problem = variablesProblem(graphqlPartsOf(body).variables);
   if (problem) throw new PreparationError(problem);
   return graphqlOnWire(body, method);
@@ -82,7 +82,7 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   const headers = fillRows(draft.headers, filler);
   const wire = onWire(fillBody(draft.body, filler), draft.method);
   const auth = fillAuth(draft.auth, filler);
-  const applied = applyAuth([...params, ...wire.params], headers, wire.body, auth);
+  const applied = applyAuth(params, headers, wire.body, auth);
   // A key may fill to blank; such a row is dropped like a blank one.
   const sentHeaders: Header[] = applied.headers
     .filter(isSendableRow)
@@ -94,7 +94,7 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   if (!url.ok) throw new PreparationError(url.message);
   return {
     method: draft.method,
-    url: url.value,
+    url: withGraphqlQuery(url.value, wire.query),
     headers: sentHeaders,
     body: applied.body,
     hasSecrets: filler.usedSecret || draft.auth.type !== "none",

@@ -3,7 +3,7 @@
 import { formRows, isFormLike } from "../../model/body";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft, Variable } from "../../model/documents";
 import { encodeFormRows } from "../../model/formCodec";
-import { type GraphqlWire, graphqlOnWire, graphqlPartsOf } from "../../model/graphql";
+import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, withGraphqlQuery } from "../../model/graphql";
 import { fillPathVariables } from "../../model/pathVariables";
 import { base64OfUtf8, buildUrl, defaultContentType, isSendableRow } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
@@ -168,7 +168,6 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
     .filter(isSendableRow)
     .map((row) => ({ key: row.key, value: fillVariables(row.value, variables) }));
   const graphql = graphqlWire(draft, variables);
-  if (graphql) query.push(...graphql.params.map((row) => ({ key: row.key, value: row.value })));
   if (auth.query) query.push(auth.query);
   const method = draft.method.toUpperCase() || "GET";
   const body = graphql ? graphqlBody(graphql) : snippetBody(draft, variables);
@@ -180,7 +179,10 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
   }));
   return {
     method,
-    url: engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
+    url: withGraphqlQuery(
+      engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
+      graphql?.query ?? "",
+    ),
     headers,
     // A HEAD request carries no body on the wire; its label is sent as the engine sends it.
     body: method === "HEAD" ? null : body,
