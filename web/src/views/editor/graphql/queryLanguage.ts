@@ -1,5 +1,6 @@
 // The query editor's language: completion and checks against the schema when
 // one is known (the CodeMirror GraphQL package), syntax marks when none is.
+import { autocompletion } from "@codemirror/autocomplete";
 import { type Diagnostic, linter } from "@codemirror/lint";
 import type { Extension } from "@codemirror/state";
 import { getSchema, graphql } from "cm6-graphql";
@@ -31,7 +32,8 @@ const syntaxMarks = linter(
 );
 
 export function queryLanguage(schema: GraphQLSchema | null): Extension {
-  return [graphql(schema ?? undefined), syntaxMarks];
+  // The package offers completions as language data; the completion popup itself comes from here.
+  return [graphql(schema ?? undefined), autocompletion(), syntaxMarks];
 }
 
 export type KeptSchema = { schema: GraphQLSchema | null; problem: string | null };
