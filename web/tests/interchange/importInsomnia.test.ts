@@ -123,6 +123,37 @@ describe("templates and versions", () => {
     expect(result.counts.collections).toEqual(["A", "B"]);
   });
 
+  test("a GraphQL body comes in as one, its variables and operation name apart", async () => {
+    const text = JSON.stringify({
+      query: "query A($id: ID) { a(id: $id) }",
+      variables: { id: "{{ _.id }}" },
+      operationName: "A",
+    });
+    const result = await run(
+      JSON.stringify({
+        _type: "export",
+        __export_format: 4,
+        resources: [
+          { _id: "wrk_a", _type: "workspace", name: "A" },
+          {
+            _id: "req_1",
+            _type: "request",
+            parentId: "wrk_a",
+            name: "q",
+            method: "POST",
+            url: "https://h/graphql",
+            body: { mimeType: "application/graphql", text },
+          },
+        ],
+      }),
+    );
+    expect(result.requests[0]?.body).toEqual({
+      mode: "graphql",
+      content: "query A($id: ID) { a(id: $id) }",
+      graphql: { variables: '{\n  "id": "{{id}}"\n}', operationName: "A" },
+    });
+  });
+
   test("newer Insomnia files are refused with the version to use", async () => {
     expect((await refusal("type: collection.insomnia.rest/5.0\nname: x\n")).message).toBe(
       "Only Insomnia v4 exports can be imported. Export the data in the Insomnia v4 format.",
