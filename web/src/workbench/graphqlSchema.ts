@@ -40,7 +40,7 @@ function firstErrorMessage(errors: unknown): string | null {
 }
 
 /** The schema an introspection answer describes, or why there is none. */
-export function schemaFromResponse(response: Pick<TabResponse, "status" | "body" | "encoding">): SchemaOutcome {
+export function schemaFromResponse(response: IntrospectionAnswer): SchemaOutcome {
   let answer: unknown;
   try {
     if (response.encoding !== "utf-8") throw new Error("binary");
@@ -79,17 +79,24 @@ export function introspectionDraft(draft: RequestDraft): RequestDraft {
   };
 }
 
+export type IntrospectionAnswer = Pick<TabResponse, "status" | "body" | "encoding">;
+
+/** Reads the answer into a schema: on the page by default, in a worker where the page has one. */
+export type SchemaReader = (answer: IntrospectionAnswer) => SchemaOutcome | Promise<SchemaOutcome>;
+
 /** The request's variables fill the query's URL, headers and auth as they fill a send. */
 export async function fetchSchema(
   draft: RequestDraft,
   sources: VariableSources,
   signal: AbortSignal,
   send: SendCall,
+  read: SchemaReader = schemaFromResponse,
 ): Promise<SchemaOutcome> {
   const prepared = prepareRequest(introspectionDraft(draft), sources);
   if (!prepared.ok) return failed(prepared.message);
   const answer = await sendThrough(send, prepared.value, signal);
   if (answer.kind === "cancelled") return answer;
   if (answer.kind === "failed") return failed(answer.error.message);
-  return schemaFromResponse(answer.response);
+  const { status, body, encoding } = answer.response;
+  return read({ status, body, encoding });
 }

@@ -1,10 +1,26 @@
 // "Fetch schema" of the active tab's GraphQL body: one fetch per tab at a
 // time, and the schema written into the tab's draft when it arrives.
 import { graphqlPartsOf } from "../model/graphql";
-import type { SchemaOutcome } from "./graphqlSchema";
+import type { IntrospectionAnswer, SchemaOutcome } from "./graphqlSchema";
 import type { SendCall } from "./sendDraft";
 import { activeTabOf, globalsOf, selectedEnvironment } from "./state";
 import type { WorkbenchStore } from "./store";
+
+/** One worker per answer, ended with it; where none can start, the page reads the answer itself. */
+async function readInWorker(answer: IntrospectionAnswer): Promise<SchemaOutcome> {
+  const { schemaFromResponse } = await import("./graphqlSchema");
+  if (typeof Worker === "undefined") return schemaFromResponse(answer);
+  return new Promise((resolve) => {
+    const worker = new Worker(new URL("./schema.worker.ts", import.meta.url), { type: "module", name: "schema" });
+    const done = (outcome: SchemaOutcome) => {
+      worker.terminate();
+      resolve(outcome);
+    };
+    worker.onmessage = (event: MessageEvent<SchemaOutcome>) => done(event.data);
+    worker.onerror = () => done(schemaFromResponse(answer));
+    worker.postMessage(answer);
+  });
+}
 
 export function createSchemaOperations(store: WorkbenchStore, send: SendCall) {
   const running = new Map<string, AbortController>();
@@ -21,7 +37,7 @@ export function createSchemaOperations(store: WorkbenchStore, send: SendCall) {
       // The graphql library is loaded with the first fetch, not with the window.
       const { fetchSchema } = await import("./graphqlSchema");
       const sources = [selectedEnvironment(state), collection, globalsOf(state)];
-      const outcome = await fetchSchema(tab.draft, sources, controller.signal, send);
+      const outcome = await fetchSchema(tab.draft, sources, controller.signal, send, readInWorker);
       if (outcome.kind !== "schema" || controller.signal.aborted) return outcome;
       // The user may have typed on meanwhile: only the schema of the latest draft changes.
       const latest = store.getState().tabs.find((candidate) => candidate.id === tab.id);

@@ -34,11 +34,17 @@ test("graphql: marks, schema fetch, completion, browser and a query with variabl
     await typeInto(page, "graphql-query", "{ user(id: ");
     await page.getByTestId("graphql-query").locator(".cm-lintRange-error").waitFor();
 
+    const workers = [];
+    page.on("worker", (worker) => workers.push(worker.url()));
     await page.getByRole("button", { name: "Fetch schema" }).click();
     await page
       .getByTestId("graphql-schema-state")
       .filter({ hasText: /^\d+ types$/ })
       .waitFor();
+    expect(
+      workers.some((url) => url.includes("schema.worker")),
+      `the answer is read in a worker: ${workers}`,
+    );
     const asked = graphqlServer.received.at(-1);
     expect(asked.method === "POST" && asked.body.includes("IntrospectionQuery"), "the introspection query went out");
 

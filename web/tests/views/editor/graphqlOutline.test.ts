@@ -2,7 +2,7 @@
 import { buildSchema } from "graphql";
 import { describe, expect, test } from "vitest";
 import { KEPT_SCHEMA_UNREADABLE, keptSchema, syntaxProblem } from "../../../src/views/editor/graphql/queryLanguage";
-import { filterOutline, schemaOutline } from "../../../src/views/editor/graphql/schemaOutline";
+import { filterOutline, namedTypeCount, schemaOutline } from "../../../src/views/editor/graphql/schemaOutline";
 
 const schema = buildSchema(`
   type Query { user(id: ID!, tag: [String!]): User, search(text: String): [Hit] }
@@ -16,6 +16,7 @@ describe("the schema outline", () => {
   const outline = schemaOutline(schema);
 
   test("root types come first, then the rest by name, without the introspection types", () => {
+    expect(namedTypeCount(schema)).toBe(outline.length);
     expect(outline.map((type) => `${type.name}:${type.root ?? type.kind}`)).toEqual([
       "Query:query",
       "Mutation:mutation",
@@ -66,6 +67,7 @@ describe("the query editor's checks", () => {
 
   test("a kept schema that no longer builds is reported, not thrown", () => {
     expect(keptSchema("type Query {")).toEqual({ schema: null, problem: KEPT_SCHEMA_UNREADABLE });
+    expect(keptSchema("type Query { a: Missing }")).toEqual({ schema: null, problem: KEPT_SCHEMA_UNREADABLE });
     expect(keptSchema(undefined)).toEqual({ schema: null, problem: null });
     expect(keptSchema("type Query { a: Int }").schema?.getQueryType()?.name).toBe("Query");
   });

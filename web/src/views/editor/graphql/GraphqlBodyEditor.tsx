@@ -11,7 +11,7 @@ import type { SchemaOutcome } from "../../../workbench/graphqlSchema";
 import CodeEditor from "../CodeEditor";
 import { keptSchema, queryLanguage } from "./queryLanguage";
 import { SchemaBrowser } from "./SchemaBrowser";
-import { schemaOutline } from "./schemaOutline";
+import { namedTypeCount, schemaOutline } from "./schemaOutline";
 
 export interface GraphqlBodyEditorProps {
   body: RequestBody;
@@ -28,9 +28,11 @@ export default function GraphqlBodyEditor({ body, method, onChange, onFetchSchem
   const parts = graphqlPartsOf(body);
   const kept = useMemo(() => keptSchema(parts.schema), [parts.schema]);
   const language = useMemo(() => queryLanguage(kept.schema), [kept.schema]);
-  const outline = useMemo(() => (kept.schema ? schemaOutline(kept.schema) : []), [kept.schema]);
   const [fetch, setFetch] = useState<FetchState>({ kind: "idle" });
   const [browsing, setBrowsing] = useState(false);
+  const typeCount = useMemo(() => (kept.schema ? namedTypeCount(kept.schema) : 0), [kept.schema]);
+  // The outline of a large schema takes a while: it is made only for the browser.
+  const outline = useMemo(() => (browsing && kept.schema ? schemaOutline(kept.schema) : []), [browsing, kept.schema]);
   const setParts = (patch: Partial<GraphqlParts>) => onChange({ ...body, graphql: { ...parts, ...patch } });
   const variablesMessage = variablesProblem(parts.variables);
   const problem = fetch.kind === "failed" ? fetch.message : kept.problem;
@@ -54,7 +56,7 @@ export default function GraphqlBodyEditor({ body, method, onChange, onFetchSchem
         </Button>
         {kept.schema && !problem ? (
           <span data-testid="graphql-schema-state" className="text-xs text-slate-500">
-            {outline.length} types
+            {typeCount} types
           </span>
         ) : null}
         {problem ? (

@@ -71,6 +71,13 @@ function outlineOf(type: GraphQLNamedType, root: string | null): OutlineType {
   return { name: type.name, kind: kindOf(type), root, description: type.description ?? "", fields, members };
 }
 
+const isListed = (type: GraphQLNamedType) => !type.name.startsWith("__");
+
+/** The number of types the outline lists. */
+export function namedTypeCount(schema: GraphQLSchema): number {
+  return Object.values(schema.getTypeMap()).filter(isListed).length;
+}
+
 export function schemaOutline(schema: GraphQLSchema): OutlineType[] {
   const roots: [string, GraphQLNamedType | null | undefined][] = [
     ["query", schema.getQueryType()],
@@ -79,7 +86,7 @@ export function schemaOutline(schema: GraphQLSchema): OutlineType[] {
   ];
   const rootOf = new Map<string, string>();
   for (const [root, type] of roots) if (type) rootOf.set(type.name, root);
-  const types = Object.values(schema.getTypeMap()).filter((type) => !type.name.startsWith("__"));
+  const types = Object.values(schema.getTypeMap()).filter(isListed);
   const order = (type: GraphQLNamedType) => {
     const root = rootOf.get(type.name);
     return root === undefined ? roots.length : roots.findIndex(([name]) => name === root);
