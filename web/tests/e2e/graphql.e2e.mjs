@@ -50,8 +50,11 @@ test("graphql: marks, schema fetch, completion, browser and a query with variabl
 
     await page.getByRole("button", { name: "Schema", exact: true }).click();
     const browser = page.getByRole("region", { name: "Schema" });
-    await browser.getByRole("button", { name: /^User/ }).click();
+    // Query is open first; the type of its field user opens User.
+    await browser.getByText("users", { exact: true }).waitFor();
+    await browser.getByTitle("Open User").first().click();
     await browser.getByText("friends", { exact: true }).waitFor();
+    expect((await browser.getByRole("button", { expanded: true }).innerText()).startsWith("User"), "User is open");
     await browser.getByRole("textbox", { name: "Search the schema" }).fill("rename");
     await browser.getByRole("button", { name: /^Mutation/ }).waitFor();
     expect((await browser.getByRole("button", { name: /^User/ }).count()) === 0, "the search narrows the types");
