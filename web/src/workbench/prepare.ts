@@ -4,6 +4,7 @@ import { formRows, isFileRow, isFormLike } from "../model/body";
 import type { FormPart, Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
+import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, variablesProblem, withGraphqlQuery } from "../model/graphql";
 import { mediaTypeOf } from "../model/mediaType";
 import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
@@ -54,7 +55,20 @@ function fillBody(body: RequestBody, filler: Filler): RequestBody {
   if (body.mode === "none" || body.mode === "file") return body;
   if (isFormLike(body.mode))
     return { mode: body.mode, content: body.content, rows: fillFormRows(formRows(body), filler) };
+  if (body.mode === "graphql") {
+    const parts = graphqlPartsOf(body);
+    const graphql = { variables: filler.fill(parts.variables), operationName: filler.fill(parts.operationName) };
+    return { mode: body.mode, content: filler.fill(body.content), graphql };
+  }
   return { mode: body.mode, content: filler.fill(body.content) };
+}
+
+/** A GraphQL body becomes the JSON it posts or the query rows of a GET; variables that are not a JSON object stop it. */
+function onWire(body: RequestBody, method: string): GraphqlWire {
+  if (body.mode !== "graphql") return { body, query: "" };
+  const problem = variablesProblem(graphqlPartsOf(body).variables);
+  if (problem) throw new PreparationError(problem);
+  return graphqlOnWire(body, method);
 }
 
 function fillAuth(auth: Auth, filler: Filler): Auth {
@@ -78,9 +92,9 @@ function fillAuth(auth: Auth, filler: Filler): Auth {
 function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   const params = fillRows(draft.params, filler);
   const headers = fillRows(draft.headers, filler);
-  const body = fillBody(draft.body, filler);
+  const wire = onWire(fillBody(draft.body, filler), draft.method);
   const auth = fillAuth(draft.auth, filler);
-  const applied = applyAuth(params, headers, body, auth);
+  const applied = applyAuth(params, headers, wire.body, auth);
   // A key may fill to blank; such a row is dropped like a blank one.
   const sentHeaders: Header[] = applied.headers
     .filter(isSendableRow)
@@ -92,7 +106,7 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   if (!url.ok) throw new PreparationError(url.message);
   return {
     method: draft.method,
-    url: url.value,
+    url: withGraphqlQuery(url.value, wire.query),
     headers: sentHeaders,
     body: applied.body,
     ...(applied.form ? { form: applied.form } : {}),
@@ -185,7 +199,7 @@ export function applyAuth(
  * labelled as they go out.
  */
 export function defaultContentType(mode: RequestBody["mode"]): string | null {
-  if (mode === "json") return "application/json";
+  if (mode === "json" || mode === "graphql") return "application/json";
   if (mode === "urlencoded") return "application/x-www-form-urlencoded";
   return null;
 }

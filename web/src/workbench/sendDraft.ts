@@ -60,10 +60,10 @@ export function sendFailureOf(failure: unknown): SendOutcome {
 }
 
 /** The core's Send as the send flow's host calls it: an answer, never a throw. */
-export async function sendThrough(
-  send: SendCall,
+export async function sendThrough<S extends { readonly aborted: boolean } = AbortSignal>(
+  send: (request: Request, signal: S, onProgress?: ProgressListener) => Promise<Response | null>,
   request: Request,
-  signal: AbortSignal,
+  signal: S,
   onProgress?: ProgressListener,
 ): Promise<SendAnswer> {
   if (signal.aborted) return { kind: "cancelled" };

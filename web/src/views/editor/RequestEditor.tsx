@@ -16,6 +16,7 @@ import type {
 import { pathVariableRows } from "../../model/pathVariables";
 import type { ScriptFocus, Tab } from "../../workbench/state";
 import { ScriptsPanel } from "../scripts/ScriptsPanel";
+import type { SchemaOutcome } from "../../workbench/graphqlSchema";
 import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { AuthEditor } from "./AuthEditor";
@@ -43,6 +44,7 @@ export interface RequestEditorActions {
   setDeprecated: (deprecated: boolean) => void;
   setScript: (phase: ScriptPhase, source: string) => void;
   prepareScripts: () => void;
+  fetchSchema?: () => Promise<SchemaOutcome>;
 }
 
 export interface RequestEditorProps {
@@ -190,7 +192,7 @@ const Editor = memo(function Editor({
           <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
         </Section>
         <Section value="body">
-          <BodyEditor body={draft.body} onChange={onBody} />
+          <BodyEditor body={draft.body} onChange={onBody} method={draft.method} onFetchSchema={actions.fetchSchema} />
         </Section>
         <Section value="auth">
           <AuthEditor auth={draft.auth} onChange={onAuth} />
