@@ -23,6 +23,9 @@ export type Action =
   | { type: "request-upsert"; request: SavedRequest }
   | { type: "request-deprecated"; tabId: string; requestId: string | null; deprecated: boolean }
   | { type: "request-remove"; id: string }
+  | { type: "request-rename"; id: string; name: string }
+  /** Documents put in place of those with the same ids: a move, or its undo. */
+  | { type: "catalog-replace"; collections: Collection[]; folders: CollectionFolder[]; requests: SavedRequest[] }
   | { type: "environment-upsert"; environment: Environment; replaceId?: string }
   | { type: "environment-remove"; id: string }
   | { type: "history-remove"; ids: readonly string[] }

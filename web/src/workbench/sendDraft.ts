@@ -10,8 +10,11 @@ import type { VariableSource } from "./variables";
 /** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
 export type SendCall = (request: Request, signal: AbortSignal) => Promise<Response | null>;
 
+/** `sent`: the request left for the server (and the failure is one of its way), not refused before. */
 export type SendOutcome =
-  { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
+  | { kind: "response"; response: TabResponse }
+  | { kind: "failed"; error: TabError; sent: boolean }
+  | { kind: "cancelled" };
 
 /** Codes the response pane explains on its own; every other failure reads as an upstream one. */
 const KEPT_CODES: readonly NativeCode[] = ["timeout", "response_too_large", "too_many_redirects"];
@@ -24,6 +27,7 @@ export function tabResponseOf(response: Response): TabResponse {
     body: response.body,
     encoding: response.encoding,
     timeMs: Math.round(response.durationMs),
+    durationMs: response.durationMs,
     phases: response.phases,
     sizeBytes: response.sizeBytes,
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
@@ -49,7 +53,7 @@ export function recordedResponseOf(entry: HistoryEntry): TabResponse | null {
 export function sendFailureOf(failure: unknown): SendOutcome {
   if (hasCode(failure, "cancelled")) return { kind: "cancelled" };
   const code = hasCode(failure, ...KEPT_CODES) ? codeOf(failure) : "upstream";
-  return { kind: "failed", error: { message: messageOf(failure), code } };
+  return { kind: "failed", error: { message: messageOf(failure), code }, sent: true };
 }
 
 export async function sendDraft(
@@ -60,7 +64,9 @@ export async function sendDraft(
   send: SendCall,
 ): Promise<SendOutcome> {
   const prepared = prepareRequest(draft, environment, collection);
-  if (!prepared.ok) return { kind: "failed", error: { message: prepared.message, code: "upstream" } };
+  if (!prepared.ok) {
+    return { kind: "failed", error: { message: prepared.message, code: prepared.code ?? "upstream" }, sent: false };
+  }
   if (signal.aborted) return { kind: "cancelled" };
   try {
     const response = await send(prepared.value, signal);

@@ -3,12 +3,15 @@
 import type { HistoryEntry } from "../model/documents";
 import { codeOf, messageOf } from "../native/errors";
 import { historySnapshotOf } from "./drafts";
+import { shownUrl } from "./prepare";
 import { historyId, type UuidSource } from "../model/ids";
 import { type SendCall, sendDraft, type SendOutcome } from "./sendDraft";
 import { activeTabOf, selectedEnvironment, type TabResponse } from "./state";
 import type { WorkbenchStore } from "./store";
 
 export const CANCEL_READY_MS = 300;
+/** What a tab shows after its send was cancelled: the pane offers Retry. */
+export const CANCELLED_ERROR = { code: "cancelled", message: "Cancelled." } as const;
 const CURL_TEXT = /^curl\s/i;
 
 export interface SenderDeps {
@@ -27,7 +30,7 @@ export interface Sender {
 }
 
 function unexpectedFailure(error: unknown): SendOutcome {
-  return { kind: "failed", error: { message: messageOf(error), code: codeOf(error) || "error" } };
+  return { kind: "failed", error: { message: messageOf(error), code: codeOf(error) || "error" }, sent: false };
 }
 
 export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
@@ -47,6 +50,21 @@ export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
     const { requestId } = tab;
     const environment = selectedEnvironment(state);
     const collection = state.collections.find((c) => c.id === tab.draft.collectionId) ?? null;
+    const sentUrl = shownUrl(tab.draft, environment, collection);
+    const startedAt = now();
+    const entryOf = (fields: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes"> & Partial<HistoryEntry>) => {
+      const entry: HistoryEntry = {
+        id: historyId(uuid),
+        userId: "",
+        workspaceId: "guest",
+        ...(requestId === undefined ? {} : { requestId }),
+        ...fields,
+        snapshot,
+        ...(sentUrl === null ? {} : { sentUrl }),
+        at: new Date(now()).toISOString(),
+      };
+      return entry;
+    };
     try {
       let outcome: SendOutcome;
       try {
@@ -56,25 +74,22 @@ export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
       }
       if (outcome.kind === "response") {
         const { response } = outcome;
-        const entry: HistoryEntry = {
-          id: historyId(uuid),
-          userId: "",
-          workspaceId: "guest",
-          ...(requestId === undefined ? {} : { requestId }),
-          status: response.status,
-          timeMs: response.timeMs,
-          sizeBytes: response.sizeBytes,
-          snapshot,
-          at: new Date(now()).toISOString(),
-        };
+        const entry = entryOf({ status: response.status, timeMs: response.timeMs, sizeBytes: response.sizeBytes });
         store.dispatch({ type: "send-ok", tabId, response, entry });
         store.dispatch({ type: "mobile", pane: "response" });
         // A tab closed meanwhile keeps nothing.
         const held = store.getState().tabs.find((candidate) => candidate.id === tabId)?.response;
         return held === response ? response : null;
       }
-      if (outcome.kind === "cancelled") store.dispatch({ type: "send-idle", tabId });
-      else store.dispatch({ type: "send-fail", tabId, error: outcome.error });
+      if (outcome.kind === "cancelled") store.dispatch({ type: "send-fail", tabId, error: { ...CANCELLED_ERROR } });
+      else {
+        // A failure on the way is kept like an answer; a request refused before it left is not.
+        const { error } = outcome;
+        const entry = outcome.sent
+          ? entryOf({ status: 0, timeMs: Math.max(0, Math.round(now() - startedAt)), sizeBytes: 0, error: { ...error } })
+          : undefined;
+        store.dispatch({ type: "send-fail", tabId, error, ...(entry ? { entry } : {}) });
+      }
       return null;
     } finally {
       clearTimeout(timer);

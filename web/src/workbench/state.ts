@@ -19,6 +19,8 @@ export interface TabResponse {
   encoding: "utf-8" | "base64";
   /** Whole milliseconds. */
   timeMs: number;
+  /** As the core measured it, for the Timing panel. */
+  durationMs?: number;
   phases: Phase[];
   sizeBytes: number;
   redirectBlocked?: string;

@@ -45,6 +45,7 @@ describe("sendDraft", () => {
         body: "moved",
         encoding: "utf-8",
         timeMs: 13,
+        durationMs: 12.5,
         phases: [{ name: "Waiting", ms: 1.25 }],
         sizeBytes: 5,
         redirectBlocked: "cross-origin-with-secrets",
@@ -69,7 +70,7 @@ describe("sendDraft", () => {
     const outcome = await run(async () => {
       throw new NativeError(code, "The server took too long.");
     });
-    expect(outcome).toEqual({ kind: "failed", error: { code: expected, message: "The server took too long." } });
+    expect(outcome).toEqual({ kind: "failed", error: { code: expected, message: "The server took too long." }, sent: true });
   });
 
   test("preparation failures are upstream and never reach the core", async () => {
@@ -84,7 +85,11 @@ describe("sendDraft", () => {
         return answer;
       },
     );
-    expect(outcome).toEqual({ kind: "failed", error: { code: "upstream", message: "Unknown variable '{{nope}}'." } });
+    expect(outcome).toEqual({
+      kind: "failed",
+      error: { code: "unknown_variable", message: "Unknown variable '{{nope}}'." },
+      sent: false,
+    });
     expect(called).toBe(false);
   });
 
