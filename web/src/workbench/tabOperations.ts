@@ -189,6 +189,14 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
       dispatch({ type: "save-prompt", prompt: null });
     },
     closeSavePrompt: () => dispatch({ type: "save-prompt", prompt: null }),
+    /** A saved request takes the name everywhere; an unsaved draft keeps it for its first save. */
+    renameTab(tabId: string, name: string) {
+      const tab = getState().tabs.find((t) => t.id === tabId);
+      const trimmed = name.trim();
+      if (!tab || trimmed === "") return;
+      if (tab.requestId !== undefined) dispatch({ type: "request-rename", id: tab.requestId, name: trimmed });
+      else dispatch({ type: "patch-draft", tabId, patch: { name: trimmed } });
+    },
     setDeprecated(deprecated: boolean) {
       const tab = activeTabOf(getState());
       if (tab) dispatch({ type: "request-deprecated", tabId: tab.id, requestId: tab.requestId ?? null, deprecated });

@@ -38,6 +38,7 @@ describe("the tab strip", () => {
         onClose={onClose}
         onNew={() => undefined}
         onReopen={onReopen}
+        onRename={() => undefined}
         onDuplicate={() => undefined}
       />,
     );

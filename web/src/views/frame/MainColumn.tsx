@@ -47,6 +47,7 @@ export function MainTitleBar({ wide }: { wide: boolean }) {
         onNew={store.newRequest}
         onReopen={store.reopenTabs}
         onDuplicate={store.duplicateTab}
+        onRename={store.renameTab}
       />
       {wide ? (
         <div className="flex shrink-0 items-center gap-1">

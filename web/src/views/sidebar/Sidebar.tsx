@@ -21,7 +21,9 @@ import type { RowAction } from "./rowActions";
 import { SidebarDialogs } from "./SidebarDialogs";
 import type { SidebarDialog } from "./sidebarDialogs";
 import type { SidebarOperations } from "./sidebarOperations";
+import { dropTarget } from "./treeDrop";
 import { indexTree, type TreeRow, treeRows } from "./treeRows";
+import { planCollectionMove, planMove } from "../../workbench/moves";
 import { rowHeightFor, useWideLayout } from "./useWideLayout";
 
 export interface SidebarProps {
@@ -86,12 +88,18 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
         else operations.duplicateRequest(row.id);
         return;
       case "rename":
+        setDialog({ kind: "name", purpose: { kind: `rename-${row.kind}`, id: row.id, name: row.name } });
+        return;
+      case "move":
+        if (row.kind === "collection") return;
         setDialog({
-          kind: "name",
-          purpose:
-            row.kind === "collection"
-              ? { kind: "rename-collection", id: row.id, name: row.name }
-              : { kind: "rename-folder", id: row.id, name: row.name },
+          kind: "move",
+          subject: {
+            kind: row.kind,
+            id: row.id,
+            name: row.name,
+            place: { collectionId: row.collectionId, folderId: row.parentId },
+          },
         });
         return;
       case "delete":
@@ -153,6 +161,17 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
             onToggle={operations.toggleCollapsed}
             onOpen={operations.openRequest}
             onAction={onRowAction}
+            canDrop={(dragged, over, position) => {
+              const target = dropTarget(state, dragged, over, position);
+              if (!target) return false;
+              return dragged.kind === "collection"
+                ? planCollectionMove(state, dragged.id, target.beforeId) !== null
+                : planMove(state, dragged, target) !== null;
+            }}
+            onDrop={(dragged, over, position) => {
+              const target = dropTarget(state, dragged, over, position);
+              if (target) operations.moveItem(dragged, target);
+            }}
           />
         ) : state.mode === "history" ? (
           <HistoryList
