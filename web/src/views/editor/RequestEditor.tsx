@@ -1,10 +1,11 @@
 // The left-hand pane: edits the active tab's draft and starts sends. It holds
 // no request state of its own; every change goes out as a draft patch.
-import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
+import { memo, type ReactNode, useCallback, useMemo, useRef, useState } from "react";
 import { startsWithCurl } from "../../interchange/curl/parseCurl";
 import type { Auth, Collection, Environment, KeyValueRow, RequestBody, RequestDraft } from "../../model/documents";
 import { pathVariableRows } from "../../model/pathVariables";
 import type { Tab } from "../../workbench/state";
+import { composeUrl, readTypedUrl } from "../../workbench/urlQuery";
 import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { AuthEditor } from "./AuthEditor";
@@ -67,6 +68,8 @@ function Section({ value, children }: { value: string; children: ReactNode }) {
 const Editor = memo(function Editor({ tab, environment, collection, actions, codeTarget, onCodeTarget }: EditorProps) {
   const draft = tab.draft;
   const [section, setSection] = useState("params");
+  // A new, empty draft is for typing its URL.
+  const [focusUrl] = useState(() => tab.requestId === undefined && tab.draft.url === "");
   const [codeOpen, setCodeOpen] = useState(false);
   const { patchDraft } = actions;
   const curl = startsWithCurl(draft.url);
@@ -84,7 +87,25 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
   const onHeaders = useCallback((headers: KeyValueRow[]) => patchDraft({ headers }), [patchDraft]);
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
-  const onUrl = useCallback((url: string) => patchDraft({ url }), [patchDraft]);
+  // What was typed last, and the URL and params it made: while the draft still holds those, the
+  // field keeps the text as typed (a typed "+" reads as a space in the row, but stays a "+" here).
+  const typed = useRef<{ text: string; url: string; params: KeyValueRow[] } | null>(null);
+  const latestDraft = useRef(draft);
+  latestDraft.current = draft;
+  const shownUrl =
+    typed.current && typed.current.url === draft.url && typed.current.params === draft.params
+      ? typed.current.text
+      : composeUrl(draft.url, draft.params);
+  const onUrl = useCallback(
+    (text: string) => {
+      const { params } = latestDraft.current;
+      // A cURL command is taken whole on Enter; its own query is not the draft's.
+      const read = startsWithCurl(text) ? { url: text, params } : readTypedUrl(text, params);
+      typed.current = { text, url: read.url, params: read.params };
+      patchDraft(read.params === params ? { url: read.url } : { url: read.url, params: read.params });
+    },
+    [patchDraft],
+  );
   const onMethod = useCallback((method: string) => patchDraft({ method }), [patchDraft]);
 
   return (
@@ -97,7 +118,9 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
       <div className="flex items-center gap-2 p-3 pb-1">
         <MethodSelect method={draft.method} onChange={onMethod} />
         <UrlField
-          value={draft.url}
+          value={shownUrl}
+          autoFocus={focusUrl}
+          onSend={actions.send}
           environment={environment}
           collection={collection}
           onChange={onUrl}

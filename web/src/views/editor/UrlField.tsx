@@ -16,6 +16,9 @@ export interface UrlFieldProps {
   collection: VariableSource;
   onChange: (url: string) => void;
   onImportCurl: (command: string) => void;
+  /** Enter sends the request (a cURL command is imported instead). */
+  onSend: () => void;
+  autoFocus?: boolean;
   /** Measures text in the field's font; by default a canvas set to the field's computed font. */
   measure?: MeasureText;
 }
@@ -63,7 +66,16 @@ const Mirror = memo(function Mirror({
   );
 });
 
-export function UrlField({ value, environment, collection, onChange, onImportCurl, measure: given }: UrlFieldProps) {
+export function UrlField({
+  value,
+  environment,
+  collection,
+  onChange,
+  onImportCurl,
+  onSend,
+  autoFocus = false,
+  measure: given,
+}: UrlFieldProps) {
   const input = useRef<HTMLInputElement>(null);
   const mirror = useRef<HTMLDivElement>(null);
   const measure = useRef<MeasureText | null>(given ?? null);
@@ -104,10 +116,9 @@ export function UrlField({ value, environment, collection, onChange, onImportCur
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (event.key !== "Enter" || event.shiftKey || event.altKey || event.metaKey || event.ctrlKey) return;
-    if (startsWithCurl(event.currentTarget.value)) {
-      event.preventDefault();
-      onImportCurl(event.currentTarget.value);
-    }
+    event.preventDefault();
+    if (startsWithCurl(event.currentTarget.value)) onImportCurl(event.currentTarget.value);
+    else onSend();
   };
 
   return (
@@ -133,6 +144,7 @@ export function UrlField({ value, environment, collection, onChange, onImportCur
         autoCorrect="off"
         autoComplete="off"
         value={value}
+        autoFocus={autoFocus}
         className={cn(
           SHARED,
           "relative h-8 w-full rounded-md border border-slate-300 bg-transparent text-transparent caret-slate-900 outline-none placeholder:text-slate-400 selection:bg-blue-400/30 focus-visible:border-blue-500 focus-visible:ring-2 focus-visible:ring-blue-500/30 dark:border-slate-700 dark:caret-slate-100",

@@ -2,7 +2,7 @@
 // dismissed as soon as a choice is made. Every match is listed; only the rows
 // in view are drawn, so a workspace of thousands of requests types as quickly
 // as a small one.
-import { type KeyboardEvent, useId, useMemo, useState } from "react";
+import { type KeyboardEvent, useId, useMemo, useRef, useState } from "react";
 import type { Collection, SavedRequest } from "../../model/documents";
 import { RowList } from "../rows/RowList";
 import { useStore } from "../StoreProvider";
@@ -34,14 +34,31 @@ export interface QuickOpenProps {
 }
 
 export function QuickOpenView(props: QuickOpenProps) {
+  // After a choice the focus goes where the choice leads (a new tab's URL field), not back.
+  const chose = useRef(false);
+  const menuProps: QuickOpenProps = {
+    ...props,
+    onCommand: (id) => {
+      chose.current = true;
+      props.onCommand(id);
+    },
+    onOpenRequest: (id) => {
+      chose.current = true;
+      props.onOpenRequest(id);
+    },
+  };
   return (
     <CommandDialog
       open={props.open}
       onOpenChange={props.onOpenChange}
       title="Search"
       description="Search collections and requests"
+      onCloseAutoFocus={(event) => {
+        if (chose.current) event.preventDefault();
+        chose.current = false;
+      }}
     >
-      {props.open ? <QuickOpenMenu {...props} /> : null}
+      {props.open ? <QuickOpenMenu {...menuProps} /> : null}
     </CommandDialog>
   );
 }
