@@ -23,6 +23,15 @@ export interface Request {
   hasSecrets: boolean;
 }
 
+/** One followed redirect: the exchange that answered with it. */
+export interface RedirectHop {
+  method: string;
+  url: string;
+  status: number;
+  durationMs: number;
+  phases: Phase[];
+}
+
 export interface Response {
   status: number;
   /** Names in lower case. */
@@ -33,6 +42,8 @@ export interface Response {
   sizeBytes: number;
   phases: Phase[];
   redirectBlocked?: string;
+  /** The redirects followed before this answer, in order; absent when none. */
+  redirects?: RedirectHop[];
 }
 
 /** The whole local workspace as Load gives it and Save takes it. */

@@ -31,6 +31,7 @@ export function tabResponseOf(response: Response): TabResponse {
     phases: response.phases,
     sizeBytes: response.sizeBytes,
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
+    ...(response.redirects && response.redirects.length > 0 ? { redirects: response.redirects } : {}),
     location: location?.value ?? "",
   };
 }

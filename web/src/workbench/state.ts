@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Phase } from "../model/bridgeRecords";
+import type { Phase, RedirectHop } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -24,6 +24,8 @@ export interface TabResponse {
   phases: Phase[];
   sizeBytes: number;
   redirectBlocked?: string;
+  /** The redirects followed on the way, in order. */
+  redirects?: RedirectHop[];
   /** The first "location" header, else empty. */
   location: string;
 }

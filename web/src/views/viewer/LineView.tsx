@@ -1,37 +1,52 @@
-// Pretty and Raw bodies: one row per line, with line numbers, drawn through the row list.
-import { memo, useCallback } from "react";
-import { type CentreRequest, RowList } from "../rows/RowList";
-import { type LinedText, lineCount, lineText } from "./lined";
-import { lineHighlights } from "./search";
+// Pretty and Raw bodies: one row per line (or per wrapped piece of a line),
+// with line numbers. Only the rows near the view are drawn and, when lines do
+// not wrap, only the columns near it, so a 50 MB one-line body scrolls both
+// ways as cheaply as a short one.
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { type RowGeometry, rowWindow, scrollTopToCentre, UNMEASURED_HEIGHT } from "../rows/rowWindow";
+import type { LinedText } from "./lined";
+import { layoutLines, lineLength, longestLine, rowOf, rowPiece } from "./lineLayout";
+import { pieceHighlights } from "./search";
 
 export const LINE_HEIGHT = 20;
-/** Lines are cut for drawing well beyond any window's width; a 50 MB one-line body stays cheap to draw. */
-const DRAWN_LINE_LIMIT = 4000;
+/** Until the font is measured. */
+const DEFAULT_CHAR_WIDTH = 7.5;
+const MEASURE_TEXT = "0".repeat(64);
+/** Until the view is measured. */
+const UNMEASURED_WIDTH = 1024;
+
+/** Scroll a hit into view; a new `token` repeats the request for the same hit. */
+export interface HitRequest {
+  line: number;
+  column: number;
+  token: number;
+}
 
 export interface LineViewProps {
   lined: LinedText;
+  wrap: boolean;
   /** Highlighting: the query, and the current hit's line and column. */
   query: string;
   current: { line: number; column: number } | null;
-  centre: CentreRequest | null;
+  reveal: HitRequest | null;
   label: string;
 }
 
-function HighlightedLine({
+function Highlighted({
   text,
-  query,
-  currentColumn,
+  highlights,
+  current,
 }: {
   text: string;
-  query: string;
-  currentColumn: number | null;
+  highlights: Array<{ start: number; end: number }>;
+  current: number | null;
 }) {
-  if (query === "") return <>{text}</>;
+  if (highlights.length === 0) return <>{text}</>;
   const parts = [];
   let last = 0;
-  for (const span of lineHighlights(text, query)) {
+  for (const span of highlights) {
     if (span.start > last) parts.push(text.slice(last, span.start));
-    const isCurrent = span.start === currentColumn;
+    const isCurrent = span.start === current;
     parts.push(
       <mark
         key={span.start}
@@ -51,38 +66,126 @@ function HighlightedLine({
   return <>{parts}</>;
 }
 
-export const LineView = memo(function LineView({ lined, query, current, centre, label }: LineViewProps) {
-  const count = lineCount(lined);
-  const digits = String(count).length;
-  const renderRow = useCallback(
-    (index: number) => (
-      <div className="flex h-full font-mono text-[12.5px] leading-5 whitespace-pre">
+export const LineView = memo(function LineView({ lined, wrap, query, current, reveal, label }: LineViewProps) {
+  const scroller = useRef<HTMLElement>(null);
+  const measurer = useRef<HTMLSpanElement>(null);
+  const [view, setView] = useState({ width: 0, height: UNMEASURED_HEIGHT, charWidth: DEFAULT_CHAR_WIDTH });
+  const [scroll, setScroll] = useState({ top: 0, left: 0 });
+
+  const count = lined.offsets.length;
+  const gutterChars = String(count).length + 2;
+  const gutter = gutterChars * view.charWidth;
+  const longest = useMemo(() => longestLine(lined), [lined]);
+  const columns = wrap && view.width > 0 ? Math.max(8, Math.floor((view.width - gutter - 8) / view.charWidth)) : 0;
+  const layout = useMemo(() => layoutLines(lined, columns, longest), [lined, columns, longest]);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const measure = () => {
+      const width = measurer.current?.getBoundingClientRect().width ?? 0;
+      setView({
+        width: element.clientWidth,
+        height: element.clientHeight || UNMEASURED_HEIGHT,
+        charWidth: width > 0 ? width / MEASURE_TEXT.length : DEFAULT_CHAR_WIDTH,
+      });
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const rows: RowGeometry = { count: layout.rowCount, rowHeight: LINE_HEIGHT, viewHeight: view.height };
+  const textWidth = Math.max(0, (view.width || UNMEASURED_WIDTH) - gutter);
+  const cols: RowGeometry = { count: layout.columns > 0 ? 0 : longest + 1, rowHeight: view.charWidth, viewHeight: textWidth };
+  const geometry = useRef({ rows, cols, layout });
+  geometry.current = { rows, cols, layout };
+
+  // A hit is scrolled to the middle of the view, sideways too when lines do not wrap.
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element || !reveal) return;
+    const { rows: r, cols: c, layout: l } = geometry.current;
+    element.scrollTop = scrollTopToCentre(rowOf(l, reveal.line, reveal.column), r);
+    element.scrollLeft = l.columns > 0 ? 0 : scrollTopToCentre(reveal.column, c);
+    setScroll({ top: element.scrollTop, left: element.scrollLeft });
+  }, [reveal]);
+
+  const onScroll = useCallback(() => {
+    const element = scroller.current;
+    if (element) setScroll({ top: element.scrollTop, left: element.scrollLeft });
+  }, []);
+
+  const drawn = rowWindow(scroll.top, rows);
+  const across = layout.columns > 0 ? null : rowWindow(scroll.left, cols);
+  const contentWidth = across ? gutter + across.scrollHeight + 8 : undefined;
+  const drawnRows = [];
+  for (let row = drawn.start; row < drawn.end; row += 1) {
+    const piece = across
+      ? { line: row, from: across.start, to: Math.min(across.end, lineLength(lined, row)), first: true }
+      : rowPiece(lined, layout, row, Number.POSITIVE_INFINITY);
+    const start = lined.offsets[piece.line] ?? 0;
+    const text = lined.text.slice(start + piece.from, start + Math.max(piece.from, piece.to));
+    const highlights = query === "" ? [] : highlightsOf(lined, piece.line, piece.from, piece.to, query);
+    const currentHere =
+      current && current.line === piece.line && current.column >= piece.from && current.column < Math.max(piece.to, piece.from + 1)
+        ? current.column - piece.from
+        : null;
+    drawnRows.push(
+      <div
+        key={row}
+        data-slot="line-view-row"
+        data-line={piece.line}
+        className="absolute flex font-mono leading-5 whitespace-pre"
+        style={{
+          top: drawn.startTop + (row - drawn.start) * LINE_HEIGHT,
+          height: LINE_HEIGHT,
+          left: 0,
+          ...(contentWidth === undefined ? { right: 0 } : { width: contentWidth }),
+        }}
+      >
         <span
-          className="shrink-0 pr-3 text-right text-slate-400 select-none dark:text-slate-600"
-          style={{ width: `${digits + 2}ch` }}
+          className="sticky left-0 z-10 shrink-0 bg-white pr-3 text-right text-slate-400 select-none dark:bg-slate-950 dark:text-slate-600"
+          style={{ width: gutter }}
         >
-          {index + 1}
+          {piece.first ? piece.line + 1 : ""}
         </span>
-        <span className="min-w-0 overflow-hidden text-slate-800 dark:text-slate-200">
-          <HighlightedLine
-            text={lineText(lined, index, DRAWN_LINE_LIMIT)}
-            query={query}
-            currentColumn={current && current.line === index ? current.column : null}
-          />
+        <span
+          className="min-w-0 text-slate-800 dark:text-slate-200"
+          style={{ marginLeft: across ? across.startTop : 0 }}
+        >
+          <Highlighted text={text} highlights={highlights} current={currentHere} />
         </span>
-      </div>
-    ),
-    [lined, query, current, digits],
-  );
+      </div>,
+    );
+  }
+
   return (
-    <RowList
-      count={count}
-      rowHeight={LINE_HEIGHT}
-      renderRow={renderRow}
-      centre={centre}
-      label={label}
-      testId="line-view"
-      className="h-full"
-    />
+    <section
+      ref={scroller}
+      data-slot="line-view"
+      data-testid="line-view"
+      data-wrap={layout.columns > 0 || undefined}
+      aria-label={label}
+      tabIndex={-1}
+      onScroll={onScroll}
+      className="relative h-full min-h-0 overflow-auto text-[length:var(--body-font-size,12.5px)] outline-none"
+    >
+      <span ref={measurer} aria-hidden className="invisible absolute font-mono whitespace-pre">
+        {MEASURE_TEXT}
+      </span>
+      <div className="relative" style={{ height: drawn.scrollHeight, width: contentWidth }}>
+        {drawnRows}
+      </div>
+    </section>
   );
 });
+
+/** The highlights of a piece, searched in the piece and a query's length around it, never the whole line. */
+function highlightsOf(lined: LinedText, line: number, from: number, to: number, query: string) {
+  const start = lined.offsets[line] ?? 0;
+  const around = Math.max(0, from - query.length + 1);
+  const end = Math.min(lineLength(lined, line), to + query.length - 1);
+  return pieceHighlights(lined.text.slice(start + around, start + end), from - around, to - around, query);
+}

@@ -8,7 +8,7 @@ import { decodedBodyText, responseKind } from "./responseKind";
 
 export const LARGE_BODY_BYTES = 262144;
 
-export type BodyView = "pretty" | "raw" | "preview" | "headers";
+export type BodyView = "pretty" | "raw" | "preview" | "headers" | "timing";
 
 export interface BodyTexts {
   view: BodyView;
@@ -40,9 +40,16 @@ interface TextsState {
   formatting: boolean;
 }
 
+/** Images, PDFs and other binary bodies open on Preview: their text is no use to read. */
+export function opensOnPreview(response: TabResponse): boolean {
+  const kind = responseKind(response);
+  return kind === "image" || kind === "binary";
+}
+
 function arrivalState(response: TabResponse): TextsState {
   const large = isLargeBody(response);
-  return { response, view: large ? "raw" : "pretty", pretty: null, raw: null, formatting: !large };
+  const view = opensOnPreview(response) ? "preview" : large ? "raw" : "pretty";
+  return { response, view, pretty: null, raw: null, formatting: !large };
 }
 
 export function useBodyTexts(response: TabResponse, client: FormatClient): BodyTexts {

@@ -53,8 +53,8 @@ async function renderPane(shown: Tab | null, onRetry = vi.fn()) {
 }
 
 const bodyLines = () =>
-  [...screen.getByTestId("line-view").querySelectorAll("[data-row]")].map(
-    (row) => row.firstElementChild?.lastElementChild?.textContent,
+  [...screen.getByTestId("line-view").querySelectorAll("[data-slot=line-view-row]")].map(
+    (row) => row.lastElementChild?.textContent,
   );
 
 describe("what the pane shows", () => {
@@ -83,7 +83,7 @@ describe("what the pane shows", () => {
 
   test("a small JSON body opens pretty-printed; Raw shows it as received", async () => {
     await renderPane(tab({ response: response() }));
-    expect(screen.getByTestId("response-status").textContent).toBe("200");
+    expect(screen.getByTestId("response-status").textContent).toBe("200 OK");
     expect(screen.getByTestId("response-time").textContent).toBe("12 ms");
     expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [', '    "ab",', '    "AB"', "  ]", "}"]);
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Raw" }));
@@ -94,7 +94,10 @@ describe("what the pane shows", () => {
     const big = JSON.stringify({ items: Array.from({ length: 9000 }, (_, i) => ({ id: i, name: `item ${i}` })) });
     await renderPane(tab({ response: response({ body: big }) }));
     expect(screen.getByRole("tab", { name: "Raw" }).getAttribute("aria-selected")).toBe("true");
-    expect(bodyLines()).toEqual([big.slice(0, 4000)]);
+    // One line, drawn only as far as the view reaches: the rest is drawn as it scrolls sideways.
+    const [drawn = ""] = bodyLines();
+    expect(bodyLines()).toHaveLength(1);
+    expect(big.startsWith(drawn) && drawn.length > 100 && drawn.length < 1000).toBe(true);
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Pretty" }));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Format" })).toBeNull();
@@ -246,22 +249,18 @@ describe("the status bar summary", () => {
     fireEvent.click(screen.getByRole("button", { name: "Timing details, 12 ms" }));
     const panel = screen.getByRole("dialog");
     expect(within(panel).getByText("Timing")).toBeTruthy();
-    expect([...panel.querySelectorAll("dt")].map((term) => term.textContent)).toEqual([
-      "Total",
-      "DNS",
-      "Connect",
-      "TLS",
-      "Sending",
-      "Waiting",
-      "Download",
-    ]);
-    const sending = [...panel.querySelectorAll("dt")].find((term) => term.textContent === "Sending");
-    expect(sending?.nextElementSibling?.textContent).toBe("4 ms");
+    const terms = [...panel.querySelectorAll("th")];
+    expect(terms.map((term) => term.textContent)).toEqual(["Total", "DNS", "Connect", "TLS", "Sending", "Waiting", "Download"]);
+    // Values to two decimals: a loopback exchange takes well under a millisecond.
+    const sending = terms.find((term) => term.textContent === "Sending");
+    expect(sending?.parentElement?.lastElementChild?.textContent).toBe("4.00 ms");
+    expect(within(panel).getByText("12.00 ms")).toBeTruthy();
+    expect(panel.querySelectorAll("[data-slot=timing-bar]")).toHaveLength(6);
   });
 
   test("a history entry lists only the total", () => {
     render(<ResponseSummary tab={tab({ historyMeta: { status: 200, timeMs: 9, sizeBytes: 3 } })} />);
     fireEvent.click(screen.getByRole("button", { name: "Timing details, 9 ms" }));
-    expect([...screen.getByRole("dialog").querySelectorAll("dt")].map((term) => term.textContent)).toEqual(["Total"]);
+    expect([...screen.getByRole("dialog").querySelectorAll("th")].map((term) => term.textContent)).toEqual(["Total"]);
   });
 });
