@@ -113,6 +113,7 @@ describe("settings", () => {
         appearance="system"
         onAppearance={onAppearance}
         account={null}
+        mac={false}
       />,
     );
     screen.getByRole("heading", { name: "Appearance" });
@@ -125,7 +126,10 @@ describe("settings", () => {
     expect(onAppearance).toHaveBeenCalledWith("dark");
   });
 
-  test("the shortcuts section lists the keys in order", () => {
+  test.each([
+    [true, "Send⌘↵", "Reopen closed tab⇧⌘T"],
+    [false, "SendCtrl+Enter", "Reopen closed tabShift+Ctrl+T"],
+  ])("the shortcuts section lists the keys in order, for macOS %s", (mac, send, reopen) => {
     render(
       <SettingsPage
         section="shortcuts"
@@ -134,14 +138,16 @@ describe("settings", () => {
         appearance="light"
         onAppearance={() => undefined}
         account={null}
+        mac={mac}
       />,
     );
-    screen.getByText("Ctrl does the same as ⌘.");
+    expect(screen.queryByText("Ctrl does the same as ⌘.") !== null).toBe(mac);
     const rows = screen
       .getAllByRole("row")
       .slice(1)
       .map((row) => row.textContent);
-    expect(rows[0]).toBe("Send⌘↵");
+    expect(rows[0]).toBe(send);
+    expect(rows).toContain(reopen);
     expect(rows.at(-1)).toBe("Shortcuts?");
     screen.getByRole("tab", { name: "Account" });
   });

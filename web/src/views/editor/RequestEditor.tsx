@@ -1,45 +1,25 @@
 // The left-hand pane: edits the active tab's draft and starts sends. It holds
 // no request state of its own; every change goes out as a draft patch.
-import { memo, type ReactNode, useCallback, useMemo, useRef, useState } from "react";
-import { startsWithCurl } from "../../interchange/curl/parseCurl";
-import type { Auth, Collection, Environment, KeyValueRow, RequestBody, RequestDraft } from "../../model/documents";
+import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
+import type { Auth, KeyValueRow, RequestBody } from "../../model/documents";
 import { pathVariableRows } from "../../model/pathVariables";
 import type { Tab } from "../../workbench/state";
-import { composeUrl, readTypedUrl } from "../../workbench/urlQuery";
-import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { AuthEditor } from "./AuthEditor";
 import { BodyEditor } from "./BodyEditor";
 import { bodyCount, rowCount } from "./counts";
-import { MethodSelect } from "./MethodSelect";
 import { MoreMenu } from "./MoreMenu";
+import { RequestBar, type RequestBarProps } from "./RequestBar";
 import { RowTable } from "./RowTable";
-import { SendGroup } from "./SendGroup";
 import type { SnippetTarget } from "../../interchange/snippets/builders";
 import { SnippetDialog } from "./SnippetDialog";
-import { UrlField } from "./UrlField";
 
-export const CURL_HINT = "Looks like a cURL command. Press Enter to import.";
-
-export interface RequestEditorActions {
-  patchDraft: (patch: Partial<RequestDraft>) => void;
-  importCurl: (command: string) => void;
-  save: () => void;
-  send: () => void;
-  cancel: () => void;
-  sendAndDownload: () => void;
-  duplicateRequest: (requestId: string) => void;
-  setDeprecated: (deprecated: boolean) => void;
+export interface RequestEditorProps extends RequestBarProps {
+  /** The method, URL and send row at the top: left out where it stands above the split. */
+  withBar?: boolean;
 }
 
-export interface RequestEditorProps {
-  tab: Tab | null;
-  environment: Environment | null;
-  collection: Collection | null;
-  actions: RequestEditorActions;
-}
-
-interface EditorProps extends RequestEditorProps {
+interface EditorProps extends Omit<RequestEditorProps, "tab"> {
   tab: Tab;
   codeTarget: SnippetTarget;
   onCodeTarget: (target: SnippetTarget) => void;
@@ -65,14 +45,19 @@ function Section({ value, children }: { value: string; children: ReactNode }) {
   );
 }
 
-const Editor = memo(function Editor({ tab, environment, collection, actions, codeTarget, onCodeTarget }: EditorProps) {
+const Editor = memo(function Editor({
+  tab,
+  environment,
+  collection,
+  actions,
+  codeTarget,
+  onCodeTarget,
+  withBar = true,
+}: EditorProps) {
   const draft = tab.draft;
   const [section, setSection] = useState("params");
-  // A new, empty draft is for typing its URL.
-  const [focusUrl] = useState(() => tab.requestId === undefined && tab.draft.url === "");
   const [codeOpen, setCodeOpen] = useState(false);
   const { patchDraft } = actions;
-  const curl = startsWithCurl(draft.url);
   const variables = useMemo(
     () => [...(environment?.variables ?? []), ...(collection?.variables ?? [])],
     [environment, collection],
@@ -87,26 +72,6 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
   const onHeaders = useCallback((headers: KeyValueRow[]) => patchDraft({ headers }), [patchDraft]);
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
-  // What was typed last, and the URL and params it made: while the draft still holds those, the
-  // field keeps the text as typed (a typed "+" reads as a space in the row, but stays a "+" here).
-  const typed = useRef<{ text: string; url: string; params: KeyValueRow[] } | null>(null);
-  const latestDraft = useRef(draft);
-  latestDraft.current = draft;
-  const shownUrl =
-    typed.current && typed.current.url === draft.url && typed.current.params === draft.params
-      ? typed.current.text
-      : composeUrl(draft.url, draft.params);
-  const onUrl = useCallback(
-    (text: string) => {
-      const { params } = latestDraft.current;
-      // A cURL command is taken whole on Enter; its own query is not the draft's.
-      const read = startsWithCurl(text) ? { url: text, params } : readTypedUrl(text, params);
-      typed.current = { text, url: read.url, params: read.params };
-      patchDraft(read.params === params ? { url: read.url } : { url: read.url, params: read.params });
-    },
-    [patchDraft],
-  );
-  const onMethod = useCallback((method: string) => patchDraft({ method }), [patchDraft]);
 
   return (
     <section
@@ -115,30 +80,7 @@ const Editor = memo(function Editor({ tab, environment, collection, actions, cod
       aria-label="Request"
       className="flex h-full min-h-0 flex-col"
     >
-      <div className="flex items-center gap-2 p-3 pb-1">
-        <MethodSelect method={draft.method} onChange={onMethod} />
-        <UrlField
-          value={shownUrl}
-          autoFocus={focusUrl}
-          onSend={actions.send}
-          environment={environment}
-          collection={collection}
-          onChange={onUrl}
-          onImportCurl={actions.importCurl}
-        />
-        <SendGroup
-          sending={tab.sending}
-          cancelReady={tab.cancelReady}
-          blocked={curl}
-          onSend={actions.send}
-          onCancel={actions.cancel}
-          onSendAndDownload={actions.sendAndDownload}
-        />
-        <Button onClick={actions.save}>Save</Button>
-      </div>
-      <p data-testid="curl-hint" className="min-h-5 px-3 text-xs text-slate-500 dark:text-slate-400">
-        {curl ? CURL_HINT : ""}
-      </p>
+      {withBar ? <RequestBar tab={tab} environment={environment} collection={collection} actions={actions} /> : null}
       <Tabs value={section} onValueChange={setSection} className="min-h-0 flex-1">
         <div className="flex items-center border-b border-slate-200 px-2 dark:border-slate-800">
           <TabsList aria-label="Request parts">

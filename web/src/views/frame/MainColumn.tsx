@@ -66,7 +66,7 @@ export function MainTitleBar({ wide }: { wide: boolean }) {
 
 function MainContent({ wide, section, onSection }: MainColumnProps) {
   const store = useStore();
-  const { appearance, account, notify } = useFrameServices();
+  const { appearance, account, notify, mac } = useFrameServices();
   const appearanceNow = useAppearance(appearance);
   const { user } = useAccount(account);
   const { state } = store;
@@ -79,6 +79,7 @@ function MainContent({ wide, section, onSection }: MainColumnProps) {
         wide={wide}
         appearance={appearanceNow.choice}
         onAppearance={appearance.update}
+        mac={mac}
         account={
           <AccountSection user={user} signOut={account.signOut} openDialog={account.openDialog} notify={notify} />
         }

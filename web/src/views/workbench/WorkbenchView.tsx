@@ -2,7 +2,8 @@
 // connected to the workbench store.
 import { useMemo } from "react";
 import { useStore } from "../StoreProvider";
-import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
+import { RequestBar, type RequestEditorActions } from "../editor/RequestBar";
+import { RequestEditor } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
 import { ResponsePane } from "../viewer/ResponsePane";
 import { ResponseSummary } from "../viewer/ResponseSummary";
@@ -28,12 +29,21 @@ export function useEditorActions(): RequestEditorActions {
   );
 }
 
-export function ConnectedRequestEditor() {
+function useEditorProps() {
   const store = useStore();
   const actions = useEditorActions();
   const tab = store.activeTab;
   const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
-  return <RequestEditor tab={tab} environment={store.environment} collection={collection} actions={actions} />;
+  return { tab, environment: store.environment, collection, actions };
+}
+
+/** The request's parts; with `withBar`, the method and URL row too (where no bar stands above the panes). */
+export function ConnectedRequestEditor({ withBar = true }: { withBar?: boolean }) {
+  return <RequestEditor {...useEditorProps()} withBar={withBar} />;
+}
+
+export function ConnectedRequestBar() {
+  return <RequestBar {...useEditorProps()} />;
 }
 
 export function ConnectedResponsePane() {

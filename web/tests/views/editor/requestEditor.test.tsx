@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import { RequestEditor, type RequestEditorActions } from "../../../src/views/editor/RequestEditor";
+import type { RequestEditorActions } from "../../../src/views/editor/RequestBar";
+import { RequestEditor } from "../../../src/views/editor/RequestEditor";
 import { blankDraft } from "../../../src/workbench/drafts";
 import type { RequestDraft } from "../../../src/model/documents";
 import { makeTab, type Tab } from "../../../src/workbench/state";
