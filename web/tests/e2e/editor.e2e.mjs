@@ -101,7 +101,9 @@ test("editor: a slow request turns Send into Cancel after the pause, and Cancel 
     await sendButton(page).click();
     await page.getByText("Sending", { exact: true }).waitFor();
     await page.getByRole("button", { name: "Cancel" }).click();
-    await page.getByText("Send a request to see the response.").waitFor();
+    // The pane says what happened and offers to send again.
+    await page.getByTestId("response-error").filter({ hasText: "Cancelled." }).waitFor();
+    await page.getByRole("button", { name: "Retry" }).waitFor();
     await page.getByRole("button", { name: "Send", exact: true }).waitFor();
     expect((await page.getByRole("button", { name: "Send options" }).isEnabled()) === true, "menu back on");
   });
@@ -111,7 +113,7 @@ test("editor: a 404 is an ordinary response and a closed port offers Retry", asy
   await withTestServer(async (local) => {
     await openWorkbench(page, server);
     await sendTo(page, `${local.base}/missing`);
-    expect((await page.getByTestId("response-status").textContent()) === "404", "404 status");
+    expect((await page.getByTestId("response-status").textContent()) === "404 Not Found", "404 status");
     await page.getByTestId("line-view").getByText("no such thing here").waitFor();
 
     const port = await closedPort();
@@ -123,6 +125,13 @@ test("editor: a 404 is an ordinary response and a closed port offers Retry", asy
     await page.getByRole("button", { name: "Retry" }).click();
     await page.getByTestId("response-error").waitFor();
     expect((await page.getByTestId("response-summary").textContent()) === "Request failed", "summary");
+
+    // The failed send is in the history with its error in place of a status.
+    await page.getByRole("button", { name: "History" }).click();
+    const failed = page.locator("[data-slot=history-row]").filter({ hasText: "Failed" });
+    expect((await failed.count()) === 2, "both sends to the closed port are kept");
+    await failed.first().getByRole("button").first().click();
+    await page.getByTestId("response-error").filter({ hasText: "Could not connect to" }).waitFor();
   });
 });
 
@@ -135,7 +144,8 @@ test("editor: a pasted cURL command fills the draft; a typed one shows the hint 
     urlField(page),
     "curl -X PUT 'https://api.test/items?limit=5' -H 'Accept: application/json' --data-raw '{\"x\":2}'",
   );
-  await page.waitForFunction(() => document.querySelector("#request-url")?.value === "https://api.test/items");
+  // The query went to the Params table, which the URL field shows it from.
+  await page.waitForFunction(() => document.querySelector("#request-url")?.value === "https://api.test/items?limit=5");
   expect((await page.getByRole("combobox", { name: "Method" }).textContent()) === "PUT", "method");
   await page.getByRole("tab", { name: "Params 1" }).waitFor();
   // The form type curl would label the raw text with is carried as a header of its own.

@@ -4,6 +4,7 @@
 import { ChevronRight, Folder, FolderOpen, Library, MoreHorizontal } from "lucide-react";
 import { type DragEvent, memo, type PointerEvent, useRef, useState } from "react";
 import type { ItemRef } from "../../workbench/moves";
+import { labelBesideMethod } from "../../workbench/titles";
 import { Button } from "../../ui/button";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "../../ui/context-menu";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../ui/dropdown-menu";
@@ -251,7 +252,7 @@ const TreeRowView = memo(function TreeRowView({
                 </span>
               </Tooltip>
             ) : (
-              <span className="truncate">{row.name}</span>
+              <span className="truncate">{labelBesideMethod(row.name, row.method ?? "GET")}</span>
             )}
           </>
         )}

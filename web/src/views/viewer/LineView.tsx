@@ -68,7 +68,6 @@ function Highlighted({
 
 export const LineView = memo(function LineView({ lined, wrap, query, current, reveal, label }: LineViewProps) {
   const scroller = useRef<HTMLElement>(null);
-  const measurer = useRef<HTMLSpanElement>(null);
   const [view, setView] = useState({ width: 0, height: UNMEASURED_HEIGHT, charWidth: DEFAULT_CHAR_WIDTH });
   const [scroll, setScroll] = useState({ top: 0, left: 0 });
 
@@ -83,7 +82,7 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
     const element = scroller.current;
     if (!element || typeof ResizeObserver === "undefined") return;
     const measure = () => {
-      const width = measurer.current?.getBoundingClientRect().width ?? 0;
+      const width = textWidthIn(element, MEASURE_TEXT);
       setView({
         width: element.clientWidth,
         height: element.clientHeight || UNMEASURED_HEIGHT,
@@ -136,6 +135,7 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
       <div
         key={row}
         data-slot="line-view-row"
+        data-row={row}
         data-line={piece.line}
         className="absolute flex font-mono leading-5 whitespace-pre"
         style={{
@@ -170,17 +170,22 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
       aria-label={label}
       tabIndex={-1}
       onScroll={onScroll}
-      className="relative h-full min-h-0 overflow-auto text-[length:var(--body-font-size,12.5px)] outline-none"
+      className="relative h-full min-h-0 overflow-auto font-mono text-[length:var(--body-font-size,12.5px)] outline-none"
     >
-      <span ref={measurer} aria-hidden className="invisible absolute font-mono whitespace-pre">
-        {MEASURE_TEXT}
-      </span>
       <div className="relative" style={{ height: drawn.scrollHeight, width: contentWidth }}>
         {drawnRows}
       </div>
     </section>
   );
 });
+
+/** The width of a text in an element's font; 0 where the page cannot measure. */
+function textWidthIn(element: HTMLElement, text: string): number {
+  const context = document.createElement("canvas").getContext?.("2d");
+  if (!context) return 0;
+  context.font = getComputedStyle(element).font;
+  return context.measureText(text).width;
+}
 
 /** The highlights of a piece, searched in the piece and a query's length around it, never the whole line. */
 function highlightsOf(lined: LinedText, line: number, from: number, to: number, query: string) {
