@@ -65,7 +65,11 @@ export function ContextMenuSubTrigger({
 export function ContextMenuSubContent({ className = "", ...props }: ComponentProps<typeof MenuPrimitive.SubContent>) {
   return (
     <MenuPrimitive.Portal>
-      <MenuPrimitive.SubContent data-slot="context-menu-sub-content" className={`${CONTENT} min-w-48 ${className}`} {...props} />
+      <MenuPrimitive.SubContent
+        data-slot="context-menu-sub-content"
+        className={`${CONTENT} min-w-48 ${className}`}
+        {...props}
+      />
     </MenuPrimitive.Portal>
   );
 }

@@ -154,9 +154,7 @@ export function renameRequest(state: WorkbenchState, id: string, name: string): 
   if (!request || request.name === name) return state;
   const requests = [...state.requests];
   requests[at] = { ...request, name, seeded: false };
-  const tabs = state.tabs.map((tab) =>
-    tab.requestId === id ? { ...tab, name, draft: { ...tab.draft, name } } : tab,
-  );
+  const tabs = state.tabs.map((tab) => (tab.requestId === id ? { ...tab, name, draft: { ...tab.draft, name } } : tab));
   return { ...state, requests, tabs };
 }
 
@@ -184,7 +182,8 @@ export function replaceDocuments(
       const { collectionId, folderId, sortKey } = request;
       return { ...tab, draft: { ...tab.draft, collectionId, folderId, sortKey } };
     }
-    const folder = tab.requestId === undefined && tab.draft.folderId !== null ? movedFolders.get(tab.draft.folderId) : undefined;
+    const folder =
+      tab.requestId === undefined && tab.draft.folderId !== null ? movedFolders.get(tab.draft.folderId) : undefined;
     return folder && folder.collectionId !== tab.draft.collectionId
       ? { ...tab, draft: { ...tab.draft, collectionId: folder.collectionId } }
       : tab;

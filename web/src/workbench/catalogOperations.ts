@@ -22,7 +22,11 @@ function itemName(state: WorkbenchState, item: ItemRef): string {
 }
 
 /** "Shop", or "Shop / Orders" for a folder. */
-export function placeName(state: Pick<WorkbenchState, "collections" | "folders">, collectionId: string, folderId: string | null): string {
+export function placeName(
+  state: Pick<WorkbenchState, "collections" | "folders">,
+  collectionId: string,
+  folderId: string | null,
+): string {
   const collection = state.collections.find((c) => c.id === collectionId)?.name ?? "";
   const folder = folderId === null ? undefined : state.folders.find((f) => f.id === folderId);
   return folder ? `${collection} / ${folder.name}` : collection;
@@ -103,7 +107,9 @@ export function createCatalogOperations({ store, now, uuid, readers, notify }: O
     moveItem(item: ItemRef, target: MoveTarget) {
       const state = getState();
       const change =
-        item.kind === "collection" ? planCollectionMove(state, item.id, target.beforeId) : planMove(state, item, target);
+        item.kind === "collection"
+          ? planCollectionMove(state, item.id, target.beforeId)
+          : planMove(state, item, target);
       if (!change) return;
       const before = currentVersions(state, change);
       dispatch({ type: "catalog-replace", ...change });

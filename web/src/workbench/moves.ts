@@ -52,7 +52,8 @@ export function levelItems(catalog: Catalog, collectionId: string, folderId: str
   for (const folder of catalog.folders)
     if (folder.collectionId === collectionId && folder.parentId === folderId) items.push({ kind: "folder", folder });
   for (const request of catalog.requests)
-    if (request.collectionId === collectionId && request.folderId === folderId) items.push({ kind: "request", request });
+    if (request.collectionId === collectionId && request.folderId === folderId)
+      items.push({ kind: "request", request });
   return items.sort(compareLevelItems);
 }
 
@@ -153,7 +154,12 @@ export function planMove(catalog: Catalog, item: ItemRef, target: MoveTarget): C
   for (const folder of catalog.folders) {
     const key = keys.get(folder.id);
     if (folder.id === item.id) {
-      folders.push({ ...folder, collectionId: target.collectionId, parentId: target.folderId, sortKey: key ?? folder.sortKey });
+      folders.push({
+        ...folder,
+        collectionId: target.collectionId,
+        parentId: target.folderId,
+        sortKey: key ?? folder.sortKey,
+      });
     } else if (movesCollection && subtree.has(folder.id)) {
       folders.push({ ...folder, collectionId: target.collectionId });
     } else if (key !== undefined && key !== folder.sortKey) {
@@ -163,7 +169,12 @@ export function planMove(catalog: Catalog, item: ItemRef, target: MoveTarget): C
   for (const request of catalog.requests) {
     const key = keys.get(request.id);
     if (request.id === item.id) {
-      requests.push({ ...request, collectionId: target.collectionId, folderId: target.folderId, sortKey: key ?? request.sortKey });
+      requests.push({
+        ...request,
+        collectionId: target.collectionId,
+        folderId: target.folderId,
+        sortKey: key ?? request.sortKey,
+      });
     } else if (request.folderId !== null && subtree.has(request.folderId)) {
       if (movesCollection) requests.push({ ...request, collectionId: target.collectionId });
     } else if (key !== undefined && key !== request.sortKey) {

@@ -38,7 +38,8 @@ const MASK_TOKEN = "ZEMBRASECRETMASK";
  * written as "••••". Null when the draft cannot be prepared.
  */
 export function shownUrl(draft: RequestDraft, environment: VariableSource, collection: VariableSource): string | null {
-  const auth: Auth = draft.auth.type === "apikey" && draft.auth.in === "query" ? { ...draft.auth, value: MASK_TOKEN } : { type: "none" };
+  const auth: Auth =
+    draft.auth.type === "apikey" && draft.auth.in === "query" ? { ...draft.auth, value: MASK_TOKEN } : { type: "none" };
   try {
     const prepared = prepareOrThrow({ ...draft, auth }, createFiller(environment, collection, MASK_TOKEN));
     return prepared.url.split(MASK_TOKEN).join(SECRET_MASK);

@@ -86,7 +86,12 @@ export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
         // A failure on the way is kept like an answer; a request refused before it left is not.
         const { error } = outcome;
         const entry = outcome.sent
-          ? entryOf({ status: 0, timeMs: Math.max(0, Math.round(now() - startedAt)), sizeBytes: 0, error: { ...error } })
+          ? entryOf({
+              status: 0,
+              timeMs: Math.max(0, Math.round(now() - startedAt)),
+              sizeBytes: 0,
+              error: { ...error },
+            })
           : undefined;
         store.dispatch({ type: "send-fail", tabId, error, ...(entry ? { entry } : {}) });
       }

@@ -38,23 +38,31 @@ test("editor: a URL with a sample variable, a header and a JSON body are sent; s
     await page.keyboard.insertText('{"a":1}');
     await page.getByRole("tab", { name: "Body 1" }).waitFor();
 
-    await sendButton(page).click();
+    // Ctrl+Enter sends from the body without typing a line break into it: the bytes sent say so.
+    await page.keyboard.press("Control+Enter");
     await page.getByTestId("response-status").filter({ hasText: "200" }).waitFor();
     const time = await page.getByTestId("response-time").textContent();
     expect(/^\d+ ms$/.test(time ?? ""), `time ${time}`);
     expect(/^\d+(\.\d)? (B|KB)$/.test((await page.getByTestId("response-size").textContent()) ?? ""), "size");
 
     await page.getByRole("tab", { name: "Raw" }).click();
+    // Wrapped, the whole echo is drawn.
+    await page.getByRole("button", { name: "Wrap lines" }).click();
+    await page.waitForFunction(() => document.querySelector("[data-testid=line-view][data-wrap]") !== null);
     const echoed = JSON.parse((await page.getByTestId("line-view").textContent())?.replace(/^1/, "") ?? "{}");
     expect(echoed.method === "POST", `method ${echoed.method}`);
-    expect(echoed.url === "/echo?from=https://jsonplaceholder.typicode.com", `url ${echoed.url}`);
+    // The query typed into the URL is a Params row, filled and encoded once on its way out.
+    expect(echoed.url === "/echo?from=https%3A%2F%2Fjsonplaceholder.typicode.com", `url ${echoed.url}`);
+    await page.getByRole("tab", { name: "Params 1" }).waitFor();
     expect(echoed.headers["x-test"] === "yes", "header sent");
     expect(echoed.body === '{"a":1}', `body ${echoed.body}`);
+    expect((await body.textContent()) === '{"a":1}', "the body editor holds what was typed");
+    expect((await page.getByRole("listbox").count()) === 0, "no list opened");
 
     await page.getByRole("button", { name: /^Timing details, \d+ ms$/ }).click();
     const panel = page.getByRole("dialog");
     await panel.getByText("Timing").waitFor();
-    const terms = await panel.locator("dt").allTextContents();
+    const terms = await panel.locator("th").allTextContents();
     expect(terms[0] === "Total" && terms.at(-1) === "Download" && terms.includes("Waiting"), `phases ${terms}`);
   });
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);

@@ -153,7 +153,10 @@ export async function screenshots(page, name) {
   mkdirSync(folder, { recursive: true });
   for (const scheme of ["light", "dark"]) {
     await page.emulateMedia({ colorScheme: scheme });
-    await page.waitForFunction((dark) => document.documentElement.classList.contains("dark") === dark, scheme === "dark");
+    await page.waitForFunction(
+      (dark) => document.documentElement.classList.contains("dark") === dark,
+      scheme === "dark",
+    );
     await page.screenshot({ path: join(folder, `${name}-${scheme}.png`) });
   }
   await page.emulateMedia({ colorScheme: "light" });

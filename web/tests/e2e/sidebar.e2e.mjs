@@ -15,6 +15,7 @@ async function nameDialog(page, title, name, confirm = "Create") {
 async function rowAction(page, name, item) {
   await tree(page)
     .getByRole("button", { name: `Actions for ${name}`, exact: true })
+    .first()
     .click();
   await page.getByRole("menuitem", { name: item, exact: true }).click();
 }
@@ -62,6 +63,8 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await page.getByRole("button", { name: "Close List orders" }).waitFor();
   await tree(page).getByRole("button", { name: "Shop", exact: true }).dblclick();
   await nameDialog(page, "Rename collection", "Store", "Rename");
+  // The double click's first press folded the collection, as a press does.
+  await tree(page).getByRole("button", { name: "Store", exact: true, expanded: false }).click();
   await tree(page).getByRole("button", { name: "Orders", exact: true }).waitFor();
 
   // Rename and duplicate the folder; duplicate the request.
@@ -75,7 +78,7 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await rowAction(page, "Purchases", "Duplicate");
   await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).waitFor();
   await rowAction(page, "List orders", "Duplicate");
-  await tree(page).getByRole("button", { name: "Actions for List orders copy", exact: true }).waitFor();
+  await tree(page).getByRole("button", { name: "Actions for List orders copy", exact: true }).first().waitFor();
 
   // A sample request dragged into the folder lands there; Undo puts it back.
   const rowNames = () => tree(page).locator("[data-slot=tree-row]").allTextContents();
@@ -91,7 +94,8 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   expect(at(after, "List users") < at(after, "Getting started"), "before the next collection");
   await page.getByRole("button", { name: "Undo" }).click();
   await page.waitForFunction(
-    (names) => JSON.stringify([...document.querySelectorAll("[data-slot=tree-row]")].map((row) => row.textContent)) === names,
+    (names) =>
+      JSON.stringify([...document.querySelectorAll("[data-slot=tree-row]")].map((row) => row.textContent)) === names,
     JSON.stringify(before),
   );
 
@@ -117,7 +121,7 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await page.reload();
   await openApp(page, server);
   for (const name of ["Store", "Purchases"]) await tree(page).getByRole("button", { name, exact: true }).waitFor();
-  await tree(page).getByRole("button", { name: "Actions for List orders copy", exact: true }).waitFor();
+  await tree(page).getByRole("button", { name: "Actions for List orders copy", exact: true }).first().waitFor();
   expect(
     (await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).count()) === 0,
     "deleted folder is back",

@@ -145,5 +145,10 @@ export async function currentHitInView(page) {
   const hit = await page.locator("mark[data-current]").boundingBox();
   const view = await page.getByTestId("line-view").boundingBox();
   if (!hit || !view) return false;
-  return hit.x >= view.x && hit.x + hit.width <= view.x + view.width && hit.y >= view.y && hit.y + hit.height <= view.y + view.height;
+  return (
+    hit.x >= view.x &&
+    hit.x + hit.width <= view.x + view.width &&
+    hit.y >= view.y &&
+    hit.y + hit.height <= view.y + view.height
+  );
 }

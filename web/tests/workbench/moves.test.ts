@@ -73,7 +73,11 @@ describe("planMove", () => {
   test("a request dropped before a sibling lands there with one new key", () => {
     const state = catalog();
     expect(order(state, "col_1", null)).toEqual(["req_1", "fld_a", "req_2"]);
-    const change = planMove(state, { kind: "request", id: "req_2" }, { collectionId: "col_1", folderId: null, beforeId: "req_1" });
+    const change = planMove(
+      state,
+      { kind: "request", id: "req_2" },
+      { collectionId: "col_1", folderId: null, beforeId: "req_1" },
+    );
     expect(change?.requests.map((r) => r.id)).toEqual(["req_2"]);
     expect(order(applied(state, change), "col_1", null)).toEqual(["req_2", "req_1", "fld_a"]);
   });
@@ -90,10 +94,22 @@ describe("planMove", () => {
 
   test("a folder takes its whole subtree to another collection, and cannot go into itself", () => {
     const state = catalog();
-    expect(planMove(state, { kind: "folder", id: "fld_a" }, { collectionId: "col_1", folderId: "fld_b", beforeId: null })).toBeNull();
-    expect(planMove(state, { kind: "folder", id: "fld_a" }, { collectionId: "col_1", folderId: "fld_a", beforeId: null })).toBeNull();
-    const moved = applied(state, planMove(state, { kind: "folder", id: "fld_a" }, { collectionId: "col_2", folderId: null, beforeId: "fld_x" }));
-    expect(moved.folders.filter((f) => f.collectionId === "col_2").map((f) => f.id).sort()).toEqual(["fld_a", "fld_b", "fld_x"]);
+    expect(
+      planMove(state, { kind: "folder", id: "fld_a" }, { collectionId: "col_1", folderId: "fld_b", beforeId: null }),
+    ).toBeNull();
+    expect(
+      planMove(state, { kind: "folder", id: "fld_a" }, { collectionId: "col_1", folderId: "fld_a", beforeId: null }),
+    ).toBeNull();
+    const moved = applied(
+      state,
+      planMove(state, { kind: "folder", id: "fld_a" }, { collectionId: "col_2", folderId: null, beforeId: "fld_x" }),
+    );
+    expect(
+      moved.folders
+        .filter((f) => f.collectionId === "col_2")
+        .map((f) => f.id)
+        .sort(),
+    ).toEqual(["fld_a", "fld_b", "fld_x"]);
     expect(moved.requests.find((r) => r.id === "req_in")).toMatchObject({ collectionId: "col_2", folderId: "fld_b" });
     expect(order(moved, "col_2", null)).toEqual(["fld_a", "fld_x"]);
   });
@@ -104,7 +120,11 @@ describe("planMove", () => {
       requests: ["r1", "r2", "r3"].map((id) => request(id, { sortKey: "n5" })),
       folders: [],
     });
-    const change = planMove(state, { kind: "request", id: "r3" }, { collectionId: "col_1", folderId: null, beforeId: "r2" });
+    const change = planMove(
+      state,
+      { kind: "request", id: "r3" },
+      { collectionId: "col_1", folderId: null, beforeId: "r2" },
+    );
     expect(order(applied(state, change), "col_1", null)).toEqual(["r1", "r3", "r2"]);
   });
 
@@ -114,7 +134,10 @@ describe("planMove", () => {
     if (!saved) throw new Error("fixture");
     const tab = makeTab("tab_1", { ...draftFromRequest(saved), url: "edited" }, { requestId: saved.id, dirty: true });
     const state = deepFreeze({ ...base, tabs: [tab] });
-    const moved = applied(state, planMove(state, { kind: "request", id: saved.id }, { collectionId: "col_2", folderId: null, beforeId: null }));
+    const moved = applied(
+      state,
+      planMove(state, { kind: "request", id: saved.id }, { collectionId: "col_2", folderId: null, beforeId: null }),
+    );
     expect(moved.tabs[0]?.draft).toMatchObject({ url: "edited", collectionId: "col_2", folderId: null });
     expect(moved.tabs[0]?.dirty).toBe(true);
   });

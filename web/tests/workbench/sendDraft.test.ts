@@ -70,7 +70,11 @@ describe("sendDraft", () => {
     const outcome = await run(async () => {
       throw new NativeError(code, "The server took too long.");
     });
-    expect(outcome).toEqual({ kind: "failed", error: { code: expected, message: "The server took too long." }, sent: true });
+    expect(outcome).toEqual({
+      kind: "failed",
+      error: { code: expected, message: "The server took too long." },
+      sent: true,
+    });
   });
 
   test("preparation failures are upstream and never reach the core", async () => {

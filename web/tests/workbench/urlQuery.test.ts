@@ -35,9 +35,18 @@ describe("the URL field and the params", () => {
   });
 
   test("disabled and empty rows stay in place; a typed pair keeps its row's description", () => {
-    const params = [row("a", "1", { description: "first" }), row("off", "x", { enabled: false }), row("b", "2"), row("", "")];
+    const params = [
+      row("a", "1", { description: "first" }),
+      row("off", "x", { enabled: false }),
+      row("b", "2"),
+      row("", ""),
+    ];
     const read = readTypedUrl("https://h/?a=9", params);
-    expect(read.params).toEqual([row("a", "9", { description: "first" }), row("off", "x", { enabled: false }), row("", "")]);
+    expect(read.params).toEqual([
+      row("a", "9", { description: "first" }),
+      row("off", "x", { enabled: false }),
+      row("", ""),
+    ]);
     expect(composeUrl(read.url, read.params)).toBe("https://h/?a=9");
   });
 

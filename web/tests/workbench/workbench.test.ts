@@ -330,7 +330,11 @@ describe("sending", () => {
     h.ops.cancel();
     await second;
     // The pane says so and offers Retry; nothing is kept in the history for it.
-    expect(h.state().tabs[0]).toMatchObject({ sending: false, cancelReady: false, error: { code: "cancelled", message: "Cancelled." } });
+    expect(h.state().tabs[0]).toMatchObject({
+      sending: false,
+      cancelReady: false,
+      error: { code: "cancelled", message: "Cancelled." },
+    });
     expect(h.state().history).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(400);
     expect(h.state().tabs[0]?.cancelReady).toBe(false);

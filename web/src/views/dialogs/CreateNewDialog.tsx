@@ -2,6 +2,7 @@
 // describes the highlighted one.
 import { FilePlus2, Folder, Layers, Library } from "lucide-react";
 import { type KeyboardEvent, useRef } from "react";
+import { focusEmptyUrlField } from "../editor/UrlField";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
 import { CREATE_CHOICES, type CreateChoice, stepChoice } from "./createChoices";
 
@@ -41,7 +42,10 @@ export function CreateNewDialog({ open, highlighted, onHighlight, onChoose, onOp
         }}
         onCloseAutoFocus={(event) => {
           // After a choice the focus goes where it leads (a new request's URL field), not back to "New".
-          if (chose.current) event.preventDefault();
+          if (chose.current) {
+            event.preventDefault();
+            focusEmptyUrlField();
+          }
           chose.current = false;
         }}
       >

@@ -95,7 +95,9 @@ export function PlacePicker({ rows, value, onChange, onNewCollection, onNewFolde
                 <Icon
                   className={cn(
                     "h-4 w-4 shrink-0",
-                    row.kind === "collection" ? "text-blue-600 dark:text-blue-400" : "text-amber-600 dark:text-amber-400",
+                    row.kind === "collection"
+                      ? "text-blue-600 dark:text-blue-400"
+                      : "text-amber-600 dark:text-amber-400",
                   )}
                   aria-hidden
                 />

@@ -34,7 +34,15 @@ export interface SaveRequestDialogProps extends PlaceDialogProps {
   onSave: (name: string, place: Place) => void;
 }
 
-export function SaveRequestDialogView({ open, name, rows, initialPlace, onSave, onOpenChange, ...making }: SaveRequestDialogProps) {
+export function SaveRequestDialogView({
+  open,
+  name,
+  rows,
+  initialPlace,
+  onSave,
+  onOpenChange,
+  ...making
+}: SaveRequestDialogProps) {
   const [place, setPlace] = useChosenPlace(open, rows, initialPlace);
   return (
     <NameDialog

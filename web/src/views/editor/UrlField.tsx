@@ -10,6 +10,16 @@ import { type MeasureText, positionAtX, textX } from "./urlMeasure";
 export const URL_FIELD_ID = "request-url";
 export const CURL_PASTE_LIMIT = 102400;
 
+/**
+ * Puts the cursor in the URL field of a new, empty draft. A dialog that made
+ * the draft calls it as it closes: the field's own autofocus happens while the
+ * dialog still holds the focus.
+ */
+export function focusEmptyUrlField(): void {
+  const field = document.getElementById(URL_FIELD_ID);
+  if (field instanceof HTMLInputElement && field.value === "") field.focus();
+}
+
 export interface UrlFieldProps {
   value: string;
   environment: VariableSource;

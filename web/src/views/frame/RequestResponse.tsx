@@ -29,37 +29,37 @@ export function RequestResponse({ wide }: { wide: boolean }) {
   }
   return (
     <div data-testid="request-response" data-layout={paneLayout} className="flex min-h-0 flex-1 flex-col">
-    <ConnectedRequestBar />
-    <ResizableGroup
-      // A new group when the panes turn, so each orientation starts from the stored share.
-      key={paneLayout}
-      groupRef={group}
-      orientation={stacked ? "vertical" : "horizontal"}
-      className="min-h-0 flex-1"
-      onLayoutChanged={(layout, meta) => {
-        const share = layout.request;
-        if (meta.isUserInteraction && share !== undefined)
-          writeText(storage, SPLIT_KEY, String(clampSplit(share / 100)));
-      }}
-    >
-      <ResizablePanel id="request" defaultSize={percent(initialSplit)} minSize="28%" maxSize="72%">
-        <ConnectedRequestEditor withBar={false} />
-      </ResizablePanel>
-      <ResizableHandle
-        across={stacked}
-        aria-label="Resize request and response"
-        disableDoubleClick
-        onDoubleClick={() => {
-          group.current?.setLayout({ request: DEFAULT_SPLIT * 100, response: (1 - DEFAULT_SPLIT) * 100 });
-          writeText(storage, SPLIT_KEY, String(DEFAULT_SPLIT));
+      <ConnectedRequestBar />
+      <ResizableGroup
+        // A new group when the panes turn, so each orientation starts from the stored share.
+        key={paneLayout}
+        groupRef={group}
+        orientation={stacked ? "vertical" : "horizontal"}
+        className="min-h-0 flex-1"
+        onLayoutChanged={(layout, meta) => {
+          const share = layout.request;
+          if (meta.isUserInteraction && share !== undefined)
+            writeText(storage, SPLIT_KEY, String(clampSplit(share / 100)));
         }}
-      />
-      <ResizablePanel id="response" minSize="28%">
-        <div className="flex h-full min-h-0 flex-col">
-          <ConnectedResponsePane />
-        </div>
-      </ResizablePanel>
-    </ResizableGroup>
+      >
+        <ResizablePanel id="request" defaultSize={percent(initialSplit)} minSize="28%" maxSize="72%">
+          <ConnectedRequestEditor withBar={false} />
+        </ResizablePanel>
+        <ResizableHandle
+          across={stacked}
+          aria-label="Resize request and response"
+          disableDoubleClick
+          onDoubleClick={() => {
+            group.current?.setLayout({ request: DEFAULT_SPLIT * 100, response: (1 - DEFAULT_SPLIT) * 100 });
+            writeText(storage, SPLIT_KEY, String(DEFAULT_SPLIT));
+          }}
+        />
+        <ResizablePanel id="response" minSize="28%">
+          <div className="flex h-full min-h-0 flex-col">
+            <ConnectedResponsePane />
+          </div>
+        </ResizablePanel>
+      </ResizableGroup>
     </div>
   );
 }

@@ -102,7 +102,13 @@ const PANE_LAYOUTS = [
   { id: "stacked", label: "Stacked" },
 ] as const;
 
-function DisplayRows({ settings, update }: { settings: DisplaySettings; update: (change: Partial<DisplaySettings>) => void }) {
+function DisplayRows({
+  settings,
+  update,
+}: {
+  settings: DisplaySettings;
+  update: (change: Partial<DisplaySettings>) => void;
+}) {
   return (
     <>
       <SettingsRow label="Body text size" hint="The response body and its line numbers.">

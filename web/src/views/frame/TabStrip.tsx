@@ -85,47 +85,51 @@ function TabButton({
   };
   return (
     <ContextMenu>
-    <ContextMenuTrigger asChild>
-    <div
-      ref={element}
-      data-testid="frame-tab"
-      data-active={active || undefined}
-      onAuxClick={onAuxClick}
-      className={cn(
-        "group flex h-8 max-w-[12rem] min-w-0 shrink-0 items-center rounded-md pr-1 text-sm",
-        active
-          ? "bg-white text-slate-900 shadow-sm ring-1 ring-slate-200 dark:bg-slate-800 dark:text-white dark:ring-slate-700"
-          : "text-slate-600 hover:bg-slate-200/60 dark:text-slate-400 dark:hover:bg-slate-800/60",
-      )}
-    >
-      <button
-        type="button"
-        aria-current={active ? "page" : undefined}
-        onMouseDown={(event) => {
-          if (event.button === 0) onFocus();
-        }}
-        onClick={onFocus}
-        onDoubleClick={onRename}
-        title={tab.name}
-        className="flex h-full min-w-0 flex-1 items-center gap-1 rounded-md pl-2 outline-none focus-visible:ring-2 focus-visible:ring-blue-500"
-      >
-        <MethodBadge method={tab.draft.method} />
-        <span className="min-w-0 flex-1 truncate text-left">{labelBesideMethod(tab.name, tab.draft.method)}</span>
-        {tab.dirty ? (
-          <span role="img" aria-label="Unsaved changes" className="h-1.5 w-1.5 shrink-0 rounded-full bg-amber-500" />
-        ) : null}
-      </button>
-      <button
-        type="button"
-        aria-label={`Close ${tab.name}`}
-        onClick={onClose}
-        className="ml-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded text-slate-400 outline-none hover:bg-slate-200 hover:text-slate-700 focus-visible:ring-2 focus-visible:ring-blue-500 dark:hover:bg-slate-700 dark:hover:text-slate-100"
-      >
-        <X className="h-3 w-3" aria-hidden />
-      </button>
-    </div>
-    </ContextMenuTrigger>
-    {menu}
+      <ContextMenuTrigger asChild>
+        <div
+          ref={element}
+          data-testid="frame-tab"
+          data-active={active || undefined}
+          onAuxClick={onAuxClick}
+          className={cn(
+            "group flex h-8 max-w-[12rem] min-w-0 shrink-0 items-center rounded-md pr-1 text-sm",
+            active
+              ? "bg-white text-slate-900 shadow-sm ring-1 ring-slate-200 dark:bg-slate-800 dark:text-white dark:ring-slate-700"
+              : "text-slate-600 hover:bg-slate-200/60 dark:text-slate-400 dark:hover:bg-slate-800/60",
+          )}
+        >
+          <button
+            type="button"
+            aria-current={active ? "page" : undefined}
+            onMouseDown={(event) => {
+              if (event.button === 0) onFocus();
+            }}
+            onClick={onFocus}
+            onDoubleClick={onRename}
+            title={tab.name}
+            className="flex h-full min-w-0 flex-1 items-center gap-1 rounded-md pl-2 outline-none focus-visible:ring-2 focus-visible:ring-blue-500"
+          >
+            <MethodBadge method={tab.draft.method} />
+            <span className="min-w-0 flex-1 truncate text-left">{labelBesideMethod(tab.name, tab.draft.method)}</span>
+            {tab.dirty ? (
+              <span
+                role="img"
+                aria-label="Unsaved changes"
+                className="h-1.5 w-1.5 shrink-0 rounded-full bg-amber-500"
+              />
+            ) : null}
+          </button>
+          <button
+            type="button"
+            aria-label={`Close ${tab.name}`}
+            onClick={onClose}
+            className="ml-0.5 flex h-5 w-5 shrink-0 items-center justify-center rounded text-slate-400 outline-none hover:bg-slate-200 hover:text-slate-700 focus-visible:ring-2 focus-visible:ring-blue-500 dark:hover:bg-slate-700 dark:hover:text-slate-100"
+          >
+            <X className="h-3 w-3" aria-hidden />
+          </button>
+        </div>
+      </ContextMenuTrigger>
+      {menu}
     </ContextMenu>
   );
 }

@@ -4,6 +4,7 @@
 // as a small one.
 import { type KeyboardEvent, useId, useMemo, useRef, useState } from "react";
 import type { Collection, SavedRequest } from "../../model/documents";
+import { focusEmptyUrlField } from "../editor/UrlField";
 import { RowList } from "../rows/RowList";
 import { useStore } from "../StoreProvider";
 import { type CommandId, runCommand } from "../frame/commands";
@@ -54,7 +55,10 @@ export function QuickOpenView(props: QuickOpenProps) {
       title="Search"
       description="Search collections and requests"
       onCloseAutoFocus={(event) => {
-        if (chose.current) event.preventDefault();
+        if (chose.current) {
+          event.preventDefault();
+          focusEmptyUrlField();
+        }
         chose.current = false;
       }}
     >

@@ -26,7 +26,12 @@ function nextSiblingId(catalog: Catalog, row: TreeRow): string | null {
 }
 
 /** The move a drop makes, or null where the dragged item cannot go. */
-export function dropTarget(catalog: Catalog, dragged: ItemRef, over: TreeRow, position: DropPosition): MoveTarget | null {
+export function dropTarget(
+  catalog: Catalog,
+  dragged: ItemRef,
+  over: TreeRow,
+  position: DropPosition,
+): MoveTarget | null {
   if (dragged.id === over.id) return null;
   if (dragged.kind === "collection") {
     if (over.kind !== "collection") return null;
@@ -36,7 +41,8 @@ export function dropTarget(catalog: Catalog, dragged: ItemRef, over: TreeRow, po
     return { collectionId: over.id, folderId: null, beforeId: next?.id ?? null };
   }
   if (over.kind === "collection") return { collectionId: over.id, folderId: null, beforeId: null };
-  if (over.kind === "folder" && position === "inside") return { collectionId: over.collectionId, folderId: over.id, beforeId: null };
+  if (over.kind === "folder" && position === "inside")
+    return { collectionId: over.collectionId, folderId: over.id, beforeId: null };
   const beforeId = position === "before" ? over.id : nextSiblingId(catalog, over);
   return { collectionId: over.collectionId, folderId: over.parentId, beforeId };
 }

@@ -34,7 +34,6 @@ function levelKey(collectionId: string, folderId: string | null): string {
   return `${collectionId}\u0000${folderId ?? ""}`;
 }
 
-
 function pushTo(levels: Map<string, TreeItem[]>, key: string, item: TreeItem): void {
   const level = levels.get(key);
   if (level) level.push(item);
@@ -88,7 +87,15 @@ export function treeRows(index: TreeIndex, collapsed: readonly string[]): TreeRo
       if (walked.has(folder.id)) continue;
       walked.add(folder.id);
       const expanded = !closed.has(folder.id);
-      rows.push({ kind: "folder", id: folder.id, name: folder.name, depth, collectionId, parentId: folderId, expanded });
+      rows.push({
+        kind: "folder",
+        id: folder.id,
+        name: folder.name,
+        depth,
+        collectionId,
+        parentId: folderId,
+        expanded,
+      });
       if (expanded) walk(collectionId, folder.id, depth + 1);
     }
   };

@@ -97,7 +97,11 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
 
   const rows: RowGeometry = { count: layout.rowCount, rowHeight: LINE_HEIGHT, viewHeight: view.height };
   const textWidth = Math.max(0, (view.width || UNMEASURED_WIDTH) - gutter);
-  const cols: RowGeometry = { count: layout.columns > 0 ? 0 : longest + 1, rowHeight: view.charWidth, viewHeight: textWidth };
+  const cols: RowGeometry = {
+    count: layout.columns > 0 ? 0 : longest + 1,
+    rowHeight: view.charWidth,
+    viewHeight: textWidth,
+  };
   const geometry = useRef({ rows, cols, layout });
   geometry.current = { rows, cols, layout };
 
@@ -128,7 +132,10 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
     const text = lined.text.slice(start + piece.from, start + Math.max(piece.from, piece.to));
     const highlights = query === "" ? [] : highlightsOf(lined, piece.line, piece.from, piece.to, query);
     const currentHere =
-      current && current.line === piece.line && current.column >= piece.from && current.column < Math.max(piece.to, piece.from + 1)
+      current &&
+      current.line === piece.line &&
+      current.column >= piece.from &&
+      current.column < Math.max(piece.to, piece.from + 1)
         ? current.column - piece.from
         : null;
     drawnRows.push(

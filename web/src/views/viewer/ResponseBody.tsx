@@ -170,7 +170,9 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
             aria-label="Wrap lines"
             aria-pressed={searchable && wrap}
             disabled={!searchable}
-            onClick={() => setWrapOverride((before) => ({ ...before, [texts.view === "raw" ? "raw" : "pretty"]: !wrap }))}
+            onClick={() =>
+              setWrapOverride((before) => ({ ...before, [texts.view === "raw" ? "raw" : "pretty"]: !wrap }))
+            }
           >
             <WrapText className="size-4" aria-hidden="true" />
           </Button>

@@ -33,7 +33,9 @@ export function TimingPanel({ summary }: { summary: Summary }) {
 export function ResponseSummary({ tab }: { tab: Tab | null }) {
   if (tab?.sending && !tab.response) return <span data-testid="response-summary">Sending…</span>;
   if (tab?.error)
-    return <span data-testid="response-summary">{tab.error.code === "cancelled" ? "Cancelled" : "Request failed"}</span>;
+    return (
+      <span data-testid="response-summary">{tab.error.code === "cancelled" ? "Cancelled" : "Request failed"}</span>
+    );
   const summary = tab ? summaryOf(tab) : null;
   if (!summary) return <span data-testid="response-summary">No response yet</span>;
   const time = formatTime(summary.timeMs);

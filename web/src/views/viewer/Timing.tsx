@@ -61,7 +61,10 @@ export function Timing({ durationMs, phases, redirects = [], compact = false }: 
           </tr>
           {bars.map((bar, index) => (
             <tr key={`${bar.name}-${index}`} data-slot="timing-phase">
-              <th scope="row" className="py-0.5 pr-3 text-left font-normal whitespace-nowrap text-slate-500 dark:text-slate-400">
+              <th
+                scope="row"
+                className="py-0.5 pr-3 text-left font-normal whitespace-nowrap text-slate-500 dark:text-slate-400"
+              >
                 {bar.name}
               </th>
               <td className="w-full py-0.5">
