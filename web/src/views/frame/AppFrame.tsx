@@ -18,6 +18,8 @@ import { useFrameServices } from "./services";
 import type { SettingsSection } from "./settingsSections";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { useGlobalKeys } from "./useGlobalKeys";
+import { useNoBrowserMenu } from "./useNoBrowserMenu";
+import { usePinnedPage } from "./usePinnedPage";
 import { WideLayout } from "./WideLayout";
 import { windowTitle } from "./windowTitle";
 
@@ -63,6 +65,8 @@ export function AppFrame() {
   }, [showApplication, activeName]);
 
   useGlobalKeys(store, showApplication);
+  useNoBrowserMenu();
+  usePinnedPage();
 
   const actions = useMemo<AuthActions>(
     () => ({

@@ -10,7 +10,9 @@ import { GUEST_WORKSPACE_ID } from "../../model/documents";
 import { useStore } from "../StoreProvider";
 import { activeTabOf, type WorkbenchState } from "../../workbench/state";
 import type { CreateChoice } from "../dialogs/createChoices";
+import { FileInput, Plus } from "lucide-react";
 import { Button } from "../../ui/button";
+import { Tooltip } from "../../ui/tooltip";
 import { toast } from "../../ui/toast";
 import { CollectionsTree } from "./CollectionsTree";
 import { EnvironmentsList } from "./EnvironmentsList";
@@ -124,21 +126,29 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
       )}
       <header className="flex h-10 shrink-0 items-center gap-1 px-2">
         {wide ? <PanelToggle open={state.panelOpen} onToggle={operations.setPanel} /> : null}
-        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{modeTitle(state.mode)}</h2>
+        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold" title={modeTitle(state.mode)}>
+          {modeTitle(state.mode)}
+        </h2>
         {state.mode === "collections" || state.mode === "environments" ? (
           <>
-            <Button size="sm" variant="ghost" onClick={openNew}>
-              New
-            </Button>
-            <Button
-              size="sm"
-              variant="ghost"
-              onClick={() =>
-                state.mode === "environments" ? setDialog({ kind: "import-environment" }) : operations.setImport(true)
-              }
-            >
-              Import
-            </Button>
+            {/* Icons, so the panel's title is never cut short beside them. */}
+            <Tooltip content="New">
+              <Button size="icon" variant="ghost" aria-label="New" onClick={openNew}>
+                <Plus className="h-4 w-4" aria-hidden />
+              </Button>
+            </Tooltip>
+            <Tooltip content="Import">
+              <Button
+                size="icon"
+                variant="ghost"
+                aria-label="Import"
+                onClick={() =>
+                  state.mode === "environments" ? setDialog({ kind: "import-environment" }) : operations.setImport(true)
+                }
+              >
+                <FileInput className="h-4 w-4" aria-hidden />
+              </Button>
+            </Tooltip>
           </>
         ) : null}
         {state.mode === "history" && history.length > 0 ? (
