@@ -223,7 +223,7 @@ function keys(window, ...combos) {
 }
 
 test(
-  "journey: Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back",
+  "journey: Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back; 150 % keeps the wide layout; a right click shows our menu",
   async ({ session }) => {
     await waitForWorkbench(session);
     const window = zembraWindow();
@@ -242,6 +242,40 @@ test(
     await zoomed(1);
     keys(window, "ctrl+equal");
     await zoomed(1.1);
+    keys(window, "ctrl+0");
+    await zoomed(1);
+
+    // At 150 % the desktop-sized window keeps its wide layout: 906 CSS pixels, but 1,360 at 100 %.
+    keys(window, "ctrl+plus", "ctrl+plus", "ctrl+plus");
+    await zoomed(1.5);
+    await until(
+      session,
+      `return document.documentElement.getAttribute("data-zembra-zoom") === "1.5"
+         && document.querySelector("[data-testid=frame-sidebar]") !== null
+         && document.querySelector("[data-testid=request-bar]") !== null;`,
+      [],
+      5_000,
+      "the wide layout at 150 %",
+    );
+    assert.ok((await width()) < 1024, "narrower than the wide layout's 1,024 CSS pixels");
+
+    // A right click on a tree row opens our own menu, not WebKit's.
+    const row = await get(session, "[data-slot=tree-row]", null, { text: "List users" });
+    // Pressed with the X pointer, as a mouse would: the view's own menu handling sees it.
+    const [x, y] = await session.execute(
+      `const box = arguments[0].getBoundingClientRect();
+       const zoom = Number(document.documentElement.getAttribute("data-zembra-zoom"));
+       // The view fills the window below its menu bar; CSS pixels are drawn \`zoom\` times larger.
+       const top = window.outerHeight - window.innerHeight * zoom;
+       return [Math.round((box.left + box.width / 2) * zoom), Math.round(top + (box.top + box.height / 2) * zoom)];`,
+      [row],
+    );
+    execFileSync("xdotool", ["mousemove", "--window", window, String(x), String(y), "click", "3"]);
+    const menu = await get(session, "[data-slot=context-menu-content]");
+    await get(session, "[role=menuitem]", "Rename", { within: menu });
+    await get(session, "[role=menuitem]", "Move to…", { within: menu });
+    keys(window, "Escape");
+    await gone(session, "[data-slot=context-menu-content]");
     keys(window, "ctrl+0");
     await zoomed(1);
   },
