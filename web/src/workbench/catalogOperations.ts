@@ -165,9 +165,6 @@ export function createCatalogOperations({ store, now, uuid, readers, notify }: O
       });
       return result;
     },
-    saveEnvironment() {
-      // Environment edits are in the state already and the save queue writes them.
-    },
     setWorkspace(_workspaceId: string) {
       // The local workspace is the selector's only entry: there is nothing else to choose.
     },

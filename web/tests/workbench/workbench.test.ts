@@ -633,7 +633,6 @@ describe("catalog operations", () => {
     h.ops.deleteEnvironment("nope");
     h.ops.duplicateRequest("nope");
     h.ops.setWorkspace("other");
-    h.ops.saveEnvironment();
     expect(h.state()).toBe(before);
   });
 
