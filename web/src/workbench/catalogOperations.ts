@@ -149,6 +149,13 @@ export function createCatalogOperations({ store, now, uuid, readers, notify }: O
       if (getState().workspaceId === "") throw noWorkspaceError();
       const file = readers.readEnvironmentFile(text);
       addEnvironment(file.name, file.variables);
+      const count = file.variables.length;
+      notify({
+        kind: "success",
+        title: `Imported ${file.name}`,
+        description:
+          count === 1 ? "1 variable, now the current environment." : `${count} variables, now the current environment.`,
+      });
     },
     /** Applies a real (not trial) import and gives its result; a refusal reaches the caller. */
     async importCatalog(text: string, options: ImportOptions = {}): Promise<ImportResult> {

@@ -132,6 +132,7 @@ function ImportDone({ result, onDone }: { result: ImportResult; onDone: () => vo
   return (
     <div className="flex flex-col gap-2 text-sm">
       <p className="font-medium">{`Imported ${result.imported} of ${result.total}.`}</p>
+      <p data-testid="import-created">{countsLine(result.counts)}</p>
       {result.failures.length > 0 ? <FailureList failures={result.failures} /> : <p>Every item was imported.</p>}
       <DialogFooter>
         <Button variant="primary" onClick={onDone}>

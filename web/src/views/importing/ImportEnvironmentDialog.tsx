@@ -34,7 +34,10 @@ function previewOf(text: string): Preview {
 function EnvironmentPreview({ preview }: { preview: Extract<Preview, { ok: true }> }) {
   const secrets = preview.variables.filter((variable) => variable.secret).length;
   return (
-    <div data-testid="import-preview" className="flex flex-col gap-1 rounded-md bg-slate-50 p-3 text-sm dark:bg-slate-900">
+    <div
+      data-testid="import-preview"
+      className="flex flex-col gap-1 rounded-md bg-slate-50 p-3 text-sm dark:bg-slate-900"
+    >
       <p className="font-medium">{preview.name}</p>
       <p>
         {preview.variables.length === 1 ? "1 variable" : `${preview.variables.length} variables`}

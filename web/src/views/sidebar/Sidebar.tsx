@@ -3,7 +3,7 @@
 // the workbench operations; only which dialog is open is kept here.
 import { type ReactNode, useMemo, useState } from "react";
 import type { ExportFormat } from "../../interchange/export/saveExport";
-import { exportCollection } from "../../interchange/export/saveExport";
+import { exportCollection, exportNotice } from "../../interchange/export/saveExport";
 import { callNative } from "../../native";
 import { saveFileThrough } from "../../native/saveFile";
 import { GUEST_WORKSPACE_ID } from "../../model/documents";
@@ -238,6 +238,10 @@ export function Sidebar({ account, settings }: { account?: ReactNode; settings?:
     void exportCollection(store.state, collectionId, format, {
       saveFile: saveFileThrough(callNative),
       showError: (message) => toast.error(message),
+    }).then((outcome) => {
+      if (outcome.kind !== "saved" || !outcome.saved) return;
+      const { title, description } = exportNotice(outcome);
+      toast.success(title, description ? { description } : {});
     });
   };
   return (

@@ -1,6 +1,7 @@
 // The right-hand pane: what came back for the active tab's last send.
 import { memo, type ReactNode } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
+import { UNKNOWN_VARIABLE_CODE } from "../../workbench/variables";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
 import type { FormatClient } from "./formatClient";
@@ -12,6 +13,8 @@ export interface ResponsePaneProps {
   client: FormatClient;
   onRetry: () => void;
   onDownload: (response: TabResponse) => void;
+  /** For a reference no variable answers: where the variable would be added. */
+  onOpenEnvironment: () => void;
 }
 
 function Centred({ children }: { children: ReactNode }) {
@@ -22,7 +25,7 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
-function Pane({ tab, client, onRetry, onDownload }: ResponsePaneProps) {
+function Pane({ tab, client, onRetry, onDownload, onOpenEnvironment }: ResponsePaneProps) {
   if (!tab) return <Centred>Response</Centred>;
   if (tab.error) {
     return (
@@ -30,13 +33,20 @@ function Pane({ tab, client, onRetry, onDownload }: ResponsePaneProps) {
         <p data-testid="response-error" className="max-w-md text-slate-700 dark:text-slate-200">
           {tab.error.message}
         </p>
-        <Button
-          onClick={() => {
-            if (!tab.sending) onRetry();
-          }}
-        >
-          Retry
-        </Button>
+        <div className="flex gap-2">
+          {tab.error.code === UNKNOWN_VARIABLE_CODE ? (
+            <Button variant="primary" onClick={onOpenEnvironment}>
+              Open environment
+            </Button>
+          ) : null}
+          <Button
+            onClick={() => {
+              if (!tab.sending) onRetry();
+            }}
+          >
+            Retry
+          </Button>
+        </div>
       </Centred>
     );
   }
@@ -81,6 +91,7 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
     sameTab &&
     before.client === after.client &&
     before.onRetry === after.onRetry &&
+    before.onOpenEnvironment === after.onOpenEnvironment &&
     before.onDownload === after.onDownload
   );
 }

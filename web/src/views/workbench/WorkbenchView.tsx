@@ -1,6 +1,6 @@
 // The request editor and the response viewer of the active tab, side by side,
 // connected to the workbench store.
-import { useMemo } from "react";
+import { useCallback, useMemo } from "react";
 import { useStore } from "../StoreProvider";
 import { RequestBar, type RequestEditorActions } from "../editor/RequestBar";
 import { RequestEditor } from "../editor/RequestEditor";
@@ -48,12 +48,15 @@ export function ConnectedRequestBar() {
 
 export function ConnectedResponsePane() {
   const store = useStore();
+  const { setMode } = store;
+  const openEnvironment = useCallback(() => setMode("environments"), [setMode]);
   return (
     <ResponsePane
       tab={store.activeTab}
       client={formatClient()}
       onRetry={store.send}
       onDownload={downloadResponseBody}
+      onOpenEnvironment={openEnvironment}
     />
   );
 }

@@ -46,8 +46,16 @@ function tab(overrides: Partial<Tab> = {}): Tab {
   return makeTab("tab_1", blankDraft("col_1", 1), overrides);
 }
 
-async function renderPane(shown: Tab | null, onRetry = vi.fn()) {
-  render(<ResponsePane tab={shown} client={inThreadClient()} onRetry={onRetry} onDownload={vi.fn()} />);
+async function renderPane(shown: Tab | null, onRetry = vi.fn(), onOpenEnvironment = vi.fn()) {
+  render(
+    <ResponsePane
+      tab={shown}
+      client={inThreadClient()}
+      onRetry={onRetry}
+      onDownload={vi.fn()}
+      onOpenEnvironment={onOpenEnvironment}
+    />,
+  );
   await act(async () => undefined);
   return onRetry;
 }
@@ -79,6 +87,18 @@ describe("what the pane shows", () => {
     expect(screen.getByText("Could not connect to 127.0.0.1:9.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     expect(onRetry).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("button", { name: "Open environment" })).toBeNull();
+  });
+
+  test("an unknown variable offers to open the environment", async () => {
+    const onOpen = vi.fn();
+    await renderPane(
+      tab({ error: { message: "Unknown variable '{{x}}'.", code: "unknown_variable" } }),
+      vi.fn(),
+      onOpen,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Open environment" }));
+    expect(onOpen).toHaveBeenCalledTimes(1);
   });
 
   test("a small JSON body opens pretty-printed; Raw shows it as received", async () => {
@@ -181,8 +201,9 @@ describe("replies of the format worker", () => {
     };
     const first = tab({ response: response({ body: '{"first":1}' }) });
     const second = { ...first, response: response({ body: '{"second":2}' }) };
-    const view = render(<ResponsePane tab={first} client={client} onRetry={vi.fn()} onDownload={vi.fn()} />);
-    view.rerender(<ResponsePane tab={second} client={client} onRetry={vi.fn()} onDownload={vi.fn()} />);
+    const handlers = { onRetry: vi.fn(), onDownload: vi.fn(), onOpenEnvironment: vi.fn() };
+    const view = render(<ResponsePane tab={first} client={client} {...handlers} />);
+    view.rerender(<ResponsePane tab={second} client={client} {...handlers} />);
     await act(async () => release(0));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
     await act(async () => release(1));
