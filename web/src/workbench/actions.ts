@@ -32,6 +32,8 @@ export type Action =
   | { type: "panel"; open: boolean }
   | { type: "mobile"; pane: MobilePane }
   | { type: "toggle-collapsed"; id: string }
+  /** Shows a collection or folder in the tree: the ids to unfold, and the one to pick out. */
+  | { type: "tree-reveal"; id: string; unfold: readonly string[] }
   | { type: "open-tab"; tab: Tab }
   | { type: "restore-tabs"; tabs: Tab[]; activeTabId: string | null; environmentId: string }
   | { type: "focus-tab"; tabId: string }

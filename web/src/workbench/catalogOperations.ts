@@ -2,7 +2,7 @@
 // or a missing target makes them do nothing; only the readers can refuse.
 import { noWorkspaceError } from "../model/apiError";
 import { copyCollection, copyFolder, copyRequest, type CatalogCopy } from "./copies";
-import type { Variable } from "../model/documents";
+import type { CollectionFolder, Variable } from "../model/documents";
 import { provisionalId } from "../model/ids";
 import type { ImportOptions, ImportResult } from "../model/importResult";
 import { collectionById, environmentById, type OperationDeps } from "./operationDeps";
@@ -120,6 +120,20 @@ export function createCatalogOperations({ store, now, uuid, readers, notify }: O
         title: place === "" ? `Moved ${name}` : `Moved ${name} to ${place}`,
         action: { label: "Undo", run: () => dispatch({ type: "catalog-replace", ...before }) },
       });
+    },
+    /** Unfolds the folder's collection and the folders above it, and picks the folder out in the tree. */
+    revealFolder(id: string) {
+      const { folders } = getState();
+      const first = folders.find((f) => f.id === id);
+      if (!first) return;
+      const unfold = [first.collectionId];
+      // A damaged catalog may hold a parent cycle: each folder is walked once.
+      for (let folder: CollectionFolder | undefined = first; folder && !unfold.includes(folder.id); ) {
+        unfold.push(folder.id);
+        const parentId: string | null = folder.parentId;
+        folder = parentId === null ? undefined : folders.find((f) => f.id === parentId);
+      }
+      dispatch({ type: "tree-reveal", id, unfold });
     },
     deleteRequest(id: string) {
       if (getState().requests.some((r) => r.id === id)) dispatch({ type: "request-remove", id });

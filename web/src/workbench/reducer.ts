@@ -108,6 +108,17 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
           ? state.collapsed.filter((id) => id !== action.id)
           : [...state.collapsed, action.id],
       };
+    case "tree-reveal": {
+      const unfold = new Set(action.unfold);
+      return {
+        ...state,
+        mode: "collections",
+        panelOpen: true,
+        mobilePane: "collections",
+        collapsed: state.collapsed.filter((id) => !unfold.has(id)),
+        selectedTreeId: action.id,
+      };
+    }
     case "open-tab": {
       const mode = state.mode === "environments" || state.mode === "settings" ? "collections" : state.mode;
       const { tab } = action;

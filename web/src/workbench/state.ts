@@ -86,6 +86,8 @@ export interface WorkbenchState {
   panelOpen: boolean;
   mobilePane: MobilePane;
   collapsed: string[];
+  /** The collection or folder picked out in the tree (from quick open); not stored. */
+  selectedTreeId: string | null;
   tabs: Tab[];
   /** Newest first. */
   closedTabs: Tab[];
@@ -124,6 +126,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     panelOpen,
     mobilePane: "request",
     collapsed: [],
+    selectedTreeId: null,
     tabs: [],
     closedTabs: [],
     activeTabId: null,

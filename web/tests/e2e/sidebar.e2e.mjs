@@ -126,6 +126,18 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
     (await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).count()) === 0,
     "deleted folder is back",
   );
+
+  // Quick open finds the folder by name, shows where it is, and opening it unfolds and selects it in the tree.
+  await tree(page).getByRole("button", { name: "Store", exact: true }).click();
+  await tree(page).getByRole("button", { name: "Purchases", exact: true }).waitFor({ state: "detached" });
+  await page.keyboard.press("Control+k");
+  await page.getByPlaceholder("Search collections and requests").fill("purchases");
+  await page.getByRole("option", { name: "Purchases Store" }).waitFor();
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.activeElement?.closest("[data-row-id]")?.textContent === "Purchases");
+  await page.keyboard.press("F2");
+  await page.getByRole("dialog", { name: "Rename folder" }).waitFor();
+  await page.keyboard.press("Escape");
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
 });
 

@@ -2,7 +2,7 @@
 // rows open or fold on a press, rename on a double click or F2, move by drag
 // and drop, and offer their actions on "…" and on a right click.
 import { ChevronRight, Folder, FolderOpen, Library, MoreHorizontal } from "lucide-react";
-import { type DragEvent, memo, type PointerEvent, useRef, useState } from "react";
+import { type DragEvent, memo, type PointerEvent, useEffect, useRef, useState } from "react";
 import type { ItemRef } from "../../workbench/moves";
 import { labelBesideMethod } from "../../workbench/titles";
 import { Button } from "../../ui/button";
@@ -21,6 +21,8 @@ export const EXPAND_ON_HOVER_MS = 600;
 export interface CollectionsTreeProps {
   rows: readonly TreeRow[];
   activeRequestId: string | undefined;
+  /** A collection or folder picked out from quick open: shown, marked and focused. */
+  selectedId?: string | null;
   rowHeight: number;
   /** On wide windows the actions button shows only on pointing or focus. */
   wide: boolean;
@@ -40,6 +42,7 @@ interface DropMark {
 export function CollectionsTree({
   rows,
   activeRequestId,
+  selectedId = null,
   rowHeight,
   wide,
   onToggle,
@@ -48,6 +51,16 @@ export function CollectionsTree({
   canDrop,
   onDrop,
 }: CollectionsTreeProps) {
+  const selectedRow = selectedId === null ? -1 : rows.findIndex((row) => row.id === selectedId);
+  const list = useRef<HTMLDivElement>(null);
+  // Once it is drawn, the picked-out row takes the focus, so F2 renames it and the arrows go on from it.
+  useEffect(() => {
+    if (selectedRow < 0) return;
+    const frame = requestAnimationFrame(() => {
+      list.current?.querySelector<HTMLButtonElement>(`[data-row-id="${CSS.escape(selectedId ?? "")}"] button`)?.focus();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [selectedId, selectedRow]);
   const dragged = useRef<ItemRef | null>(null);
   const expandTimer = useRef<{ rowId: string; timer: ReturnType<typeof setTimeout> } | null>(null);
   const [mark, setMark] = useState<DropMark | null>(null);
@@ -120,10 +133,11 @@ export function CollectionsTree({
           setMenuRow(row);
         }}
       >
-        <div className="h-full">
+        <div ref={list} className="h-full">
           <RowList
             count={rows.length}
             rowHeight={rowHeight}
+            reveal={selectedRow < 0 ? null : selectedRow}
             label="Collections"
             testId="collections-tree"
             className="h-full"
@@ -133,7 +147,7 @@ export function CollectionsTree({
               return (
                 <TreeRowView
                   row={row}
-                  active={row.kind === "request" && row.id === activeRequestId}
+                  active={row.kind === "request" ? row.id === activeRequestId : row.id === selectedId}
                   wide={wide}
                   mark={mark?.rowId === row.id ? mark.position : null}
                   onToggle={onToggle}

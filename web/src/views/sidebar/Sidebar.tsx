@@ -166,6 +166,7 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
           <CollectionsTree
             rows={rows}
             activeRequestId={activeTab?.requestId}
+            selectedId={state.selectedTreeId}
             rowHeight={rowHeight}
             wide={wide}
             onToggle={operations.toggleCollapsed}
