@@ -1,11 +1,14 @@
 // Pretty and Raw bodies: one row per line (or per wrapped piece of a line),
 // with line numbers. Only the rows near the view are drawn and, when lines do
 // not wrap, only the columns near it, so a 50 MB one-line body scrolls both
-// ways as cheaply as a short one.
+// ways as cheaply as a short one. JSON, XML and HTML are coloured row by row,
+// and blocks that span lines fold from the gutter.
+import { ChevronDown, ChevronRight } from "lucide-react";
 import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { type RowGeometry, rowWindow, scrollTopToCentre, UNMEASURED_HEIGHT } from "../rows/rowWindow";
+import { type ColourSpan, type Colourer, TOKEN_CLASS } from "./colour";
 import type { LinedText } from "./lined";
-import { layoutLines, lineLength, longestLine, rowOf, rowPiece } from "./lineLayout";
+import { isHidden, layoutLines, lineLength, longestLine, rowOf, rowPiece } from "./lineLayout";
 import { pieceHighlights } from "./search";
 
 export const LINE_HEIGHT = 20;
@@ -30,22 +33,49 @@ export interface LineViewProps {
   current: { line: number; column: number } | null;
   reveal: HitRequest | null;
   label: string;
+  /** Colours the text; null draws it plain. */
+  colourer?: Colourer | null;
+}
+
+/** The text from `from` to `to` (relative to the piece), in the colours of the spans that cover it. */
+function coloured(text: string, from: number, to: number, spans: ColourSpan[], base: number) {
+  if (spans.length === 0) return text.slice(from, to);
+  const parts = [];
+  let at = from;
+  for (const span of spans) {
+    const start = Math.max(from, span.start - base);
+    const end = Math.min(to, span.end - base);
+    if (end <= start) continue;
+    if (start > at) parts.push(text.slice(at, start));
+    parts.push(
+      <span key={start} className={TOKEN_CLASS[span.kind]}>
+        {text.slice(start, end)}
+      </span>,
+    );
+    at = end;
+  }
+  if (at < to) parts.push(text.slice(at, to));
+  return parts;
 }
 
 function Highlighted({
   text,
   highlights,
   current,
+  spans,
+  base,
 }: {
   text: string;
   highlights: Array<{ start: number; end: number }>;
   current: number | null;
+  spans: ColourSpan[];
+  base: number;
 }) {
-  if (highlights.length === 0) return <>{text}</>;
+  if (highlights.length === 0) return <>{coloured(text, 0, text.length, spans, base)}</>;
   const parts = [];
   let last = 0;
   for (const span of highlights) {
-    if (span.start > last) parts.push(text.slice(last, span.start));
+    if (span.start > last) parts.push(<span key={`c${last}`}>{coloured(text, last, span.start, spans, base)}</span>);
     const isCurrent = span.start === current;
     parts.push(
       <mark
@@ -62,21 +92,38 @@ function Highlighted({
     );
     last = span.end;
   }
-  if (last < text.length) parts.push(text.slice(last));
+  if (last < text.length) parts.push(<span key={`c${last}`}>{coloured(text, last, text.length, spans, base)}</span>);
   return <>{parts}</>;
 }
 
-export const LineView = memo(function LineView({ lined, wrap, query, current, reveal, label }: LineViewProps) {
+export const LineView = memo(function LineView({
+  lined,
+  wrap,
+  query,
+  current,
+  reveal,
+  label,
+  colourer = null,
+}: LineViewProps) {
   const scroller = useRef<HTMLElement>(null);
   const [view, setView] = useState({ width: 0, height: UNMEASURED_HEIGHT, charWidth: DEFAULT_CHAR_WIDTH });
   const [scroll, setScroll] = useState({ top: 0, left: 0 });
+  const [folded, setFolded] = useState<ReadonlySet<number>>(() => new Set());
 
   const count = lined.offsets.length;
-  const gutterChars = String(count).length + 2;
+  const folds = lined.folds;
+  const gutterChars = String(count).length + (folds ? 4 : 2);
   const gutter = gutterChars * view.charWidth;
   const longest = useMemo(() => longestLine(lined), [lined]);
   const columns = wrap && view.width > 0 ? Math.max(8, Math.floor((view.width - gutter - 8) / view.charWidth)) : 0;
-  const layout = useMemo(() => layoutLines(lined, columns, longest), [lined, columns, longest]);
+  const layout = useMemo(() => layoutLines(lined, columns, longest, folded), [lined, columns, longest, folded]);
+  const toggleFold = useCallback((line: number) => {
+    setFolded((before) => {
+      const after = new Set(before);
+      if (!after.delete(line)) after.add(line);
+      return after;
+    });
+  }, []);
 
   useLayoutEffect(() => {
     const element = scroller.current;
@@ -105,15 +152,22 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
   const geometry = useRef({ rows, cols, layout });
   geometry.current = { rows, cols, layout };
 
-  // A hit is scrolled to the middle of the view, sideways too when lines do not wrap.
+  // A hit is scrolled to the middle of the view, sideways too when lines do not
+  // wrap; a hit inside a folded block first opens the folds around it.
+  const revealed = useRef<number | null>(null);
   useLayoutEffect(() => {
     const element = scroller.current;
-    if (!element || !reveal) return;
+    if (!element || !reveal || revealed.current === reveal.token) return;
     const { rows: r, cols: c, layout: l } = geometry.current;
+    if (isHidden(l, reveal.line)) {
+      setFolded((before) => new Set([...before].filter((line) => !(line < reveal.line && reveal.line < (folds?.[line] ?? 0)))));
+      return;
+    }
+    revealed.current = reveal.token;
     element.scrollTop = scrollTopToCentre(rowOf(l, reveal.line, reveal.column), r);
     element.scrollLeft = l.columns > 0 ? 0 : scrollTopToCentre(reveal.column, c);
     setScroll({ top: element.scrollTop, left: element.scrollLeft });
-  }, [reveal]);
+  }, [reveal, layout, folds]);
 
   const onScroll = useCallback(() => {
     const element = scroller.current;
@@ -125,11 +179,15 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
   const contentWidth = across ? gutter + across.scrollHeight + 8 : undefined;
   const drawnRows = [];
   for (let row = drawn.start; row < drawn.end; row += 1) {
+    const whole = rowPiece(lined, layout, row, Number.POSITIVE_INFINITY);
     const piece = across
-      ? { line: row, from: across.start, to: Math.min(across.end, lineLength(lined, row)), first: true }
-      : rowPiece(lined, layout, row, Number.POSITIVE_INFINITY);
+      ? { ...whole, from: across.start, to: Math.min(across.end, lineLength(lined, whole.line)) }
+      : whole;
     const start = lined.offsets[piece.line] ?? 0;
     const text = lined.text.slice(start + piece.from, start + Math.max(piece.from, piece.to));
+    const spans = colourer ? colourer.spans(start + piece.from, start + piece.to) : [];
+    const foldable = piece.first && (folds?.[piece.line] ?? 0) > 0;
+    const isFolded = foldable && folded.has(piece.line);
     const highlights = query === "" ? [] : highlightsOf(lined, piece.line, piece.from, piece.to, query);
     const currentHere =
       current &&
@@ -154,15 +212,32 @@ export const LineView = memo(function LineView({ lined, wrap, query, current, re
       >
         <span
           className="sticky left-0 z-10 shrink-0 bg-white pr-3 text-right text-slate-400 select-none dark:bg-slate-950 dark:text-slate-600"
-          style={{ width: gutter }}
+          style={{ width: gutter, paddingRight: folds ? "1.25rem" : undefined }}
         >
           {piece.first ? piece.line + 1 : ""}
+          {foldable && (
+            <button
+              type="button"
+              data-slot="fold-toggle"
+              aria-label={isFolded ? `Unfold line ${piece.line + 1}` : `Fold line ${piece.line + 1}`}
+              aria-expanded={!isFolded}
+              className="absolute top-0.5 right-0.5 rounded text-slate-400 hover:text-slate-700 dark:hover:text-slate-200"
+              onClick={() => toggleFold(piece.line)}
+            >
+              {isFolded ? <ChevronRight className="size-3.5" /> : <ChevronDown className="size-3.5" />}
+            </button>
+          )}
         </span>
         <span
           className="min-w-0 text-slate-800 dark:text-slate-200"
           style={{ marginLeft: across ? across.startTop : 0 }}
         >
-          <Highlighted text={text} highlights={highlights} current={currentHere} />
+          <Highlighted text={text} highlights={highlights} current={currentHere} spans={spans} base={start + piece.from} />
+          {isFolded && (
+            <span data-slot="folded-mark" className="ml-1 rounded bg-slate-200 px-1 text-slate-500 dark:bg-slate-800">
+              ⋯
+            </span>
+          )}
         </span>
       </div>,
     );

@@ -1,6 +1,6 @@
 // The full pane for a response: redirect warning, status strip, toolbar, search and the chosen view.
 import { Copy, Download, Search, TriangleAlert, WrapText } from "lucide-react";
-import { type ClipboardEvent, useCallback, useRef, useState } from "react";
+import { type ClipboardEvent, useCallback, useMemo, useRef, useState } from "react";
 import type { TabResponse } from "../../workbench/state";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
@@ -18,6 +18,7 @@ import {
 } from "../../ui/context-menu";
 import { useDisplaySettings } from "../settings/displaySettings";
 import { bytesToBase64 } from "../../native/saveFile";
+import { bodyLanguage, Colourer } from "./colour";
 import { Timing } from "./Timing";
 import type { FormatClient } from "./formatClient";
 import type { LinedText } from "./lined";
@@ -97,6 +98,8 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
   const texts = useBodyTexts(response, client);
   const lined: LinedText | null = texts.view === "pretty" ? texts.pretty : texts.view === "raw" ? texts.raw : null;
   const search = useBodySearch(isLineView(texts.view) ? lined : null);
+  const language = bodyLanguage(response.headers);
+  const colourer = useMemo(() => (lined && language ? new Colourer(lined.text, language) : null), [lined, language]);
   const searchable = isLineView(texts.view);
   const settings = useDisplaySettings();
   // Pretty wraps as the settings say; Raw shows the lines as they came, scrolling sideways.
@@ -222,6 +225,7 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
                 query={search.open ? search.query : ""}
                 current={search.open && search.current ? search.current : null}
                 reveal={search.jump}
+                colourer={colourer}
                 label={texts.view === "pretty" ? "Pretty body" : "Raw body"}
               />
             ) : texts.view === "preview" ? (

@@ -27,17 +27,34 @@ export function longestLine(lined: LinedText): number {
   return longest;
 }
 
-export function layoutLines(lined: LinedText, columns: number, longest: number): LineLayout {
+/** Lines `columns` characters wide (0: unwrapped); a folded line hides the lines before its block's end. */
+export function layoutLines(
+  lined: LinedText,
+  columns: number,
+  longest: number,
+  folded: ReadonlySet<number> = new Set(),
+): LineLayout {
   const count = lined.offsets.length;
-  if (columns <= 0) return { columns: 0, rowStarts: null, rowCount: count, longest };
+  const wrapped = columns > 0;
+  const ends = lined.folds;
+  if (!wrapped && (folded.size === 0 || !ends)) return { columns: 0, rowStarts: null, rowCount: count, longest };
   const rowStarts = new Uint32Array(count + 1);
   let rows = 0;
+  let hiddenUntil = 0;
   for (let line = 0; line < count; line += 1) {
     rowStarts[line] = rows;
-    rows += Math.max(1, Math.ceil(lineLength(lined, line) / columns));
+    if (line < hiddenUntil) continue;
+    rows += wrapped ? Math.max(1, Math.ceil(lineLength(lined, line) / columns)) : 1;
+    if (ends && folded.has(line)) hiddenUntil = Math.max(hiddenUntil, ends[line] ?? 0);
   }
   rowStarts[count] = rows;
-  return { columns, rowStarts, rowCount: rows, longest };
+  return { columns: wrapped ? columns : 0, rowStarts, rowCount: rows, longest };
+}
+
+/** A line inside a folded block takes no rows. */
+export function isHidden(layout: LineLayout, line: number): boolean {
+  const starts = layout.rowStarts;
+  return starts !== null && starts[line] === starts[line + 1];
 }
 
 export interface RowPiece {
@@ -61,6 +78,7 @@ export function rowPiece(lined: LinedText, layout: LineLayout, row: number, limi
     else high = middle - 1;
   }
   const part = row - (starts[low] ?? 0);
+  if (layout.columns === 0) return { line: low, from: 0, to: Math.min(lineLength(lined, low), limit), first: true };
   const from = part * layout.columns;
   return { line: low, from, to: Math.min(lineLength(lined, low), from + layout.columns), first: part === 0 };
 }
@@ -68,5 +86,5 @@ export function rowPiece(lined: LinedText, layout: LineLayout, row: number, limi
 /** The row that shows a character of a line. */
 export function rowOf(layout: LineLayout, line: number, column: number): number {
   if (!layout.rowStarts) return line;
-  return (layout.rowStarts[line] ?? 0) + Math.floor(column / layout.columns);
+  return (layout.rowStarts[line] ?? 0) + (layout.columns > 0 ? Math.floor(column / layout.columns) : 0);
 }

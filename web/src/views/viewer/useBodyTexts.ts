@@ -2,6 +2,7 @@
 // the response object starts over; replies for an older response are dropped.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { TabResponse } from "../../workbench/state";
+import { bodyLanguage } from "./colour";
 import type { FormatClient } from "./formatClient";
 import { type LinedText, linedText } from "./lined";
 import { decodedBodyText, responseKind } from "./responseKind";
@@ -70,7 +71,7 @@ export function useBodyTexts(response: TabResponse, client: FormatClient): BodyT
 
   const ask = useCallback(
     (forResponse: TabResponse, pretty: boolean) => {
-      client.format(viewText(forResponse), pretty).then(
+      client.format(viewText(forResponse), pretty, bodyLanguage(forResponse.headers)).then(
         (lined) => {
           if (current.current !== forResponse) return;
           apply(forResponse, (previous) =>

@@ -237,6 +237,19 @@ describe("search in the body", () => {
     expect(document.querySelectorAll("mark")).toHaveLength(0);
   });
 
+  test("a body is coloured by its type; a folded block hides its lines and a hit inside it opens it again", async () => {
+    await renderPane(tab({ response: response() }));
+    const key = screen.getByText('"list"');
+    expect(key.className).toContain("text-sky-800");
+    expect(screen.getByText('"ab"').className).toContain("text-emerald-700");
+    fireEvent.click(screen.getByRole("button", { name: "Fold line 3" }));
+    expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [⋯', "  ]", "}"]);
+    fireEvent.click(screen.getByRole("button", { name: "Search the body" }));
+    fireEvent.change(screen.getByPlaceholderText("Search"), { target: { value: "AB" } });
+    expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [', '    "ab",', '    "AB"', "  ]", "}"]);
+    expect(screen.getByRole("button", { name: "Fold line 3" }).getAttribute("aria-expanded")).toBe("true");
+  });
+
   test("search is off outside Pretty and Raw", async () => {
     await renderPane(tab({ response: response() }));
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Headers" }));
