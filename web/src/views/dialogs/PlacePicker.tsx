@@ -77,6 +77,7 @@ export function PlacePicker({ rows, value, onChange, onNewCollection, onNewFolde
             const selected = samePlace(placeOf(row), value);
             const Icon = row.kind === "collection" ? Library : Folder;
             return (
+              // biome-ignore lint/a11y/useKeyWithClickEvents: the list box takes the arrow keys for its options
               <div
                 key={row.id}
                 role="option"

@@ -4,6 +4,8 @@ import { EditorState, type Extension } from "@codemirror/state";
 import { EditorView, lineNumbers, placeholder as placeholderText } from "@codemirror/view";
 import { minimalSetup } from "codemirror";
 import { useEffect, useRef } from "react";
+import { useTemplateVariables } from "./TemplateField";
+import { variableMarks, variablesChanged } from "./variableMarks";
 
 export interface CodeEditorProps {
   value: string;
@@ -27,6 +29,9 @@ export default function CodeEditor({ value, language, label, onChange }: CodeEdi
   latestChange.current = onChange;
   // The text this editor last reported, so that its own echo is not written back.
   const reported = useRef(value);
+  const variables = useTemplateVariables();
+  const latestVariables = useRef(variables);
+  latestVariables.current = variables;
 
   // The editor is built once per language; later texts arrive through the effect below.
   // biome-ignore lint/correctness/useExhaustiveDependencies: the text is synced separately
@@ -39,6 +44,7 @@ export default function CodeEditor({ value, language, label, onChange }: CodeEdi
       EditorView.contentAttributes.of({ "aria-label": label, spellcheck: "false", "aria-multiline": "true" }),
       placeholderText(language === "json" ? '{ "key": "value" }' : ""),
       theme,
+      variableMarks(() => latestVariables.current),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
         reported.current = update.state.doc.toString();
@@ -53,6 +59,10 @@ export default function CodeEditor({ value, language, label, onChange }: CodeEdi
       view.current = null;
     };
   }, [language, label]);
+
+  useEffect(() => {
+    if (variables) view.current?.dispatch({ effects: variablesChanged.of(null) });
+  }, [variables]);
 
   // A change from outside (a cURL import, an undo) replaces the text.
   useEffect(() => {

@@ -13,6 +13,7 @@ import { RequestBar, type RequestBarProps } from "./RequestBar";
 import { RowTable } from "./RowTable";
 import type { SnippetTarget } from "../../interchange/snippets/builders";
 import { SnippetDialog } from "./SnippetDialog";
+import { TemplateVariablesContext } from "./TemplateField";
 
 export interface RequestEditorProps extends RequestBarProps {
   /** The method, URL and send row at the top: left out where it stands above the split. */
@@ -73,66 +74,70 @@ const Editor = memo(function Editor({
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
 
+  const templateVariables = useMemo(() => ({ environment, collection }), [environment, collection]);
+
   return (
-    <section
-      data-slot="request-editor"
-      data-testid="request-editor"
-      aria-label="Request"
-      className="flex h-full min-h-0 flex-col"
-    >
-      {withBar ? <RequestBar tab={tab} environment={environment} collection={collection} actions={actions} /> : null}
-      <Tabs value={section} onValueChange={setSection} className="min-h-0 flex-1">
-        <div className="flex items-center border-b border-slate-200 px-2 dark:border-slate-800">
-          <TabsList aria-label="Request parts">
-            <TabsTrigger value="params">
-              Params <Count value={rowCount(draft.params)} />
-            </TabsTrigger>
-            <TabsTrigger value="headers">
-              Headers <Count value={rowCount(draft.headers)} />
-            </TabsTrigger>
-            <TabsTrigger value="body">
-              Body <Count value={bodyCount(draft.body)} />
-            </TabsTrigger>
-            <TabsTrigger value="auth">Auth</TabsTrigger>
-          </TabsList>
-          <div className="ml-auto">
-            <MoreMenu
-              requestId={tab.requestId}
-              deprecated={draft.deprecated === true}
-              onCode={() => setCodeOpen(true)}
-              onDuplicate={actions.duplicateRequest}
-              onSetDeprecated={actions.setDeprecated}
-            />
-          </div>
-        </div>
-        <Section value="params">
-          <RowTable label="Params" rows={draft.params} onChange={onParams} />
-          {pathVariables.length > 0 ? (
-            <div className="mt-4">
-              <h3 className="mb-1 text-xs font-medium text-slate-500 dark:text-slate-400">Path variables</h3>
-              <RowTable label="Path variables" rows={pathVariables} onChange={onPathVariables} />
+    <TemplateVariablesContext.Provider value={templateVariables}>
+      <section
+        data-slot="request-editor"
+        data-testid="request-editor"
+        aria-label="Request"
+        className="flex h-full min-h-0 flex-col"
+      >
+        {withBar ? <RequestBar tab={tab} environment={environment} collection={collection} actions={actions} /> : null}
+        <Tabs value={section} onValueChange={setSection} className="min-h-0 flex-1">
+          <div className="flex items-center border-b border-slate-200 px-2 dark:border-slate-800">
+            <TabsList aria-label="Request parts">
+              <TabsTrigger value="params">
+                Params <Count value={rowCount(draft.params)} />
+              </TabsTrigger>
+              <TabsTrigger value="headers">
+                Headers <Count value={rowCount(draft.headers)} />
+              </TabsTrigger>
+              <TabsTrigger value="body">
+                Body <Count value={bodyCount(draft.body)} />
+              </TabsTrigger>
+              <TabsTrigger value="auth">Auth</TabsTrigger>
+            </TabsList>
+            <div className="ml-auto">
+              <MoreMenu
+                requestId={tab.requestId}
+                deprecated={draft.deprecated === true}
+                onCode={() => setCodeOpen(true)}
+                onDuplicate={actions.duplicateRequest}
+                onSetDeprecated={actions.setDeprecated}
+              />
             </div>
-          ) : null}
-        </Section>
-        <Section value="headers">
-          <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
-        </Section>
-        <Section value="body">
-          <BodyEditor body={draft.body} onChange={onBody} />
-        </Section>
-        <Section value="auth">
-          <AuthEditor auth={draft.auth} onChange={onAuth} />
-        </Section>
-      </Tabs>
-      <SnippetDialog
-        open={codeOpen}
-        onOpenChange={setCodeOpen}
-        target={codeTarget}
-        onTargetChange={onCodeTarget}
-        request={draft}
-        variables={variables}
-      />
-    </section>
+          </div>
+          <Section value="params">
+            <RowTable label="Params" rows={draft.params} onChange={onParams} />
+            {pathVariables.length > 0 ? (
+              <div className="mt-4">
+                <h3 className="mb-1 text-xs font-medium text-slate-500 dark:text-slate-400">Path variables</h3>
+                <RowTable label="Path variables" rows={pathVariables} onChange={onPathVariables} />
+              </div>
+            ) : null}
+          </Section>
+          <Section value="headers">
+            <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
+          </Section>
+          <Section value="body">
+            <BodyEditor body={draft.body} onChange={onBody} />
+          </Section>
+          <Section value="auth">
+            <AuthEditor auth={draft.auth} onChange={onAuth} />
+          </Section>
+        </Tabs>
+        <SnippetDialog
+          open={codeOpen}
+          onOpenChange={setCodeOpen}
+          target={codeTarget}
+          onTargetChange={onCodeTarget}
+          request={draft}
+          variables={variables}
+        />
+      </section>
+    </TemplateVariablesContext.Provider>
   );
 });
 

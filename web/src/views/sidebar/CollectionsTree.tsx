@@ -210,6 +210,7 @@ const TreeRowView = memo(function TreeRowView({
   const container = row.kind !== "request";
   const FolderIcon = row.expanded ? FolderOpen : Folder;
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: dragging is the pointer's way to move a row; Move to… is the keyboard's
     <div
       data-slot="tree-row"
       data-kind={row.kind}

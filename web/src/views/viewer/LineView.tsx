@@ -155,12 +155,15 @@ export const LineView = memo(function LineView({
   // A hit is scrolled to the middle of the view, sideways too when lines do not
   // wrap; a hit inside a folded block first opens the folds around it.
   const revealed = useRef<number | null>(null);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new layout (folds opened) retries a waiting reveal
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element || !reveal || revealed.current === reveal.token) return;
     const { rows: r, cols: c, layout: l } = geometry.current;
     if (isHidden(l, reveal.line)) {
-      setFolded((before) => new Set([...before].filter((line) => !(line < reveal.line && reveal.line < (folds?.[line] ?? 0)))));
+      setFolded(
+        (before) => new Set([...before].filter((line) => !(line < reveal.line && reveal.line < (folds?.[line] ?? 0)))),
+      );
       return;
     }
     revealed.current = reveal.token;
@@ -232,7 +235,13 @@ export const LineView = memo(function LineView({
           className="min-w-0 text-slate-800 dark:text-slate-200"
           style={{ marginLeft: across ? across.startTop : 0 }}
         >
-          <Highlighted text={text} highlights={highlights} current={currentHere} spans={spans} base={start + piece.from} />
+          <Highlighted
+            text={text}
+            highlights={highlights}
+            current={currentHere}
+            spans={spans}
+            base={start + piece.from}
+          />
           {isFolded && (
             <span data-slot="folded-mark" className="ml-1 rounded bg-slate-200 px-1 text-slate-500 dark:bg-slate-800">
               ⋯

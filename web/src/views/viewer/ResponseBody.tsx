@@ -207,6 +207,7 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
       {search.open && searchable && <SearchBar search={search} />}
       <ContextMenu>
         <ContextMenuTrigger asChild>
+          {/* biome-ignore lint/a11y/noStaticElementInteractions: it only watches copies and presses made inside the body */}
           <div
             ref={bodyArea}
             className="min-h-0 flex-1"

@@ -60,6 +60,7 @@ export function Timing({ durationMs, phases, redirects = [], compact = false }: 
             <td className="py-0.5 pl-3 text-right font-medium whitespace-nowrap">{formatPreciseTime(durationMs)}</td>
           </tr>
           {bars.map((bar, index) => (
+            // biome-ignore lint/suspicious/noArrayIndexKey: a phase name repeats once per redirect hop
             <tr key={`${bar.name}-${index}`} data-slot="timing-phase">
               <th
                 scope="row"

@@ -110,12 +110,12 @@ function isKeyAfter(text: string, end: number): boolean {
 /** Where the JSON string that is open at `from` ends (just past its quote). */
 function jsonStringEnd(text: string, from: number, escaped: boolean): number {
   let at = from;
-  let escape = escaped;
+  let afterBackslash = escaped;
   while (at < text.length) {
     const code = text.charCodeAt(at);
     at += 1;
-    if (escape) escape = false;
-    else if (code === BACKSLASH) escape = true;
+    if (afterBackslash) afterBackslash = false;
+    else if (code === BACKSLASH) afterBackslash = true;
     else if (code === QUOTE) return at;
   }
   return at;
@@ -216,7 +216,9 @@ export class Colourer {
     while (this.checkpoints.length <= index) {
       const last = this.checkpoints.length - 1;
       const from = last * CHECKPOINT_EVERY;
-      this.checkpoints.push(advance(this.language, this.text, from, from + CHECKPOINT_EVERY, this.checkpoints[last] ?? TEXT));
+      this.checkpoints.push(
+        advance(this.language, this.text, from, from + CHECKPOINT_EVERY, this.checkpoints[last] ?? TEXT),
+      );
     }
     const from = index * CHECKPOINT_EVERY;
     return advance(this.language, this.text, from, position, this.checkpoints[index] ?? TEXT);

@@ -42,7 +42,11 @@ export function createFormatClient(startWorker: () => WorkerPort): FormatClient 
       const caller = waiting.get(reply.id);
       if (!caller) return;
       waiting.delete(reply.id);
-      caller.resolve(reply.folds ? { text: reply.text, offsets: reply.offsets, folds: reply.folds } : { text: reply.text, offsets: reply.offsets });
+      caller.resolve(
+        reply.folds
+          ? { text: reply.text, offsets: reply.offsets, folds: reply.folds }
+          : { text: reply.text, offsets: reply.offsets },
+      );
     };
     port.onerror = (event) => {
       // A worker that cannot load (or throws) would leave every caller waiting forever.

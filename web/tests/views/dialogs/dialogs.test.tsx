@@ -130,35 +130,36 @@ describe("the folder-place dialog", () => {
   });
 });
 
-describe("the save dialog", () => {
-  const ROWS: PlaceRow[] = [
-    { kind: "collection", id: "c1", name: "First", depth: 0, collectionId: "c1" },
-    { kind: "folder", id: "f1", name: "Orders", depth: 1, collectionId: "c1" },
-    { kind: "collection", id: "c2", name: "Second", depth: 0, collectionId: "c2" },
-  ];
+const ROWS: PlaceRow[] = [
+  { kind: "collection", id: "c1", name: "First", depth: 0, collectionId: "c1" },
+  { kind: "folder", id: "f1", name: "Orders", depth: 1, collectionId: "c1" },
+  { kind: "collection", id: "c2", name: "Second", depth: 0, collectionId: "c2" },
+];
 
-  function SaveHarness({ saved, initialRows }: { saved: Array<[string, Place]>; initialRows: PlaceRow[] }) {
-    const [rows, setRows] = useState(initialRows);
-    return (
-      <SaveRequestDialogView
-        open
-        name="GET /users"
-        rows={rows}
-        initialPlace={{ collectionId: "c1", folderId: "f1" }}
-        onSave={(name, place) => saved.push([name, place])}
-        onOpenChange={() => undefined}
-        onNewCollection={(name) => {
-          setRows((before) => [...before, { kind: "collection", id: "c9", name, depth: 0, collectionId: "c9" }]);
-          return { collectionId: "c9", folderId: null };
-        }}
-        onNewFolder={(inside, name) => {
-          const row: PlaceRow = { kind: "folder", id: "f9", name, depth: 1, collectionId: inside.collectionId };
-          setRows((before) => [...before, row]);
-          return { collectionId: inside.collectionId, folderId: "f9" };
-        }}
-      />
-    );
-  }
+function SaveHarness({ saved, initialRows }: { saved: Array<[string, Place]>; initialRows: PlaceRow[] }) {
+  const [rows, setRows] = useState(initialRows);
+  return (
+    <SaveRequestDialogView
+      open
+      name="GET /users"
+      rows={rows}
+      initialPlace={{ collectionId: "c1", folderId: "f1" }}
+      onSave={(name, place) => saved.push([name, place])}
+      onOpenChange={() => undefined}
+      onNewCollection={(name) => {
+        setRows((before) => [...before, { kind: "collection", id: "c9", name, depth: 0, collectionId: "c9" }]);
+        return { collectionId: "c9", folderId: null };
+      }}
+      onNewFolder={(inside, name) => {
+        const row: PlaceRow = { kind: "folder", id: "f9", name, depth: 1, collectionId: inside.collectionId };
+        setRows((before) => [...before, row]);
+        return { collectionId: inside.collectionId, folderId: "f9" };
+      }}
+    />
+  );
+}
+
+describe("the save dialog", () => {
   const save = () => fireEvent.click(screen.getByRole("button", { name: "Save" }));
   const option = (name: string) => screen.getByRole("option", { name });
 

@@ -50,7 +50,10 @@ describe("colouring", () => {
     const text = `{"first": 1, "long": "${value}", "key": "end"}`;
     const from = text.indexOf(value) + 30_000;
     const to = text.length;
-    expect(painted(text, "json", from, to)).toEqual([`string:${"v".repeat(10_000)}"`, ...painted(text, "json").slice(-5)]);
+    expect(painted(text, "json", from, to)).toEqual([
+      `string:${"v".repeat(10_000)}"`,
+      ...painted(text, "json").slice(-5),
+    ]);
     // A key cut by the row's start is still a key.
     const keyAt = text.indexOf('"key"') + 2;
     expect(painted(text, "json", keyAt, keyAt + 10)[0]).toBe('key:ey"');

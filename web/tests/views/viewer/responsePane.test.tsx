@@ -284,7 +284,15 @@ describe("the status bar summary", () => {
     const panel = screen.getByRole("dialog");
     expect(within(panel).getByText("Timing")).toBeTruthy();
     const terms = [...panel.querySelectorAll("th")];
-    expect(terms.map((term) => term.textContent)).toEqual(["Total", "DNS", "Connect", "TLS", "Sending", "Waiting", "Download"]);
+    expect(terms.map((term) => term.textContent)).toEqual([
+      "Total",
+      "DNS",
+      "Connect",
+      "TLS",
+      "Sending",
+      "Waiting",
+      "Download",
+    ]);
     // Values to two decimals: a loopback exchange takes well under a millisecond.
     const sending = terms.find((term) => term.textContent === "Sending");
     expect(sending?.parentElement?.lastElementChild?.textContent).toBe("4.00 ms");
