@@ -7,7 +7,6 @@ import {
   openWorkbench,
   pasteInto,
   sendButton,
-  sendTo,
   urlField,
   withTestServer,
 } from "./viewerSupport.mjs";
@@ -120,7 +119,13 @@ test("editor: a slow request turns Send into Cancel after the pause, and Cancel 
 test("editor: a 404 is an ordinary response and a closed port offers Retry", async ({ page, server }) => {
   await withTestServer(async (local) => {
     await openWorkbench(page, server);
-    await sendTo(page, `${local.base}/missing`);
+    // Ctrl+T puts the cursor in the new tab's URL field; Enter there sends.
+    await page.getByRole("heading", { name: "Collections" }).click();
+    await page.keyboard.press("Control+t");
+    await page.waitForFunction(() => document.activeElement?.id === "request-url");
+    await page.keyboard.type(`${local.base}/missing`);
+    await page.keyboard.press("Enter");
+    await page.getByTestId("response-status").filter({ hasText: "404" }).waitFor();
     expect((await page.getByTestId("response-status").textContent()) === "404 Not Found", "404 status");
     await page.getByTestId("line-view").getByText("no such thing here").waitFor();
 

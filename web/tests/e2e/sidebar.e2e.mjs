@@ -99,6 +99,14 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
     JSON.stringify(before),
   );
 
+  // Move to… takes the same picker: the copy goes to the top of the collection.
+  await rowAction(page, "List orders copy", "Move to…");
+  const move = page.getByRole("dialog", { name: "Move List orders copy" });
+  await move.getByRole("option", { name: "Store" }).click();
+  await screenshots(page, "move-dialog");
+  await move.getByRole("button", { name: "Move", exact: true }).click();
+  await page.getByText("Moved List orders copy to Store").waitFor();
+
   // Delete asks first; Cancel keeps, Delete removes.
   await rowAction(page, "Purchases copy", "Delete");
   const confirm = page.getByRole("alertdialog", { name: "Delete Purchases copy?" });

@@ -109,6 +109,9 @@ export const LineView = memo(function LineView({
   const [view, setView] = useState({ width: 0, height: UNMEASURED_HEIGHT, charWidth: DEFAULT_CHAR_WIDTH });
   const [scroll, setScroll] = useState({ top: 0, left: 0 });
   const [folded, setFolded] = useState<ReadonlySet<number>>(() => new Set());
+  // Rows drawn plain because the colouring had not reached them are drawn again when it has.
+  const [, setColoured] = useState(0);
+  useLayoutEffect(() => colourer?.onMore(() => setColoured((count) => count + 1)), [colourer]);
 
   const count = lined.offsets.length;
   const folds = lined.folds;

@@ -61,20 +61,38 @@ function isWordCode(code: number): boolean {
   );
 }
 
+/** JSON's state by jumps from quote to quote (and backslash), which the engine searches natively. */
+function advanceJson(text: string, from: number, to: number, state: number): number {
+  let at = from;
+  let s = state;
+  let backslash = -1;
+  while (at < to) {
+    if (s === STRING_ESCAPE) {
+      at += 1;
+      s = STRING;
+      continue;
+    }
+    const quote = text.indexOf('"', at);
+    if (s === TEXT) {
+      if (quote < 0 || quote >= to) return TEXT;
+      at = quote + 1;
+      s = STRING;
+      continue;
+    }
+    if (backslash < at) backslash = text.indexOf("\\", at);
+    if (backslash < 0) backslash = text.length;
+    const stop = Math.min(quote < 0 ? text.length : quote, backslash);
+    if (stop >= to) return STRING;
+    at = stop + 1;
+    s = stop === backslash ? STRING_ESCAPE : TEXT;
+  }
+  return s;
+}
+
 /** The state after the text from `from` to `to`, starting in `state`. */
 function advance(language: BodyLanguage, text: string, from: number, to: number, state: number): number {
   let s = state;
-  if (language === "json") {
-    for (let at = from; at < to; at += 1) {
-      const code = text.charCodeAt(at);
-      if (s === STRING_ESCAPE) s = STRING;
-      else if (s === STRING) {
-        if (code === BACKSLASH) s = STRING_ESCAPE;
-        else if (code === QUOTE) s = TEXT;
-      } else if (code === QUOTE) s = STRING;
-    }
-    return s;
-  }
+  if (language === "json") return advanceJson(text, from, to, s);
   for (let at = from; at < to; at += 1) {
     const code = text.charCodeAt(at);
     switch (s) {
@@ -202,33 +220,75 @@ function markupSpans(text: string, from: number, to: number, state: number, out:
   }
 }
 
-/** Colours one text; checkpoints fill in as far as the rows drawn so far reach. */
+/** How much text one turn of the page scans for checkpoints, about 50 ms. */
+const SCAN_PER_TURN = 4 * 1024 * 1024;
+
+/**
+ * Colours one text; checkpoints fill in as far as the rows drawn so far reach.
+ * A row far past them is drawn plain at first while the scan goes on a few
+ * megabytes per turn of the page, and `onMore` listeners redraw it once the
+ * scan gets there, so that no turn is long.
+ */
 export class Colourer {
   private readonly checkpoints: number[] = [TEXT];
+  private wanted = 0;
+  private scanning: ReturnType<typeof setTimeout> | null = null;
+  private readonly listeners = new Set<() => void>();
 
   constructor(
     private readonly text: string,
     readonly language: BodyLanguage,
   ) {}
 
-  private stateAt(position: number): number {
-    const index = Math.floor(position / CHECKPOINT_EVERY);
-    while (this.checkpoints.length <= index) {
+  /** Calls `listener` when more of the text can be coloured; returns the unsubscription. */
+  onMore(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+      if (this.listeners.size === 0 && this.scanning !== null) {
+        clearTimeout(this.scanning);
+        this.scanning = null;
+      }
+    };
+  }
+
+  private scan(index: number, budget: number) {
+    let left = budget;
+    while (this.checkpoints.length <= index && left > 0) {
       const last = this.checkpoints.length - 1;
       const from = last * CHECKPOINT_EVERY;
       this.checkpoints.push(
         advance(this.language, this.text, from, from + CHECKPOINT_EVERY, this.checkpoints[last] ?? TEXT),
       );
+      left -= CHECKPOINT_EVERY;
+    }
+  }
+
+  private scanOn = () => {
+    this.scanning = null;
+    this.scan(this.wanted, SCAN_PER_TURN);
+    if (this.checkpoints.length <= this.wanted) this.scanning = setTimeout(this.scanOn, 0);
+    else for (const listener of this.listeners) listener();
+  };
+
+  private stateAt(position: number): number | null {
+    const index = Math.floor(position / CHECKPOINT_EVERY);
+    if ((index - this.checkpoints.length + 1) * CHECKPOINT_EVERY <= SCAN_PER_TURN) this.scan(index, SCAN_PER_TURN);
+    if (this.checkpoints.length <= index) {
+      this.wanted = Math.max(this.wanted, index);
+      if (this.scanning === null) this.scanning = setTimeout(this.scanOn, 0);
+      return null;
     }
     const from = index * CHECKPOINT_EVERY;
     return advance(this.language, this.text, from, position, this.checkpoints[index] ?? TEXT);
   }
 
-  /** The coloured spans of the text from `from` to `to`, in positions of the whole text. */
+  /** The coloured spans of the text from `from` to `to`, in positions of the whole text; none yet far past the scan. */
   spans(from: number, to: number): ColourSpan[] {
     const out: ColourSpan[] = [];
     if (to <= from) return out;
     const state = this.stateAt(from);
+    if (state === null) return out;
     if (this.language === "json") jsonSpans(this.text, from, to, state, out);
     else markupSpans(this.text, from, to, state, out);
     return out;

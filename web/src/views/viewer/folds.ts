@@ -7,26 +7,27 @@ import type { BodyLanguage } from "./colour";
 /** Per line, the line that closes the block it opens; 0 where it opens none. */
 export type FoldEnds = Uint32Array;
 
-const NEWLINE = 0x0a;
-
-function jsonFolds(text: string, ends: FoldEnds) {
+// The pretty text has one value per line: a line that ends with an opening
+// bracket opens a block, one that starts with a closing bracket ends one. (A
+// string cannot end a line with a bracket: it ends with its quote.)
+function jsonFolds(text: string, offsets: Uint32Array, ends: FoldEnds) {
   const open: number[] = [];
-  let line = 0;
-  let inString = false;
-  let escaped = false;
-  for (let at = 0; at < text.length; at += 1) {
-    const code = text.charCodeAt(at);
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (code === 0x5c) escaped = true;
-      else if (code === 0x22) inString = false;
-      continue;
-    }
-    if (code === NEWLINE) line += 1;
-    else if (code === 0x22) inString = true;
-    else if (code === 0x7b || code === 0x5b) open.push(line);
-    else if (code === 0x7d || code === 0x5d) close(ends, open.pop(), line);
+  const count = offsets.length;
+  for (let line = 0; line < count; line += 1) {
+    let first = offsets[line] ?? 0;
+    let last = (line + 1 < count ? (offsets[line + 1] ?? 0) - 1 : text.length) - 1;
+    while (first <= last && isBlank(text.charCodeAt(first))) first += 1;
+    while (last >= first && isBlank(text.charCodeAt(last))) last -= 1;
+    if (first > last) continue;
+    const head = text.charCodeAt(first);
+    if (head === 0x7d || head === 0x5d) close(ends, open.pop(), line);
+    const tail = text.charCodeAt(last);
+    if ((tail === 0x7b || tail === 0x5b) && !(first === last && (head === 0x7d || head === 0x5d))) open.push(line);
   }
+}
+
+function isBlank(code: number): boolean {
+  return code === 0x20 || code === 0x09 || code === 0x0d;
 }
 
 function close(ends: FoldEnds, opened: number | undefined, line: number) {
@@ -78,10 +79,10 @@ function xmlFolds(text: string, ends: FoldEnds) {
   }
 }
 
-export function foldEnds(text: string, lineCount: number, language: BodyLanguage | null): FoldEnds | null {
+export function foldEnds(text: string, offsets: Uint32Array, language: BodyLanguage | null): FoldEnds | null {
   if (language !== "json" && language !== "xml") return null;
-  const ends = new Uint32Array(lineCount);
-  if (language === "json") jsonFolds(text, ends);
+  const ends = new Uint32Array(offsets.length);
+  if (language === "json") jsonFolds(text, offsets, ends);
   else xmlFolds(text, ends);
   return ends;
 }

@@ -22,6 +22,6 @@ export interface FormatReply {
 export function answerFormatRequest(request: FormatRequest): FormatReply {
   const text = request.pretty ? prettyJson(request.text) : request.text;
   const offsets = lineOffsets(text);
-  const folds = request.pretty ? foldEnds(text, offsets.length, request.language) : null;
+  const folds = request.pretty ? foldEnds(text, offsets, request.language) : null;
   return { id: request.id, text, offsets, folds };
 }

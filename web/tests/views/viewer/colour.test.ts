@@ -59,6 +59,40 @@ describe("colouring", () => {
     expect(painted(text, "json", keyAt, keyAt + 10)[0]).toBe('key:ey"');
   });
 
+  test("any row of a text full of escapes is coloured as the whole text would be", () => {
+    // Strings, escaped quotes and backslashes around the checkpoints; numbers and words are left out,
+    // as a row that starts inside one cannot tell what it was.
+    const pieces = ['"a\\"b"', '"\\\\"', ":", ",", "[", "]", '"x"', " ", '"\\\\\\""'];
+    let seed = 7;
+    const next = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed;
+    };
+    let text = "";
+    while (text.length < 40_000) text += pieces[next() % pieces.length];
+    const kinds = (spans: ReturnType<Colourer["spans"]>, from: number, to: number) => {
+      const out = new Array<string>(to - from).fill("");
+      for (const span of spans)
+        for (let at = Math.max(from, span.start); at < Math.min(to, span.end); at += 1) out[at - from] = span.kind;
+      return out.join(",");
+    };
+    const whole = new Colourer(text, "json").spans(0, text.length);
+    for (let round = 0; round < 40; round += 1) {
+      const from = next() % (text.length - 300);
+      const to = from + 1 + (next() % 300);
+      expect(kinds(new Colourer(text, "json").spans(from, to), from, to)).toBe(kinds(whole, from, to));
+    }
+  });
+
+  test("a row megabytes past what was scanned is plain until the scan, a few megabytes a turn, reaches it", async () => {
+    const text = `[${'"ab", '.repeat(2_000_000)}"end"]`;
+    const colourer = new Colourer(text, "json");
+    const end = text.length - 6;
+    expect(colourer.spans(end, text.length)).toEqual([]);
+    await new Promise<void>((resolve) => colourer.onMore(resolve));
+    expect(colourer.spans(end, text.length).map((span) => span.kind)).toEqual(["string", "punctuation"]);
+  });
+
   test("markup: tags, attributes, values holding > and comments over several lines", () => {
     const text = '<?xml version="1.0"?>\n<a href="x>y" id=\'q\'>text<!-- a\ncomment --><b/></a>';
     expect(painted(text, "xml")).toEqual([
@@ -102,15 +136,15 @@ describe("colouring", () => {
 describe("folding", () => {
   test("JSON blocks fold to the line that closes them; a block on two lines or in a string does not", () => {
     const text = '{\n  "a": [\n    1,\n    2\n  ],\n  "b": {},\n  "c": "{\\n[",\n  "d": {\n  }\n}';
-    const ends = foldEnds(text, linedText(text).offsets.length, "json");
+    const ends = foldEnds(text, linedText(text).offsets, "json");
     expect(ends && [...ends]).toEqual([9, 4, 0, 0, 0, 0, 0, 0, 0, 0]);
   });
 
   test("XML elements fold; self-closing tags, declarations and comments do not open one", () => {
     const text = '<?xml version="1.0"?>\n<root>\n  <!-- <x>\n  -->\n  <item a="/>">\n    <empty/>\n  </item>\n</root>';
-    const ends = foldEnds(text, linedText(text).offsets.length, "xml");
+    const ends = foldEnds(text, linedText(text).offsets, "xml");
     expect(ends && [...ends]).toEqual([0, 7, 0, 0, 6, 0, 0, 0]);
-    expect(foldEnds("<p>\n<br>\n</p>", 3, "html")).toBeNull();
+    expect(foldEnds("<p>\n<br>\n</p>", linedText("<p>\n<br>\n</p>").offsets, "html")).toBeNull();
   });
 
   test("the worker answers a pretty request with the folds of the pretty text", () => {
