@@ -61,11 +61,17 @@ function isWordCode(code: number): boolean {
   );
 }
 
-/** JSON's state by jumps from quote to quote (and backslash), which the engine searches natively. */
+/** Whether an odd run of backslashes ends just before `end`, counting no further back than `start`. */
+function escapedAt(text: string, start: number, end: number): boolean {
+  let at = end - 1;
+  while (at >= start && text.charCodeAt(at) === BACKSLASH) at -= 1;
+  return (end - 1 - at) % 2 === 1;
+}
+
+/** JSON's state by jumps from quote to quote, which the engine searches natively. */
 function advanceJson(text: string, from: number, to: number, state: number): number {
   let at = from;
   let s = state;
-  let backslash = -1;
   while (at < to) {
     if (s === STRING_ESCAPE) {
       at += 1;
@@ -73,18 +79,13 @@ function advanceJson(text: string, from: number, to: number, state: number): num
       continue;
     }
     const quote = text.indexOf('"', at);
-    if (s === TEXT) {
-      if (quote < 0 || quote >= to) return TEXT;
-      at = quote + 1;
-      s = STRING;
-      continue;
+    if (quote < 0 || quote >= to) {
+      if (s === TEXT) return TEXT;
+      return escapedAt(text, at, to) ? STRING_ESCAPE : STRING;
     }
-    if (backslash < at) backslash = text.indexOf("\\", at);
-    if (backslash < 0) backslash = text.length;
-    const stop = Math.min(quote < 0 ? text.length : quote, backslash);
-    if (stop >= to) return STRING;
-    at = stop + 1;
-    s = stop === backslash ? STRING_ESCAPE : TEXT;
+    // A quote inside a string ends it unless a backslash (of an odd run) escapes it.
+    if (s === TEXT || !escapedAt(text, at, quote)) s = s === TEXT ? STRING : TEXT;
+    at = quote + 1;
   }
   return s;
 }
@@ -125,11 +126,15 @@ function isKeyAfter(text: string, end: number): boolean {
   return text.charCodeAt(at) === 0x3a;
 }
 
-/** Where the JSON string that is open at `from` ends (just past its quote). */
-function jsonStringEnd(text: string, from: number, escaped: boolean): number {
+/** How far past a row the end of its last string is looked for, to tell a key from a value. */
+const LOOK_AHEAD = 4096;
+
+/** Where the JSON string that is open at `from` ends (just past its quote), looked for up to `limit`. */
+function jsonStringEnd(text: string, from: number, escaped: boolean, limit: number): number {
   let at = from;
   let afterBackslash = escaped;
-  while (at < text.length) {
+  const end = Math.min(text.length, limit);
+  while (at < end) {
     const code = text.charCodeAt(at);
     at += 1;
     if (afterBackslash) afterBackslash = false;
@@ -142,14 +147,14 @@ function jsonStringEnd(text: string, from: number, escaped: boolean): number {
 function jsonSpans(text: string, from: number, to: number, state: number, out: ColourSpan[]) {
   let at = from;
   if (state !== TEXT) {
-    const end = jsonStringEnd(text, from, state === STRING_ESCAPE);
+    const end = jsonStringEnd(text, from, state === STRING_ESCAPE, to + LOOK_AHEAD);
     out.push({ start: from, end: Math.min(end, to), kind: isKeyAfter(text, end) ? "key" : "string" });
     at = end;
   }
   while (at < to) {
     const code = text.charCodeAt(at);
     if (code === QUOTE) {
-      const end = jsonStringEnd(text, at + 1, false);
+      const end = jsonStringEnd(text, at + 1, false, to + LOOK_AHEAD);
       out.push({ start: at, end: Math.min(end, to), kind: isKeyAfter(text, end) ? "key" : "string" });
       at = end;
     } else if (code === 0x2d || (code >= 0x30 && code <= 0x39)) {
