@@ -45,8 +45,8 @@ bool isRefused(const Failure& f) {
 
 bool isUnreachable(const Failure& f) {
   return osErrorIs(f, ENETUNREACH, {CURLE_COULDNT_CONNECT}) || osErrorIs(f, EHOSTUNREACH, {CURLE_COULDNT_CONNECT}) ||
-         (f.code == CURLE_COULDNT_CONNECT && (contains(f.detail, "Network is unreachable") ||
-                                              contains(f.detail, "No route to host")));
+         (f.code == CURLE_COULDNT_CONNECT &&
+          (contains(f.detail, "Network is unreachable") || contains(f.detail, "No route to host")));
 }
 
 bool isNotTls(const Failure& f) {
