@@ -75,10 +75,13 @@ class Http2Proxy {
  public:
   Http2Proxy(int backendPort, const std::string& keyFile, const std::string& certFile)
       : port_(http2::freePort()),
-        process_(http2::startListening({NGHTTPX_PATH, "--frontend=127.0.0.1," + std::to_string(port_),
-                                        "--backend=127.0.0.1," + std::to_string(backendPort), "--workers=1",
-                                        "--no-ocsp", "--errorlog-file=/dev/null", keyFile, certFile},
-                                       port_)) {}
+        // --conf: the system's own configuration adds a frontend of its own (127.0.0.1:3000), which
+        // fails the start whenever something else holds that port.
+        process_(
+            http2::startListening({NGHTTPX_PATH, "--conf=/dev/null", "--frontend=127.0.0.1," + std::to_string(port_),
+                                   "--backend=127.0.0.1," + std::to_string(backendPort), "--workers=1", "--no-ocsp",
+                                   "--errorlog-file=/dev/null", keyFile, certFile},
+                                  port_)) {}
 
   int port() const { return port_; }
   std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(port_) + path; }
