@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,27 +43,16 @@ testing::TestServer& server() {
   return server;
 }
 
-constexpr const char* kTwentyLineTest = R"(const body = pm.response.json();
-pm.test("status is 200", () => pm.response.to.have.status(200));
-pm.test("content type is JSON", () => pm.response.to.have.header("Content-Type"));
-pm.test("responds quickly", () => pm.expect(pm.response.responseTime).to.be.below(1000));
-pm.test("has items", () => {
-  pm.expect(body.items).to.be.an("array").that.is.not.empty;
-  pm.expect(body.total).to.equal(body.items.length);
-});
-pm.test("every item has an id and a name", () => {
-  body.items.forEach((item) => {
-    pm.expect(item).to.have.property("id");
-    pm.expect(item.name).to.be.a("string");
-  });
-});
-pm.test("first item", () => pm.expect(body.items[0]).to.deep.include({ id: 1 }));
-const next = body.items.find((item) => item.active);
-if (next) pm.environment.set("nextId", next.id);
-pm.collectionVariables.set("lastTotal", body.total);
-pm.test("page", () => pm.expect(pm.response.json().page).to.eql(1));
-console.log("items", body.items.length);
-)";
+// The test both script benches run, kept once beside them.
+const std::string& twentyLineTest() {
+  static const std::string text = [] {
+    std::ifstream file(ZEMBRA_TWENTY_LINE_TEST_PATH);
+    std::string read((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (read.empty()) std::abort();
+    return read;
+  }();
+  return text;
+}
 
 std::unique_ptr<send::Client> newClient() {
   auto client = send::Client::New("Zembra/bench");
@@ -79,7 +69,7 @@ std::unique_ptr<script::ScriptEngine> newEngine(send::Client& client) {
 script::Job testJob(const send::Response& response) {
   script::Job job;
   job.name = "List items › Post-response";
-  job.source = kTwentyLineTest;
+  job.source = twentyLineTest();
   job.event = script::Event::Test;
   job.request = {"GET", "{{base}}/items", {}, {}};
   job.scopes.environment = {{"base", server().url(""), false}, {"token", "s3cret", true}};

@@ -64,13 +64,20 @@ Result<std::unique_ptr<store::Store>> openStore(const std::string& dataDir, vaul
 }  // namespace
 
 App::App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
-         std::unique_ptr<send::Client> client, std::unique_ptr<vault::Vault> vault)
+         std::unique_ptr<send::Client> client, std::unique_ptr<vault::Vault> vault, script::EngineOptions scriptOptions)
     : locations_(std::move(locations)),
       addresses_(std::move(addresses)),
       platform_(std::move(platform)),
       account_(std::move(account)),
       client_(std::move(client)),
+      scripts_(std::make_unique<script::ScriptEngine>(*client_, std::move(scriptOptions))),
       vault_(std::move(vault)) {}
+
+Result<json::Value> App::RunScript(CancelToken& context, const json::Value& job) {
+  return script::toJson(TRY(scripts_->run(context, TRY(script::jobFromJson(job)))));
+}
+
+Status App::PrepareScripts() { return scripts_->prepare(); }
 
 Result<std::optional<json::Value>> App::Send(CancelToken& context, const json::Value& request) {
   auto response = client_->Send(context, TRY(send::requestFromJson(request)));

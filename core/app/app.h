@@ -1,6 +1,6 @@
 // The service object the interface calls through the bridge. It owns the
-// request engine, the key vault, the account client and, from the first
-// successful Load until shutdown, the row store.
+// request engine, the script engine, the key vault, the account client and,
+// from the first successful Load until shutdown, the row store.
 #pragma once
 
 #include <future>
@@ -16,6 +16,7 @@
 #include "base/result.h"
 #include "bridge/dispatcher.h"
 #include "json/value.h"
+#include "script/engine.h"
 #include "send/client.h"
 #include "store/store.h"
 #include "vault/vault.h"
@@ -34,7 +35,8 @@ struct Addresses {
 class App {
  public:
   App(Locations locations, Addresses addresses, Platform platform, std::unique_ptr<account::Client> account,
-      std::unique_ptr<send::Client> client, std::unique_ptr<vault::Vault> vault);
+      std::unique_ptr<send::Client> client, std::unique_ptr<vault::Vault> vault,
+      script::EngineOptions scriptOptions = {});
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -53,6 +55,11 @@ class App {
   std::string WebApp() const;
   Status OpenSignUp();
   Status OpenForgotPassword();
+  // Runs one script job of the page in the script helper; what went wrong
+  // in the script is in the outcome.
+  Result<json::Value> RunScript(CancelToken& context, const json::Value& job);
+  // Starts the script helper, so that the first script does not wait for it.
+  Status PrepareScripts();
 
   // Starts the first Load(false) on a thread of its own while the window
   // and the page are still starting. The hand-over is the relay's too
@@ -80,15 +87,16 @@ class App {
   Addresses addresses_;
   Platform platform_;
   std::unique_ptr<account::Client> account_;
-  std::unique_ptr<send::Client> client_;  // one connection pool, shared by all sends
-  std::unique_ptr<vault::Vault> vault_;   // handed to the store when it opens
-  std::mutex mu_;                         // guards the store
-  std::unique_ptr<store::Store> store_;   // from the first successful Load until close
-  std::mutex preloadMu_;                  // guards preload_
-  std::future<Preloaded> preload_;        // last: its thread uses the members above
+  std::unique_ptr<send::Client> client_;           // one connection pool, shared by all sends
+  std::unique_ptr<script::ScriptEngine> scripts_;  // sends through client_
+  std::unique_ptr<vault::Vault> vault_;            // handed to the store when it opens
+  std::mutex mu_;                                  // guards the store
+  std::unique_ptr<store::Store> store_;            // from the first successful Load until close
+  std::mutex preloadMu_;                           // guards preload_
+  std::future<Preloaded> preload_;                 // last: its thread uses the members above
 };
 
-// Registers the thirteen methods of `app` with the dispatcher.
+// Registers the bound methods of `app` with the dispatcher.
 void bindApp(App& app, bridge::Dispatcher& dispatcher);
 
 }  // namespace zembra

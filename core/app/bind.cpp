@@ -21,6 +21,8 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("WebApp", &App::WebApp);
   bind("OpenSignUp", &App::OpenSignUp);
   bind("OpenForgotPassword", &App::OpenForgotPassword);
+  bind("RunScript", &App::RunScript);
+  bind("PrepareScripts", &App::PrepareScripts);
 }
 
 }  // namespace zembra

@@ -65,6 +65,7 @@ struct Info {
 };
 
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{5000};
+inline constexpr std::chrono::milliseconds kLongestTimeLimit{600'000};
 
 struct Job {
   std::string name;  // names the script in its errors
@@ -154,8 +155,16 @@ struct Outcome {
   std::optional<ScriptError> error;
 };
 
+// Between the core and the helper.
 json::Value toJson(const Job& job);
 // Every field is checked: the helper runs what scripts make of it.
 Result<Outcome> outcomeFromJson(const json::Value& value, const Job& job);
+
+// Between the page and the core (RunScript).
+// Every field is checked; a time limit outside 1 ms to 10 minutes is refused.
+Result<Job> jobFromJson(const json::Value& value);
+// Each variable change says whether its key is secret, each error what stopped the script.
+json::Value toJson(const Outcome& outcome);
+json::Value toJson(const ScriptRequest& request);
 
 }  // namespace zembra::script

@@ -51,7 +51,7 @@ std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document
   } else if (kind == "tabs" || kind == "history") {
     if (json::Value* holder = objectMember(document, kind == "tabs" ? "draft" : "snapshot"))
       authSlots(objectMember(*holder, "auth"), slots);
-  } else if (kind == "collections" || kind == "environments") {
+  } else if (kind == "collections" || kind == "environments" || kind == "globals") {
     variableSlots(document.find("variables"), slots);
   }
   return slots;

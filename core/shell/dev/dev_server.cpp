@@ -1,6 +1,8 @@
 #include "shell/dev/dev_server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "app/assets.h"
@@ -99,6 +101,10 @@ Server::Server(ServerOptions options, const bridge::Dispatcher& dispatcher)
   impl.http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   impl.http.set_socket_options([&impl](socket_t socket) {
     httplib::default_socket_options(socket);
+    // Accepted connections take it from here. Without it a reply written in two parts waits for the
+    // page's delayed acknowledgement of the first, about 40 ms on a kept-alive connection.
+    int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     impl.listener = socket;
   });
   impl.http.set_pre_routing_handler([&impl](const httplib::Request& q, httplib::Response& r) {

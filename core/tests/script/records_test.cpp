@@ -1,11 +1,12 @@
-// The core's side of the protocol: outcomes from the helper are checked field
-// by field, frames are bounded, and the helper is looked for where it is
-// installed.
+// The core's side of the protocol: outcomes from the helper and jobs from the
+// page are checked field by field, frames are bounded, and the helper is
+// looked for where it is installed.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "json/parse.h"
+#include "json/write.h"
 #include "script/frames.h"
 #include "script/locate.h"
 #include "script/records.h"
@@ -91,6 +92,89 @@ TEST(OutcomeRecord, RefusesMalformedOutcomes) {
       EXPECT_EQ(outcome.error().message.rfind("read the script outcome: ", 0), 0u) << c.why;
     }
   }
+}
+
+// The page's job reads back as the job the helper is handed: nothing is lost
+// or made up on the way.
+TEST(JobRecord, ThePagesJobIsTheHelpersJob) {
+  constexpr const char* kText = R"job({
+    "name": "Login › Post-response", "source": "pm.test('x', () => {})", "event": "test",
+    "scopes": {"local": [], "environment": [{"key": "token", "value": "t", "secret": true}],
+               "collection": [{"key": "base", "value": "http://h"}], "globals": []},
+    "iterationData": {"n": 1, "tags": ["a"]},
+    "request": {"method": "POST", "url": "{{base}}/login", "headers": [{"key": "A", "value": "1", "enabled": false}],
+                "body": {"mode": "json", "content": "{}"}},
+    "response": {"status": 201, "headers": [{"name": "content-type", "value": "application/json"}],
+                 "body": "{}", "encoding": "utf-8", "durationMs": 12.5, "sizeBytes": 2, "phases": []},
+    "info": {"requestName": "Login", "requestId": "req_1", "iteration": 0, "iterationCount": 1},
+    "timeLimitMs": 250})job";
+  auto job = script::jobFromJson(*json::parse(kText));
+  ASSERT_TRUE(job.ok()) << job.error().message;
+  EXPECT_EQ(job->event, script::Event::Test);
+  EXPECT_TRUE(job->scopes.environment[0].secret);
+  EXPECT_FALSE(job->scopes.collection[0].secret);
+  EXPECT_EQ(job->timeLimit, std::chrono::milliseconds(250));
+  ASSERT_TRUE(job->response);
+  EXPECT_EQ(job->response->status, 201);
+  // What the helper gets carries every field the page gave.
+  auto again = script::jobFromJson(script::toJson(*job));
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(json::write(script::toJson(*again)), json::write(script::toJson(*job)));
+}
+
+// A page that sends nonsense gets a reason, and the helper never sees it.
+TEST(JobRecord, RefusesMalformedJobs) {
+  const std::string scopes = R"("scopes":{"local":[],"environment":[],"collection":[],"globals":[]})";
+  const std::string request =
+      R"("request":{"method":"GET","url":"u","headers":[],"body":{"mode":"none","content":""}})";
+  const std::string info = R"("info":{"requestName":"r","requestId":"","iteration":0,"iterationCount":1})";
+  auto job = [&](const std::string& extra, const std::string& event = "test") {
+    return R"({"name":"n","source":"","event":")" + event + "\"," + scopes + "," + request + "," + info +
+           R"(,"iterationData":{})" + extra + "}";
+  };
+  struct Case {
+    const char* why;
+    std::string text;
+  } cases[] = {
+      {"not an object", "[]"},
+      {"an unknown event", job("", "later")},
+      {"a time limit of zero", job(R"(,"timeLimitMs":0)")},
+      {"a time limit of an hour", job(R"(,"timeLimitMs":3600000)")},
+      {"a response of the wrong type", job(R"(,"response":"ok")")},
+      {"a response with an unknown encoding",
+       job(R"(,"response":{"status":200,"headers":[],"body":"","encoding":"utf-16","durationMs":1,"sizeBytes":0})")},
+      {"a scope missing", R"({"name":"n","source":"","event":"test","scopes":{"local":[]},)" + request + "," + info +
+                              R"(,"iterationData":{}})"},
+      {"a variable value that is not text",
+       R"({"name":"n","source":"","event":"test","scopes":{"local":[{"key":"a","value":1}],"environment":[],)"
+       R"("collection":[],"globals":[]},)" +
+           request + "," + info + R"(,"iterationData":{}})"},
+  };
+  ASSERT_TRUE(script::jobFromJson(*json::parse(job(""))).ok());
+  for (const Case& c : cases) {
+    auto value = json::parse(c.text);
+    ASSERT_TRUE(value.ok()) << c.why;
+    auto read = script::jobFromJson(*value);
+    EXPECT_FALSE(read.ok()) << c.why;
+    if (!read.ok()) {
+      EXPECT_EQ(read.error().message.rfind("read the script job: ", 0), 0u) << c.why;
+    }
+  }
+}
+
+// The page learns which changed keys are secret and what stopped a script.
+TEST(OutcomeRecord, ThePageReadsSecretsAndWhatStoppedTheScript) {
+  auto outcome = script::outcomeFromJson(*json::parse(R"({
+    "changes": {"local": [], "environment": [{"key": "token", "value": "new"}, {"key": "plain", "value": null}],
+                "collection": [], "globals": []},
+    "tests": [], "console": [], "error": {"message": "TypeError: x", "line": 3, "column": 7}})"),
+                                         jobWithSecret());
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  EXPECT_EQ(json::write(script::toJson(*outcome)),
+            R"({"changes":{"collection":[],"environment":[{"key":"token","secret":true,"value":"new"},)"
+            R"({"key":"plain","secret":false,"value":null}],"globals":[],"local":[]},"console":[],)"
+            R"("error":{"column":7,"kind":"script","line":3,"message":"TypeError: x","script":"Login › Pre-request"},)"
+            R"("tests":[]})");
 }
 
 TEST(Frames, ArriveWholeHoweverTheyAreSplit) {

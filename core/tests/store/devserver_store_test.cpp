@@ -33,11 +33,12 @@ class DevServerStoreTest : public ::testing::Test {
       kToken};
 };
 
-TEST_F(DevServerStoreTest, LoadOnAFreshFolderGivesSixEmptyListsAndNullMeta) {
+TEST_F(DevServerStoreTest, LoadOnAFreshFolderGivesEveryListEmptyAndNullMeta) {
   json::Value reply = call("Load", "[false]");
-  EXPECT_EQ(json::write(reply),
-            R"({"result":{"collections":[],"environments":[],"folders":[],"history":[],"meta":null,"requests":[],)"
-            R"("tabs":[]}})");
+  EXPECT_EQ(
+      json::write(reply),
+      R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"history":[],"meta":null,"requests":[],)"
+      R"("tabs":[]}})");
   EXPECT_TRUE(fs::exists(server_.dataDir() / "workspace.db"));
 }
 
@@ -53,11 +54,12 @@ TEST_F(DevServerStoreTest, SaveThenLoadRoundTrips) {
   // The dev folder keeps the key beside the data, in a file of its own.
   EXPECT_TRUE(fs::exists(server_.dataDir() / "development.secrets-key"));
   json::Value loaded = call("Load", "[false]");
-  EXPECT_EQ(json::write(loaded),
-            R"({"result":{"collections":[{"id":"col1","name":"API","variables":[{"key":"k","secret":true,)"
-            R"("value":"s3cr3t"}]}],"environments":[],"folders":[],"history":[],"meta":{"activeTabId":"tab1"},)"
-            R"("requests":[{"auth":{"token":"tok-123","type":"bearer"},"id":"req1","n":1.50,"name":"Get"},)"
-            R"({"auth":{"token":"{{token}}"},"id":"req0"}],"tabs":[]}})");
+  EXPECT_EQ(
+      json::write(loaded),
+      R"({"result":{"collections":[{"id":"col1","name":"API","variables":[{"key":"k","secret":true,)"
+      R"("value":"s3cr3t"}]}],"environments":[],"folders":[],"globals":[],"history":[],"meta":{"activeTabId":"tab1"},)"
+      R"("requests":[{"auth":{"token":"tok-123","type":"bearer"},"id":"req1","n":1.50,"name":"Get"},)"
+      R"({"auth":{"token":"{{token}}"},"id":"req0"}],"tabs":[]}})");
 }
 
 TEST_F(DevServerStoreTest, SaveBeforeLoadIsRefused) {
@@ -87,7 +89,7 @@ TEST_F(DevServerStoreTest, LockedSecretsAreReportedAsLocked) {
             R"({"error":{"detail":{"code":"locked","message":"the saved secrets could not be unlocked: not in the )"
             R"(keychain"},"message":"the saved secrets could not be unlocked: not in the keychain"}})");
   EXPECT_EQ(json::write(call("Load", "[true]")),
-            R"({"result":{"collections":[],"environments":[],"folders":[],"history":[],"meta":null,)"
+            R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"history":[],"meta":null,)"
             R"("requests":[{"auth":{"token":""},"id":"r1"}],"tabs":[]}})");
 }
 

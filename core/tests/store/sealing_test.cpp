@@ -70,6 +70,9 @@ TEST_F(SealingTest, SecretSlotsPerKind) {
        R"({"id":"e1","variables":[{"key":"x"},{"key":"a","value":"v","secret":true}]})",
        {"variables.1.value"}},
       {"environments", R"({"id":"e2","variables":{"value":"v","secret":true}})", {}},
+      {"globals",
+       R"({"id":"glb_guest","variables":[{"key":"a","value":"v","secret":true},{"key":"b","value":"p"}]})",
+       {"variables.0.value"}},
       {"folders", R"({"id":"f1","auth":{"token":"abc"},"variables":[{"value":"v","secret":true}]})", {}},
   };
   openAndLoad();

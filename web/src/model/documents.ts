@@ -76,6 +76,24 @@ export interface Variable {
   secretOriginal?: string | null;
 }
 
+/** The two moments a script runs at: before its request is sent, and once its response is in. */
+export type ScriptPhase = "preRequest" | "postResponse";
+
+export interface Script {
+  source: string;
+  /** Arrived with an imported collection: it runs only once the user allows the collection's scripts. */
+  imported?: true;
+}
+
+/** The scripts of a collection, a folder or a request; absent reads as none. */
+export type Scripts = Partial<Record<ScriptPhase, Script>>;
+
+/**
+ * Whether the scripts that arrived with a collection may run: allowed or
+ * denied by the user; absent until the user was asked.
+ */
+export type ScriptTrust = "allowed" | "denied";
+
 export interface Collection {
   id: string;
   workspaceId: string;
@@ -83,6 +101,15 @@ export interface Collection {
   sortKey?: string;
   variables: Variable[];
   seeded?: boolean;
+  scripts?: Scripts;
+  scriptTrust?: ScriptTrust;
+}
+
+/** The workspace-wide variables, below every other scope; one document per workspace. */
+export interface GlobalVariables {
+  id: string;
+  workspaceId: string;
+  variables: Variable[];
 }
 
 export interface Environment {
@@ -101,6 +128,7 @@ export interface CollectionFolder {
   parentId: string | null;
   name: string;
   sortKey: string;
+  scripts?: Scripts;
 }
 
 /** The editable part of a request: a tab's draft, and a saved request less its id. */
@@ -122,6 +150,7 @@ export interface RequestDraft {
   deprecated?: boolean;
   /** Free text brought in with the request (an API description's operation text), kept as it came. */
   description?: string;
+  scripts?: Scripts;
 }
 
 export interface SavedRequest extends RequestDraft {
@@ -189,11 +218,13 @@ export interface WorkspaceMeta {
   environmentId: string;
 }
 
-/** The five catalog lists of a workspace. */
+/** The catalog lists of a workspace. */
 export interface Catalog {
   collections: Collection[];
   folders: CollectionFolder[];
   requests: SavedRequest[];
   environments: Environment[];
   history: HistoryEntry[];
+  /** At most one per workspace; a workspace stored before it had none reads as an empty list. */
+  globals: GlobalVariables[];
 }

@@ -2,6 +2,7 @@
 // records are checked again on arrival (account/records.ts): the page trusts
 // nothing it did not make itself.
 import type { Challenge, Request, Response, User, Workspace } from "../model/bridgeRecords";
+import type { Job, Outcome } from "../model/scriptJob";
 
 export interface NativeMethods {
   /** Nothing when the call was cancelled. */
@@ -22,4 +23,8 @@ export interface NativeMethods {
   WebApp(): string;
   OpenSignUp(): null;
   OpenForgotPassword(): null;
+  /** Runs one script in the script helper; what went wrong in the script is in the outcome. */
+  RunScript(job: Job): Outcome;
+  /** Starts the script helper now, so that the first script does not wait for it. */
+  PrepareScripts(): null;
 }

@@ -10,6 +10,7 @@ export const SPLIT_KEY = "zembra-split";
 export const BODY_FONT_SIZE_KEY = "zembra-body-font-size";
 export const WRAP_LINES_KEY = "zembra-wrap-lines";
 export const PANE_LAYOUT_KEY = "zembra-pane-layout";
+export const SCRIPT_TIME_LIMIT_KEY = "zembra-script-time-limit";
 
 export type StorageReader = Pick<Storage, "getItem">;
 export type StorageWriter = Pick<Storage, "setItem">;
@@ -55,4 +56,18 @@ export function readWelcomed(storage: StorageReader | null | undefined): boolean
 
 export function writeWelcomed(storage: StorageWriter | null | undefined): void {
   writeText(storage, WELCOMED_KEY, "1");
+}
+
+/** The time limit of each script, in seconds, as the settings offer it. */
+export const SCRIPT_TIME_LIMITS = [1, 2, 5, 10, 30, 60, 120, 300] as const;
+export const DEFAULT_SCRIPT_TIME_LIMIT = 5;
+
+/** The chosen limit in seconds; a value the settings do not offer reads as the default. */
+export function readScriptTimeLimit(storage: StorageReader | null | undefined): number {
+  const seconds = Number(readText(storage, SCRIPT_TIME_LIMIT_KEY));
+  return (SCRIPT_TIME_LIMITS as readonly number[]).includes(seconds) ? seconds : DEFAULT_SCRIPT_TIME_LIMIT;
+}
+
+export function writeScriptTimeLimit(storage: StorageWriter | null | undefined, seconds: number): void {
+  writeText(storage, SCRIPT_TIME_LIMIT_KEY, String(seconds));
 }

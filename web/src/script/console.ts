@@ -1,6 +1,6 @@
 // The script's console: what it logs is kept, in order, for the core's console.
 import { describeValue, describeWeighed } from "./describe";
-import type { ConsoleEntry, ConsoleLevel } from "./job";
+import type { ConsoleEntry, ConsoleLevel } from "../model/scriptJob";
 
 export const MAX_ENTRIES = 1000;
 /** About 8 MB of console text a job, so that the outcome stays a reasonable message. */

@@ -1,11 +1,12 @@
 // Where a script failed: the line and column in the script's own text, for a
 // thrown error (from the engine's stack) and for a syntax error (from a parser,
 // since the engine reports only the line).
+import { SCRIPT_PARSE_OPTIONS } from "./parseOptions";
 import { failureText } from "./tests";
-import type { ScriptFailure } from "./job";
+import type { ScriptFailure } from "../model/scriptJob";
 
 interface Acorn {
-  parse(source: string, options: Record<string, unknown>): unknown;
+  parse(source: string, options: typeof SCRIPT_PARSE_OPTIONS): unknown;
 }
 
 interface Place {
@@ -39,13 +40,7 @@ export function syntaxFailure(error: unknown, source: string, acorn: () => Acorn
   const engineLine = typeof error === "object" && error !== null ? Number((error as { line?: unknown }).line) || 0 : 0;
   let place: Place = { line: engineLine, column: engineLine > 0 ? 1 : 0 };
   try {
-    acorn().parse(source, {
-      ecmaVersion: "latest",
-      sourceType: "script",
-      allowReturnOutsideFunction: true,
-      allowAwaitOutsideFunction: true,
-      allowHashBang: true,
-    });
+    acorn().parse(source, SCRIPT_PARSE_OPTIONS);
   } catch (parseError) {
     const loc = (parseError as { loc?: { line?: unknown; column?: unknown } }).loc;
     if (loc && typeof loc.line === "number" && typeof loc.column === "number") {

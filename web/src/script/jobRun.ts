@@ -4,7 +4,7 @@ import chaiWithResponses from "./chaiSetup";
 import { ConsoleRecord, scriptConsole } from "./console";
 import { syntaxFailure, thrownFailure } from "./errors";
 import type { Host } from "./host";
-import { type Job, type Outcome, type ScriptFailure, WRITABLE_SCOPES, type WritableScope } from "./job";
+import { type Job, type Outcome, type ScriptFailure, WRITABLE_SCOPES, type WritableScope } from "../model/scriptJob";
 import type { JobGlobals } from "./jobGlobals";
 import { legacyGlobals } from "./legacy";
 import { JobLoop } from "./loop";
@@ -13,7 +13,8 @@ import { maskConsole, outcomeText } from "./outcome";
 import { RequestView } from "./request";
 import { ResponseView } from "./response";
 import { VariableResolver, VariableScope } from "./scopes";
-import { type Answer, carriesSecret, exchangeEntry, outgoingRequest } from "./sendRequest";
+import { carriesSecret } from "../workbench/secretUse";
+import { type Answer, exchangeEntry, outgoingRequest } from "./sendRequest";
 import { TestRecord } from "./tests";
 
 /** The script runs as the body of this function, so top-level await and return work and nothing leaks. */

@@ -4,7 +4,7 @@
 // it runs before taking real ones.
 import { takeHost } from "./host";
 import { Baseline } from "./isolation";
-import type { Job } from "./job";
+import type { Job } from "../model/scriptJob";
 import { installJobGlobals } from "./jobGlobals";
 import { JobRun } from "./jobRun";
 import { Libraries } from "./modules";

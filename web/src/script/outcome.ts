@@ -1,7 +1,7 @@
 // The outcome as it goes back to the core: secret values hidden from the
 // console, and text that is always well-formed UTF-16 so the core reads it.
 import { VALUE_MASK } from "../workbench/secrets";
-import type { ConsoleEntry, Outcome } from "./job";
+import type { ConsoleEntry, Outcome } from "../model/scriptJob";
 
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
 

@@ -3,7 +3,7 @@
 import { formRows, isFormLike, withFormRows } from "../model/body";
 import type { BodyMode, KeyValueRow, RequestBody } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
-import type { JobRequest } from "./job";
+import type { JobRequest } from "../model/scriptJob";
 import { type Property, PropertyList } from "./propertyList";
 import { Url } from "./url";
 

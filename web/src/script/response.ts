@@ -2,7 +2,7 @@
 // size and the body as text or JSON.
 import type { Header } from "../model/bridgeRecords";
 import { reasonPhrase } from "../model/statusReasons";
-import type { JobResponse } from "./job";
+import type { JobResponse } from "../model/scriptJob";
 import { atob, bytesOfBinary, decodeUtf8 } from "./platform/text";
 import { PropertyList } from "./propertyList";
 

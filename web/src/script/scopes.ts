@@ -1,7 +1,7 @@
 // The variable scopes of pm.environment, pm.collectionVariables, pm.globals,
 // pm.iterationData and pm.variables, with what a script changed in each.
 import { MAX_NESTING, referencePattern } from "../workbench/variables";
-import type { VariableChange } from "./job";
+import type { VariableChange } from "../model/scriptJob";
 
 /** How a value a script stored is written back: text as it is, other values as JSON. */
 export function storedText(value: unknown): string {

@@ -2,7 +2,7 @@
 // engine (with its redirect and secret rules) and answers with the response.
 import type { Header } from "../model/bridgeRecords";
 import { encodeFormRows } from "../model/formCodec";
-import type { ExchangeEntry, JobResponse } from "./job";
+import type { ExchangeEntry, JobResponse } from "../model/scriptJob";
 
 export interface OutgoingRequest {
   method: string;
@@ -93,12 +93,6 @@ export function outgoingRequest(given: unknown, fill: (text: string) => string):
     headers,
     body: body === null ? null : fill(body),
   };
-}
-
-/** The request carries a secret when a secret value appears anywhere in it. */
-export function carriesSecret(request: OutgoingRequest, secrets: readonly string[]): boolean {
-  const parts = [request.url, request.body ?? "", ...request.headers.flatMap((header) => [header.name, header.value])];
-  return secrets.some((secret) => secret !== "" && parts.some((part) => part.includes(secret)));
 }
 
 export const EXCHANGE_BODY_LIMIT = 64 * 1024;

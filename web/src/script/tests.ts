@@ -1,6 +1,6 @@
 // pm.test and the legacy tests[…] object: each test's name, whether it passed,
 // and why not. Tests are listed in the order the script declared them.
-import type { TestResult } from "./job";
+import type { TestResult } from "../model/scriptJob";
 
 export const DID_NOT_FINISH = "The test did not finish: its callback or promise never completed.";
 

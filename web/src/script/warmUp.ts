@@ -2,7 +2,7 @@
 // lodash and walks the paths most scripts take, so the engine has compiled
 // them before the first real script, and it reads the few files the engine
 // reads only once (the time zone).
-import type { Job } from "./job";
+import type { Job } from "../model/scriptJob";
 
 const SOURCE = `const body = pm.response.json();
 pm.test('status', () => { pm.response.to.have.status(200); pm.response.to.be.ok; pm.response.to.be.success; });

@@ -16,7 +16,7 @@ import { parseCurl } from "../interchange/curl/parseCurl";
 import { readEnvironmentFile } from "../interchange/environment/readEnvironment";
 import { callNative } from "../native";
 import { saveBeforeClosing } from "../native/beforeClose";
-import { pageStorage, readPanelOpen } from "../native/storage";
+import { pageStorage, readPanelOpen, readScriptTimeLimit } from "../native/storage";
 import type { Notice } from "../workbench/notices";
 import type { FailureScreen } from "../workbench/startup";
 import { activeTabOf, initialState, selectedEnvironment, type WorkbenchState } from "../workbench/state";
@@ -54,6 +54,8 @@ function defaultDeps(): WorkbenchDeps {
     readers: { parseCurl, importLocally, readEnvironmentFile },
     checkAccount: () => callNative("Account", []),
     storage: pageStorage(),
+    // Read at each send, so a change in the settings holds from the next one.
+    scriptTimeLimitMs: () => readScriptTimeLimit(pageStorage()) * 1000,
   };
 }
 

@@ -10,7 +10,19 @@ import type {
   SavedRequest,
   Variable,
 } from "../model/documents";
-import type { MobilePane, Mode, SavePrompt, SaveResult, Tab, TabError, TabResponse } from "./state";
+import type { VariableChange } from "../model/scriptJob";
+import type { FlowReport, LastingScope } from "./scriptFlow";
+import type {
+  MobilePane,
+  Mode,
+  SavePrompt,
+  SaveResult,
+  ScriptFocus,
+  Tab,
+  TabError,
+  TabResponse,
+  TrustPrompt,
+} from "./state";
 
 export type Action =
   | { type: "mode"; mode: Mode }
@@ -45,8 +57,13 @@ export type Action =
   | { type: "saved"; tabId: string; request: SavedRequest; draft?: RequestDraft }
   | { type: "send-start"; tabId: string }
   | { type: "cancel-ready"; tabId: string }
-  | { type: "send-ok"; tabId: string; response: TabResponse; entry?: HistoryEntry }
-  | { type: "send-fail"; tabId: string; error: TabError; entry?: HistoryEntry }
+  | { type: "send-ok"; tabId: string; response: TabResponse; entry?: HistoryEntry; report?: FlowReport }
+  | { type: "send-fail"; tabId: string; error: TabError; entry?: HistoryEntry; report?: FlowReport }
+  /** What one script set: `ownerId` is the environment's, the collection's or the workspace's id. */
+  | { type: "scope-changes"; scope: LastingScope; ownerId: string; changes: readonly VariableChange[] }
+  | { type: "globals-variables"; workspaceId: string; variables: Variable[] }
+  | { type: "trust-prompt"; prompt: TrustPrompt | null }
+  | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   | { type: "reveal"; key: string | null }

@@ -53,6 +53,7 @@ function pickCatalog(catalog: Catalog): Catalog {
     requests: catalog.requests,
     environments: catalog.environments,
     history: catalog.history,
+    globals: catalog.globals,
   };
 }
 

@@ -2,7 +2,7 @@
 // Every copied document gets a fresh id; only the top copy is renamed and
 // placed right after its source.
 import type { Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
-import { copyAuth, copyBody, copyPathVariables, copyRows } from "./drafts";
+import { copyAuth, copyBody, copyPathVariables, copyRows, copyScripts } from "./drafts";
 import { newId, randomUuid, type UuidSource } from "../model/ids";
 import { copyName, keyAfter, type Sibling } from "./ordering";
 
@@ -23,6 +23,7 @@ function copyRequestDocument(request: SavedRequest, uuid: UuidSource): SavedRequ
     headers: copyRows(request.headers),
     body: copyBody(request.body),
     auth: copyAuth(request.auth),
+    ...copyScripts(request),
   };
 }
 
@@ -78,6 +79,7 @@ export function copyCollection(tree: Tree, id: string, uuid: UuidSource = random
     name: copyName(source.name),
     sortKey: keyAfter(tree.collections, id),
     variables: source.variables.map((variable) => ({ ...variable, id: newId("var", uuid) })),
+    ...copyScripts(source),
   };
   const own = tree.folders.filter((folder) => folder.collectionId === id);
   const folderIds = new Map<string, string>();
@@ -88,7 +90,7 @@ export function copyCollection(tree: Tree, id: string, uuid: UuidSource = random
     const copyId = newId("fld", uuid);
     folderIds.set(folder.id, copyId);
     const parentId = folder.parentId === null ? null : (folderIds.get(folder.parentId) ?? null);
-    return { ...folder, id: copyId, collectionId: collection.id, parentId };
+    return { ...folder, ...copyScripts(folder), id: copyId, collectionId: collection.id, parentId };
   });
   const requests = tree.requests
     .filter((request) => request.collectionId === id)
@@ -109,9 +111,15 @@ export function copyFolder(tree: Tree, id: string, uuid: UuidSource = randomUuid
     folderIds.set(folder.id, copyId);
     if (folder === source) {
       const siblings = levelOf(tree, source.collectionId, source.parentId);
-      return { ...folder, id: copyId, name: copyName(folder.name), sortKey: keyAfter(siblings, id) };
+      return {
+        ...folder,
+        ...copyScripts(folder),
+        id: copyId,
+        name: copyName(folder.name),
+        sortKey: keyAfter(siblings, id),
+      };
     }
-    return { ...folder, id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };
+    return { ...folder, ...copyScripts(folder), id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };
   });
   const requests = tree.requests.flatMap((request) => {
     const folderId = request.folderId === null ? undefined : folderIds.get(request.folderId);

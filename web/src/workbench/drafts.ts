@@ -8,6 +8,9 @@ import type {
   RequestDraft,
   RequestSnapshot,
   SavedRequest,
+  Script,
+  ScriptPhase,
+  Scripts,
 } from "../model/documents";
 
 export function copyRow(row: KeyValueRow): KeyValueRow {
@@ -23,6 +26,16 @@ export function copyPathVariables(source: { pathVariables?: KeyValueRow[] }): { 
   return source.pathVariables && source.pathVariables.length > 0
     ? { pathVariables: copyRows(source.pathVariables) }
     : {};
+}
+
+/** A copy of the optional scripts: present only when the source has them. */
+export function copyScripts(source: { scripts?: Scripts }): { scripts?: Scripts } {
+  if (!source.scripts) return {};
+  const scripts: Scripts = {};
+  for (const [phase, script] of Object.entries(source.scripts) as [ScriptPhase, Script | undefined][]) {
+    if (script) scripts[phase] = { ...script };
+  }
+  return { scripts };
 }
 
 export function copyBody(body: RequestBody): RequestBody {
@@ -85,6 +98,7 @@ export function draftFromRequest(request: SavedRequest): RequestDraft {
     formatVersion: request.formatVersion,
     deprecated: request.deprecated === true,
     ...(request.description === undefined ? {} : { description: request.description }),
+    ...copyScripts(request),
   };
 }
 

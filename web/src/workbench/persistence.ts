@@ -38,6 +38,7 @@ export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
     requests: listOf(workspace.requests),
     environments: listOf(workspace.environments),
     history: listOf(workspace.history),
+    globals: listOf(workspace.globals),
     samplesSeeded: meta.samplesSeeded === true,
     // A stored tab is only session state: one without a draft is left behind rather than opened broken.
     previousTabs: listOf(workspace.tabs).filter((tab) => isRecord(tab) && isRecord(tab.draft)),
@@ -59,6 +60,7 @@ export function savedSnapshotOf(state: WorkbenchState): SavedSnapshot {
     requests: state.requests,
     environments: state.environments,
     history: state.history,
+    globals: state.globals,
     samplesSeeded: state.samplesSeeded,
     tabs: state.tabs.map((tab) => ({
       id: tab.id,
@@ -79,6 +81,7 @@ export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
     requests: snapshot.requests,
     environments: snapshot.environments,
     history: snapshot.history,
+    globals: snapshot.globals,
     tabs: snapshot.tabs,
     meta: {
       samplesSeeded: snapshot.samplesSeeded === true,
@@ -102,6 +105,7 @@ export function persistedPartChanged(before: WorkbenchState, after: WorkbenchSta
     before.requests !== after.requests ||
     before.environments !== after.environments ||
     before.history !== after.history ||
+    before.globals !== after.globals ||
     before.samplesSeeded !== after.samplesSeeded ||
     before.tabs !== after.tabs ||
     before.activeTabId !== after.activeTabId ||

@@ -5,7 +5,7 @@ import type { Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
 import { fillPathVariables } from "../model/pathVariables";
-import { createFiller, type Filler, PreparationError, type VariableSource } from "./variables";
+import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
 export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string; code?: string };
 
@@ -14,13 +14,10 @@ export const ENTER_FULL_URL = "Enter a full URL, like http://localhost:3000 or h
 
 const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:\/\//;
 
-export function prepareRequest(
-  draft: RequestDraft,
-  environment: VariableSource,
-  collection: VariableSource,
-): Prepared<Request> {
+/** `sources` in precedence order, highest first (see VariableSources). */
+export function prepareRequest(draft: RequestDraft, sources: VariableSources): Prepared<Request> {
   try {
-    return { ok: true, value: prepareOrThrow(draft, createFiller(environment, collection)) };
+    return { ok: true, value: prepareOrThrow(draft, createFiller(sources)) };
   } catch (error) {
     if (error instanceof PreparationError)
       return { ok: false, message: error.message, ...(error.code === "upstream" ? {} : { code: error.code }) };
@@ -37,11 +34,11 @@ const MASK_TOKEN = "ZEMBRASECRETMASK";
  * every secret (a secret variable, an API key sent as a query parameter)
  * written as "••••". Null when the draft cannot be prepared.
  */
-export function shownUrl(draft: RequestDraft, environment: VariableSource, collection: VariableSource): string | null {
+export function shownUrl(draft: RequestDraft, sources: VariableSources): string | null {
   const auth: Auth =
     draft.auth.type === "apikey" && draft.auth.in === "query" ? { ...draft.auth, value: MASK_TOKEN } : { type: "none" };
   try {
-    const prepared = prepareOrThrow({ ...draft, auth }, createFiller(environment, collection, MASK_TOKEN));
+    const prepared = prepareOrThrow({ ...draft, auth }, createFiller(sources, MASK_TOKEN));
     return prepared.url.split(MASK_TOKEN).join(SECRET_MASK);
   } catch (error) {
     if (error instanceof PreparationError) return null;

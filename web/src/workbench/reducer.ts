@@ -15,6 +15,7 @@ import {
 } from "./catalogChanges";
 import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { hasPlace } from "./places";
+import { applyScopeChanges, withGlobals } from "./scopeState";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
 import { closeTabs, reopenTab } from "./tabList";
 import { draftTitle } from "./titles";
@@ -194,6 +195,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
         response: action.response,
         error: null,
         historyMeta: null,
+        scriptReport: action.report ?? null,
       }));
     case "send-fail":
       return updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({
@@ -203,7 +205,18 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
         response: null,
         error: action.error,
         historyMeta: null,
+        scriptReport: action.report ?? null,
       }));
+    case "scope-changes":
+      return applyScopeChanges(state, action);
+    case "globals-variables":
+      return withGlobals(state, action.workspaceId, action.variables);
+    case "trust-prompt":
+      return action.prompt === null || tabShowing(state, action.prompt.tabId)
+        ? { ...state, trustPrompt: action.prompt }
+        : state;
+    case "script-focus":
+      return { ...state, scriptFocus: action.focus };
     case "send-idle":
       return updateTab(state, action.tabId, (tab) => ({ ...tab, sending: false, cancelReady: false }));
     case "env-variables":

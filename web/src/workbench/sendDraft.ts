@@ -1,20 +1,16 @@
-// One send of a draft through the core, and how its answer becomes a tab's
-// response or error.
+// The send through the core, and how its answer becomes a tab's response or
+// error.
 import type { Request, Response } from "../model/bridgeRecords";
-import type { HistoryEntry, RequestDraft } from "../model/documents";
+import type { HistoryEntry } from "../model/documents";
 import { codeOf, hasCode, messageOf, type NativeCode } from "../native/errors";
-import { prepareRequest } from "./prepare";
+import type { SendAnswer } from "./scriptFlow";
 import type { TabError, TabResponse } from "./state";
-import type { VariableSource } from "./variables";
 
 /** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
 export type SendCall = (request: Request, signal: AbortSignal) => Promise<Response | null>;
 
-/** `sent`: the request left for the server (and the failure is one of its way), not refused before. */
 export type SendOutcome =
-  | { kind: "response"; response: TabResponse }
-  | { kind: "failed"; error: TabError; sent: boolean }
-  | { kind: "cancelled" };
+  { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
 
 /** Codes the response pane explains on its own; every other failure reads as an upstream one. */
 const KEPT_CODES: readonly NativeCode[] = ["timeout", "response_too_large", "too_many_redirects"];
@@ -54,27 +50,19 @@ export function recordedResponseOf(entry: HistoryEntry): TabResponse | null {
 export function sendFailureOf(failure: unknown): SendOutcome {
   if (hasCode(failure, "cancelled")) return { kind: "cancelled" };
   const code = hasCode(failure, ...KEPT_CODES) ? codeOf(failure) : "upstream";
-  return { kind: "failed", error: { message: messageOf(failure), code }, sent: true };
+  return { kind: "failed", error: { message: messageOf(failure), code } };
 }
 
-export async function sendDraft(
-  draft: RequestDraft,
-  environment: VariableSource,
-  collection: VariableSource,
-  signal: AbortSignal,
-  send: SendCall,
-): Promise<SendOutcome> {
-  const prepared = prepareRequest(draft, environment, collection);
-  if (!prepared.ok) {
-    return { kind: "failed", error: { message: prepared.message, code: prepared.code ?? "upstream" }, sent: false };
-  }
+/** The core's Send as the send flow's host calls it: an answer, never a throw. */
+export async function sendThrough(send: SendCall, request: Request, signal: AbortSignal): Promise<SendAnswer> {
   if (signal.aborted) return { kind: "cancelled" };
   try {
-    const response = await send(prepared.value, signal);
+    const response = await send(request, signal);
     if (signal.aborted || response === null) return { kind: "cancelled" };
-    return { kind: "response", response: tabResponseOf(response) };
+    return { kind: "response", response };
   } catch (failure) {
     if (signal.aborted) return { kind: "cancelled" };
-    return sendFailureOf(failure);
+    const outcome = sendFailureOf(failure);
+    return outcome.kind === "failed" ? outcome : { kind: "cancelled" };
   }
 }

@@ -1,12 +1,16 @@
 // Sending the active tab: its cancel signal, the pause before Cancel is
-// offered, and where the result lands.
-import type { HistoryEntry } from "../model/documents";
+// offered, the question about scripts that came with an import, the send
+// flow with its scripts, and where the result lands.
+import type { HistoryEntry, RequestDraft } from "../model/documents";
+import { historyId, type UuidSource } from "../model/ids";
 import { codeOf, messageOf } from "../native/errors";
 import { historySnapshotOf } from "./drafts";
-import { shownUrl } from "./prepare";
-import { historyId, type UuidSource } from "../model/ids";
-import { type SendCall, sendDraft, type SendOutcome } from "./sendDraft";
-import { activeTabOf, selectedEnvironment, type TabResponse } from "./state";
+import { IMPORTED_LEFT_OUT, runnableChain, scriptChainOf, type TrustState, trustStateOf } from "./scriptChain";
+import { type FlowReport, type FlowResult, runScriptedSend, type ScriptSource } from "./scriptFlow";
+import { pageHost, type RunScriptCall } from "./scriptHost";
+import type { ScriptFailure } from "../model/scriptJob";
+import { type SendCall, tabResponseOf } from "./sendDraft";
+import { activeTabOf, globalsOf, selectedEnvironment, type Tab, type TabResponse } from "./state";
 import type { WorkbenchStore } from "./store";
 
 export const CANCEL_READY_MS = 300;
@@ -14,11 +18,17 @@ export const CANCEL_READY_MS = 300;
 export const CANCELLED_ERROR = { code: "cancelled", message: "Cancelled." } as const;
 const CURL_TEXT = /^curl\s/i;
 
+/** The user's answer to "This collection has scripts. Run them?"; "dismissed" ends the send. */
+export type TrustAnswer = "allow" | "deny" | "dismissed";
+
 export interface SenderDeps {
   store: WorkbenchStore;
   send: SendCall;
+  runScript: RunScriptCall;
   now: () => number;
   uuid: UuidSource;
+  /** The time limit of each script; the core's default when it gives none. */
+  scriptTimeLimitMs?: () => number | undefined;
 }
 
 export interface Sender {
@@ -27,18 +37,159 @@ export interface Sender {
   cancel(): void;
   /** Fires the signals of those tabs that are sending. */
   cancelTabs(tabIds: readonly string[]): void;
+  /** The answer to the open question about a collection's scripts. */
+  answerTrust(answer: TrustAnswer): void;
 }
 
-function unexpectedFailure(error: unknown): SendOutcome {
-  return { kind: "failed", error: { message: messageOf(error), code: codeOf(error) || "error" }, sent: false };
+function placeOf(failure: ScriptFailure): string {
+  return failure.line > 0 ? ` at line ${failure.line}, column ${failure.column}` : "";
 }
 
-export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
+function sentence(text: string): string {
+  return /[.!?]$/.test(text) ? text : `${text}.`;
+}
+
+/** What the response pane says when a pre-request script stopped the send. */
+export function stoppedMessage(source: ScriptSource, failure: ScriptFailure): string {
+  return sentence(`The request was not sent: “${source.name}” failed${placeOf(failure)}. ${failure.message}`);
+}
+
+/** A report worth keeping: some script ran or the console has something to say. */
+function keptReport(report: FlowReport): FlowReport | undefined {
+  return report.ran > 0 || report.console.length > 0 ? report : undefined;
+}
+
+export function createSender({ store, send, runScript, now, uuid, scriptTimeLimitMs }: SenderDeps): Sender {
   const signals = new Map<string, AbortController>();
+  let pendingTrust: { tabId: string; settle: (answer: TrustAnswer) => void } | null = null;
+
+  function askTrust(tabId: string, collectionId: string, signal: AbortSignal): Promise<TrustAnswer> {
+    return new Promise((resolve) => {
+      const settle = (answer: TrustAnswer) => {
+        if (pendingTrust?.settle !== settle) return;
+        pendingTrust = null;
+        signal.removeEventListener("abort", dismiss);
+        store.dispatch({ type: "trust-prompt", prompt: null });
+        resolve(answer);
+      };
+      const dismiss = () => settle("dismissed");
+      pendingTrust?.settle("dismissed");
+      pendingTrust = { tabId, settle };
+      signal.addEventListener("abort", dismiss);
+      store.dispatch({ type: "trust-prompt", prompt: { tabId, collectionId } });
+    });
+  }
+
+  /** Asks when needed and records the answer on the collection; null when the send is to end. */
+  async function trustFor(tab: Tab, signal: AbortSignal): Promise<TrustState | null> {
+    const collectionId = tab.draft.collectionId;
+    const answer = await askTrust(tab.id, collectionId, signal);
+    if (answer === "dismissed") return null;
+    const collection = store.getState().collections.find((candidate) => candidate.id === collectionId);
+    const scriptTrust = answer === "allow" ? "allowed" : "denied";
+    if (collection) store.dispatch({ type: "collection-upsert", collection: { ...collection, scriptTrust } });
+    return answer === "allow" ? "run" : "leave-out";
+  }
+
+  function land(tab: Tab, result: FlowResult, startedAt: number): TabResponse | null {
+    const tabId = tab.id;
+    if (result.kind === "cancelled") {
+      // A send ended at the question leaves no trace; one the user cancelled says so, with Retry.
+      if (result.atQuestion) store.dispatch({ type: "send-idle", tabId });
+      else store.dispatch({ type: "send-fail", tabId, error: { ...CANCELLED_ERROR } });
+      return null;
+    }
+    const report = keptReport(result.report);
+    if (result.kind === "stopped") {
+      const failed = result.report.failure;
+      const message = failed ? stoppedMessage(failed.source, failed.failure) : "The request was not sent.";
+      store.dispatch({ type: "send-fail", tabId, error: { code: "script", message }, ...(report ? { report } : {}) });
+      return null;
+    }
+    if (result.kind === "failed") {
+      // A failure on the way is kept like an answer; a request refused before it left is not.
+      const timeMs = Math.max(0, Math.round(now() - startedAt));
+      const failure = { status: 0, timeMs, sizeBytes: 0, error: { ...result.error } };
+      const entry = result.left ? historyEntry(tab, result.sent, failure, result.sentUrl) : undefined;
+      store.dispatch({
+        type: "send-fail",
+        tabId,
+        error: result.error,
+        ...(entry ? { entry } : {}),
+        ...(report ? { report } : {}),
+      });
+      return null;
+    }
+    const response = tabResponseOf(result.response);
+    const entry = historyEntry(tab, result.sent, response, result.sentUrl);
+    store.dispatch({ type: "send-ok", tabId, response, entry, ...(report ? { report } : {}) });
+    store.dispatch({ type: "mobile", pane: "response" });
+    // A tab closed meanwhile keeps nothing.
+    const held = store.getState().tabs.find((candidate) => candidate.id === tabId)?.response;
+    return held === response ? response : null;
+  }
+
+  function historyEntry(
+    tab: Tab,
+    sent: RequestDraft,
+    outcome: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes" | "error">,
+    sentUrl: string | undefined,
+  ): HistoryEntry {
+    return {
+      id: historyId(uuid),
+      userId: "",
+      workspaceId: "guest",
+      ...(tab.requestId === undefined ? {} : { requestId: tab.requestId }),
+      status: outcome.status,
+      timeMs: outcome.timeMs,
+      sizeBytes: outcome.sizeBytes,
+      ...(outcome.error ? { error: outcome.error } : {}),
+      snapshot: historySnapshotOf(sent),
+      ...(sentUrl === undefined ? {} : { sentUrl }),
+      at: new Date(now()).toISOString(),
+    };
+  }
+
+  async function flow(tab: Tab, signal: AbortSignal): Promise<FlowResult> {
+    const state = store.getState();
+    const collection = state.collections.find((candidate) => candidate.id === tab.draft.collectionId);
+    const chain = scriptChainOf(state, tab.draft, tab.requestId ?? "", tab.name);
+    const known = trustStateOf(collection, chain);
+    const trust = known === "ask" ? await trustFor(tab, signal) : known;
+    if (trust === null) return { kind: "cancelled", atQuestion: true };
+    // The question may have taken a while: the scopes are read as they are now.
+    const current = store.getState();
+    const environment = selectedEnvironment(current);
+    const globals = globalsOf(current);
+    const timeLimitMs = scriptTimeLimitMs?.();
+    const host = pageHost({
+      store,
+      send,
+      runScript,
+      signal,
+      owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
+    });
+    return runScriptedSend(
+      {
+        draft: tab.draft,
+        chain: runnableChain(chain, trust),
+        scopes: {
+          environment: environment ? environment.variables : null,
+          collection: current.collections.find((candidate) => candidate.id === collection?.id)?.variables ?? [],
+          globals: globals?.variables ?? [],
+        },
+        requestId: tab.requestId ?? "",
+        requestName: tab.name,
+        single: true,
+        ...(timeLimitMs === undefined ? {} : { timeLimitMs }),
+        notes: trust === "leave-out" ? [IMPORTED_LEFT_OUT] : [],
+      },
+      host,
+    );
+  }
 
   async function sendActive(): Promise<TabResponse | null> {
-    const state = store.getState();
-    const tab = activeTabOf(state);
+    const tab = activeTabOf(store.getState());
     if (!tab || tab.sending || CURL_TEXT.test(tab.draft.url.trim())) return null;
     const tabId = tab.id;
     signals.get(tabId)?.abort();
@@ -46,56 +197,21 @@ export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
     signals.set(tabId, controller);
     store.dispatch({ type: "send-start", tabId });
     const timer = setTimeout(() => store.dispatch({ type: "cancel-ready", tabId }), CANCEL_READY_MS);
-    const snapshot = historySnapshotOf(tab.draft);
-    const { requestId } = tab;
-    const environment = selectedEnvironment(state);
-    const collection = state.collections.find((c) => c.id === tab.draft.collectionId) ?? null;
-    const sentUrl = shownUrl(tab.draft, environment, collection);
     const startedAt = now();
-    const entryOf = (fields: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes"> & Partial<HistoryEntry>) => {
-      const entry: HistoryEntry = {
-        id: historyId(uuid),
-        userId: "",
-        workspaceId: "guest",
-        ...(requestId === undefined ? {} : { requestId }),
-        ...fields,
-        snapshot,
-        ...(sentUrl === null ? {} : { sentUrl }),
-        at: new Date(now()).toISOString(),
-      };
-      return entry;
-    };
     try {
-      let outcome: SendOutcome;
+      let result: FlowResult;
       try {
-        outcome = await sendDraft(tab.draft, environment, collection, controller.signal, send);
+        result = await flow(tab, controller.signal);
       } catch (error) {
-        outcome = unexpectedFailure(error);
+        const report: FlowReport = { ran: 0, testsRan: false, tests: [], console: [] };
+        result = {
+          kind: "failed",
+          error: { message: messageOf(error), code: codeOf(error) || "error" },
+          sent: tab.draft,
+          report,
+        };
       }
-      if (outcome.kind === "response") {
-        const { response } = outcome;
-        const entry = entryOf({ status: response.status, timeMs: response.timeMs, sizeBytes: response.sizeBytes });
-        store.dispatch({ type: "send-ok", tabId, response, entry });
-        store.dispatch({ type: "mobile", pane: "response" });
-        // A tab closed meanwhile keeps nothing.
-        const held = store.getState().tabs.find((candidate) => candidate.id === tabId)?.response;
-        return held === response ? response : null;
-      }
-      if (outcome.kind === "cancelled") store.dispatch({ type: "send-fail", tabId, error: { ...CANCELLED_ERROR } });
-      else {
-        // A failure on the way is kept like an answer; a request refused before it left is not.
-        const { error } = outcome;
-        const entry = outcome.sent
-          ? entryOf({
-              status: 0,
-              timeMs: Math.max(0, Math.round(now() - startedAt)),
-              sizeBytes: 0,
-              error: { ...error },
-            })
-          : undefined;
-        store.dispatch({ type: "send-fail", tabId, error, ...(entry ? { entry } : {}) });
-      }
-      return null;
+      return land(tab, result, startedAt);
     } finally {
       clearTimeout(timer);
       if (signals.get(tabId) === controller) signals.delete(tabId);
@@ -116,6 +232,9 @@ export function createSender({ store, send, now, uuid }: SenderDeps): Sender {
           .map((tab) => tab.id),
       );
       for (const id of tabIds) if (sending.has(id)) signals.get(id)?.abort();
+    },
+    answerTrust(answer) {
+      pendingTrust?.settle(answer);
     },
   };
 }

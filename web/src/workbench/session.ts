@@ -19,6 +19,7 @@ function isEmpty(loaded: LoadedSnapshot): boolean {
     loaded.requests.length === 0 &&
     loaded.environments.length === 0 &&
     loaded.history.length === 0 &&
+    loaded.globals.length === 0 &&
     loaded.previousTabs.length === 0
   );
 }
@@ -39,6 +40,7 @@ export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: Sess
         requests: sample.requests,
         environments: [sample.environment],
         history: [],
+        globals: [],
       },
     });
     const [first] = sample.requests;
@@ -58,6 +60,7 @@ export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: Sess
       requests: loaded.requests,
       environments: loaded.environments,
       history: loaded.history,
+      globals: loaded.globals,
     },
   });
   const tabs = loaded.previousTabs.map((stored) =>

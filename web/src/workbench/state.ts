@@ -4,11 +4,14 @@ import type {
   Collection,
   CollectionFolder,
   Environment,
+  GlobalVariables,
   HistoryEntry,
   KeyValueRow,
   RequestDraft,
   SavedRequest,
+  ScriptPhase,
 } from "../model/documents";
+import type { FlowReport, OwnerKind } from "./scriptFlow";
 
 /** The response as a tab holds it. */
 export interface TabResponse {
@@ -52,6 +55,25 @@ export interface Tab {
   response: TabResponse | null;
   error: TabError | null;
   historyMeta: HistoryMeta | null;
+  /** What the scripts of the last send did: tests, console, failure; null when none ran. */
+  scriptReport: FlowReport | null;
+}
+
+/** A send waiting for the user to allow or refuse the scripts that came with its collection. */
+export interface TrustPrompt {
+  tabId: string;
+  collectionId: string;
+}
+
+/** A script to show in its editor, at a line: where a console error points. */
+export interface ScriptFocus {
+  owner: OwnerKind;
+  ownerId: string;
+  phase: ScriptPhase;
+  line: number;
+  column: number;
+  /** Tells one request to show the same place from the one before. */
+  serial: number;
 }
 
 /** A draft waiting for the user to say where it is saved. */
@@ -76,6 +98,7 @@ export interface WorkbenchState {
   requests: SavedRequest[];
   environments: Environment[];
   history: HistoryEntry[];
+  globals: GlobalVariables[];
   /** Empty for none. */
   environmentId: string;
   /** Stays null in the local workspace; the signed-in account lives in its own store. */
@@ -98,6 +121,8 @@ export interface WorkbenchState {
   importOpen: boolean;
   /** The save dialog, open for one tab's draft. */
   savePrompt: SavePrompt | null;
+  trustPrompt: TrustPrompt | null;
+  scriptFocus: ScriptFocus | null;
   guest: boolean;
   lastSave: SaveResult | null;
   /** What the status bar says in place of the save status: a save stored everything but a document too large. */
@@ -118,6 +143,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     requests: [],
     environments: [],
     history: [],
+    globals: [],
     environmentId: "",
     user: null,
     userId: "",
@@ -135,6 +161,8 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     shortcutsOpen: false,
     importOpen: false,
     savePrompt: null,
+    trustPrompt: null,
+    scriptFocus: null,
     guest: false,
     lastSave: null,
     saveWarning: null,
@@ -153,6 +181,7 @@ export function makeTab(id: string, draft: RequestDraft, overrides: Partial<Omit
     response: null,
     error: null,
     historyMeta: null,
+    scriptReport: null,
     ...overrides,
   };
 }
@@ -163,6 +192,16 @@ export function activeTabOf(state: WorkbenchState): Tab | null {
 
 export function selectedEnvironment(state: WorkbenchState): Environment | null {
   return state.environments.find((environment) => environment.id === state.environmentId) ?? null;
+}
+
+/** The current workspace's globals; null before any was made. */
+export function globalsOf(state: Pick<WorkbenchState, "globals" | "workspaceId">): GlobalVariables | null {
+  return state.globals.find((globals) => globals.workspaceId === state.workspaceId) ?? null;
+}
+
+/** The id of a workspace's globals document: one per workspace. */
+export function globalsId(workspaceId: string): string {
+  return `glb_${workspaceId}`;
 }
 
 /** A tab that holds nothing worth reopening. */

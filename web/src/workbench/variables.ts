@@ -1,9 +1,16 @@
 // `{{name}}` references: where they are in a text, what the display shows for
 // them, and how they are filled at send time.
-import type { Collection, Environment, Variable } from "../model/documents";
+import type { Collection, Environment, GlobalVariables, Variable } from "../model/documents";
 
 /** A variable source as resolution reads it; a missing source contributes nothing. */
-export type VariableSource = Pick<Environment | Collection, "variables"> | null | undefined;
+export type VariableSource = Pick<Environment | Collection | GlobalVariables, "variables"> | null | undefined;
+
+/**
+ * The sources a send fills from, highest precedence first: the values scripts
+ * set for this send alone, iteration data, the environment, the collection,
+ * then the workspace's globals.
+ */
+export type VariableSources = readonly VariableSource[];
 
 export type LookupResult = { kind: "value"; value: string } | { kind: "secret" } | { kind: "missing" };
 
@@ -25,10 +32,10 @@ function hitOf(variable: Variable): LookupResult {
 
 /**
  * The variable a reference stands for: the first enabled namesake of the
- * environment, else of the collection. The display and the send use this one
- * lookup, so what the URL field shows is what goes out.
+ * first source that has one. The display and the send use this one lookup, so
+ * what the URL field shows is what goes out.
  */
-function findVariable(name: string, sources: readonly VariableSource[]): Variable | undefined {
+function findVariable(name: string, sources: VariableSources): Variable | undefined {
   for (const source of sources) {
     const found = source?.variables.find((variable) => variable.enabled && variable.key === name);
     if (found) return found;
@@ -36,8 +43,13 @@ function findVariable(name: string, sources: readonly VariableSource[]): Variabl
   return undefined;
 }
 
-export function lookupVariable(name: string, environment: VariableSource, collection: VariableSource): LookupResult {
-  const found = findVariable(name, [environment, collection]);
+export function lookupVariable(
+  name: string,
+  environment: VariableSource,
+  collection: VariableSource,
+  globals?: VariableSource,
+): LookupResult {
+  const found = findVariable(name, [environment, collection, globals]);
   return found ? hitOf(found) : { kind: "missing" };
 }
 
@@ -45,6 +57,7 @@ export function splitTemplate(
   text: string,
   environment: VariableSource,
   collection: VariableSource,
+  globals?: VariableSource,
 ): TemplateSegment[] {
   const segments: TemplateSegment[] = [];
   let last = 0;
@@ -57,7 +70,7 @@ export function splitTemplate(
       type: "var",
       raw,
       key,
-      hit: lookupVariable(key, environment, collection),
+      hit: lookupVariable(key, environment, collection, globals),
       start,
       end: start + raw.length,
     });
@@ -73,8 +86,9 @@ export function variableAt(
   position: number,
   environment: VariableSource,
   collection: VariableSource,
+  globals?: VariableSource,
 ): VarSegment | null {
-  for (const segment of splitTemplate(text, environment, collection)) {
+  for (const segment of splitTemplate(text, environment, collection, globals)) {
     if (segment.type === "var" && segment.start <= position && position <= segment.end) return segment;
   }
   return null;
@@ -110,8 +124,7 @@ export function unknownVariableMessage(name: string): string {
  * filled with that text instead of its value: the form of a request that may
  * be shown and kept.
  */
-export function createFiller(environment: VariableSource, collection: VariableSource, secretMask?: string): Filler {
-  const sources = [environment, collection];
+export function createFiller(sources: VariableSources, secretMask?: string): Filler {
   let usedSecret = false;
   const fillAt = (text: string, depth: number): string =>
     text.replace(referencePattern(), (_raw, name: string) => {

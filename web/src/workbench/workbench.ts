@@ -10,6 +10,7 @@ import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
+import { createScriptOperations } from "./scriptOperations";
 import { createSender } from "./sending";
 import { enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
@@ -24,6 +25,8 @@ export interface WorkbenchDeps<A = unknown> {
   /** The account check run beside Load at start; its failure never fails the start. */
   checkAccount: () => Promise<A | null>;
   storage: Pick<Storage, "setItem"> | null;
+  /** The time limit of each script, from the settings; the core's default when it gives none. */
+  scriptTimeLimitMs?: () => number | undefined;
   now?: () => number;
   uuid?: UuidSource;
 }
@@ -35,8 +38,16 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
-  const sender = createSender({ store, now, uuid, send: (request, signal) => deps.native("Send", [request], signal) });
+  const sender = createSender({
+    store,
+    now,
+    uuid,
+    send: (request, signal) => deps.native("Send", [request], signal),
+    runScript: (job, signal) => deps.native("RunScript", [job], signal),
+    ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
+  });
   const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
+  const scriptOperations = createScriptOperations(operationDeps, sender, deps.native);
   const stops: Array<() => void> = [];
 
   stops.push(
@@ -49,6 +60,16 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
     if (persistence) return;
     enterGuest(loaded, { dispatch, nextTabId });
+    // The helper takes a moment to start: a workspace that has scripts, or comes to have some (an import),
+    // gets it ready before the first send. A script typed into a draft starts it when its editor opens.
+    scriptOperations.prepareIfScripts(getState());
+    stops.push(
+      store.subscribe((next, previous) => {
+        const { collections, folders, requests } = previous;
+        if (next.collections !== collections || next.folders !== folders || next.requests !== requests)
+          scriptOperations.prepareIfScripts(next);
+      }),
+    );
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
     // Secrets removed on the user's word must leave the store at once.
     persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);
@@ -81,6 +102,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     },
     ...createTabOperations(operationDeps, sender),
     ...createCatalogOperations(operationDeps),
+    ...scriptOperations,
     enterGuest: enterGuestOnce,
   };
 

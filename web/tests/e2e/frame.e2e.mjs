@@ -33,7 +33,8 @@ async function settle(page) {
 test("frame: a secret that cannot be unlocked stops the start until it is removed", async ({ page, server }) => {
   await openApp(page, server);
   await page.getByRole("button", { name: "Environments", exact: true }).click();
-  const rows = page.locator('[data-slot="variable-row"]');
+  // The environment's rows; the Globals below have their own.
+  const rows = page.locator('[data-slot="environment-editor"] [data-slot="variable-row"]');
   await rows.last().getByRole("textbox", { name: "Key" }).fill("apiToken");
   const row = rows.filter({ has: page.getByRole("checkbox", { name: "Enable apiToken" }) });
   await row.getByRole("textbox", { name: "Value" }).fill("s3cret-value");

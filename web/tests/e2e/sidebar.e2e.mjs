@@ -236,7 +236,8 @@ test("sidebar: environments switch from the title bar and the status bar", async
 test("sidebar: a secret variable is masked, revealed, and hidden again by switching mode", async ({ page, server }) => {
   await openApp(page, server);
   await page.getByRole("button", { name: "Environments", exact: true }).click();
-  const rows = page.locator('[data-slot="variable-row"]');
+  // The environment's rows; the Globals below have their own.
+  const rows = page.locator('[data-slot="environment-editor"] [data-slot="variable-row"]');
   const last = rows.last();
   await last.getByRole("textbox", { name: "Key" }).fill("apiToken");
   const row = rows.filter({ has: page.getByRole("checkbox", { name: "Enable apiToken" }) });

@@ -4,13 +4,15 @@ import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { AccountButton } from "../../src/account/AccountButton";
 import { AccountSection } from "../../src/account/AccountSection";
 import { NativeError } from "../../src/native";
+import { readScriptTimeLimit, SCRIPT_TIME_LIMIT_KEY } from "../../src/native/storage";
+import { ScriptsSettings } from "../../src/views/scripts/ScriptsSettings";
 import { SettingsPage } from "../../src/views/frame/SettingsPage";
 import { statusBarShown } from "../../src/views/frame/StatusBar";
 import { closedTabLabel } from "../../src/views/frame/tabLabels";
 import { TabStrip } from "../../src/views/frame/TabStrip";
 import { blankDraft } from "../../src/workbench/drafts";
 import { makeTab, type Tab } from "../../src/workbench/state";
-import { installDomShims } from "../views/support/dom";
+import { chooseOption, installDomShims } from "../views/support/dom";
 
 beforeAll(installDomShims);
 afterEach(cleanup);
@@ -114,6 +116,7 @@ describe("settings", () => {
         onAppearance={onAppearance}
         account={null}
         mac={false}
+        scripts={null}
       />,
     );
     screen.getByRole("heading", { name: "Appearance" });
@@ -139,6 +142,7 @@ describe("settings", () => {
         onAppearance={() => undefined}
         account={null}
         mac={mac}
+        scripts={null}
       />,
     );
     expect(screen.queryByText("Ctrl does the same as ⌘.") !== null).toBe(mac);
@@ -186,5 +190,22 @@ describe("settings", () => {
     fireEvent.click(screen.getByRole("button", { name: "Create a free account" }));
     for (const button of screen.getAllByRole("button", { name: "Log in" })) fireEvent.click(button);
     expect(opened).toEqual(["sign-up", "sign-in", "button"]);
+  });
+
+  test("the scripts section holds the time limit on this computer; an odd stored value reads as 5 s", () => {
+    const stored = new Map([[SCRIPT_TIME_LIMIT_KEY, "7"]]);
+    const storage = {
+      getItem: (key: string) => stored.get(key) ?? null,
+      setItem: (key: string, value: string) => void stored.set(key, value),
+    };
+    render(<ScriptsSettings storage={storage} />);
+    expect(screen.getByRole("combobox", { name: "Time limit for each script" }).textContent).toBe("5 s");
+    chooseOption("Time limit for each script", "30 s");
+    expect(stored.get(SCRIPT_TIME_LIMIT_KEY)).toBe("30");
+    expect(readScriptTimeLimit(storage)).toBe(30);
+    for (const odd of ["", "abc", "0", "-5", "1e9"]) {
+      stored.set(SCRIPT_TIME_LIMIT_KEY, odd);
+      expect(readScriptTimeLimit(storage)).toBe(5);
+    }
   });
 });

@@ -183,7 +183,7 @@ async function byProduct(item: Case): Promise<Recorded> {
   if (!parsed.ok) throw new Error(parsed.message);
   const body = isFormLike(parsed.body.mode) ? withFormRows(parsed.body.mode, formRows(parsed.body)) : parsed.body;
   const draft = { ...blankDraft("col_1", 0), ...parsed, body };
-  const prepared = prepareRequest(draft, null, null);
+  const prepared = prepareRequest(draft, []);
   if (!prepared.ok) throw new Error(prepared.message);
   await core.send(prepared.value);
   return recorder.next();

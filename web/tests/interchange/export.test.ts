@@ -7,7 +7,7 @@ import { exportCollection, exportFile, exportNotice, placeholderCount } from "..
 import { withFormRows } from "../../src/model/body";
 import type { Environment, SavedRequest } from "../../src/model/documents";
 import { NativeError } from "../../src/native";
-import { auths, bodies, collection, folder, request, richWorkspace, row } from "./fixtures";
+import { auths, bodies, collection, folder, request, richWorkspace, row, scriptTexts } from "./fixtures";
 import { openApiValidator, postmanValidator } from "./schemas";
 
 // biome-ignore lint/suspicious/noExplicitAny: exported JSON is read back by path
@@ -512,6 +512,16 @@ describe("validation by the published schemas and the official package", () => {
     expect(gamma?.items?.all().map((item) => [item.name, item.request?.method, item.request?.auth?.type])).toEqual([
       ["Form", "POST", "apikey"],
       ["Encoded", "PATCH", "noauth"],
+    ]);
+    // The package reads each script back as the text it was.
+    const sources = (events: { all(): { listen: string; script: { toSource(): string } }[] }) =>
+      events.all().map((event) => [event.listen, event.script.toSource()]);
+    expect(sources(parsed.events)).toEqual([["prerequest", scriptTexts.login]]);
+    expect(sources(beta?.events ?? parsed.events)).toEqual([["test", scriptTexts.checks]]);
+    const create = top[0]?.items?.all().find((item) => item.name === "Create");
+    expect(sources(create?.events ?? parsed.events)).toEqual([
+      ["prerequest", scriptTexts.secretInside.replace("s3cr3t-key", "{{apiKey}}")],
+      ["test", scriptTexts.checks],
     ]);
     // The package reads types it does not know as "any"; the secret's value stays out either way.
     expect(

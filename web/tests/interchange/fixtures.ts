@@ -71,10 +71,18 @@ export const bodies = {
   urlencoded: withFormRows("urlencoded", [row("q", "a b"), row("r", "ü")]),
 } satisfies Record<string, RequestBody>;
 
+/** Script texts whose lines a careless split or join would change. */
+export const scriptTexts = {
+  login: 'pm.collectionVariables.set("ts", Date.now());\n',
+  checks: 'const body = pm.response.json();\r\n\n  pm.test("ünïcode ✓", () => pm.expect(body).to.be.an("object"));',
+  secretInside: 'pm.request.headers.add({ key: "X-Key", value: "s3cr3t-key" });',
+};
+
 /**
  * A collection using every body mode and auth type, folders three deep,
- * disabled rows and variables, one secret variable, path variables and a
- * query both in a URL and in rows.
+ * disabled rows and variables, one secret variable, path variables, a query
+ * both in a URL and in rows, and scripts on the collection, a folder and
+ * requests.
  */
 export function richWorkspace(): { state: WorkbenchState; collection: Collection } {
   const shop = collection({
@@ -83,10 +91,11 @@ export function richWorkspace(): { state: WorkbenchState; collection: Collection
       { key: "off", value: "unused", enabled: false, secret: false },
       { key: "apiKey", value: "s3cr3t-key", enabled: true, secret: true, hasValue: true, secretEdit: "keep" },
     ],
+    scripts: { preRequest: { source: scriptTexts.login } },
   });
   const folders = [
     folder("fld_a", null, "Alpha", "a"),
-    folder("fld_b", "fld_a", "Beta", "a"),
+    { ...folder("fld_b", "fld_a", "Beta", "a"), scripts: { postResponse: { source: scriptTexts.checks } } },
     folder("fld_c", "fld_b", "Gamma", "a"),
   ];
   const requests = [
@@ -104,6 +113,7 @@ export function richWorkspace(): { state: WorkbenchState; collection: Collection
       headers: [row("Accept", "application/json"), row("X-Off", "1", { enabled: false, description: "off row" })],
       body: bodies.json,
       auth: auths.bearerReference,
+      scripts: { preRequest: { source: scriptTexts.secretInside }, postResponse: { source: scriptTexts.checks } },
     }),
     request({ name: "Raw", method: "PUT", folderId: "fld_b", body: bodies.raw, auth: auths.basicReference }),
     request({ name: "Form", method: "POST", folderId: "fld_c", body: bodies.form, auth: auths.apikeyQuery }),

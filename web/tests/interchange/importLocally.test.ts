@@ -229,28 +229,62 @@ describe("variables", () => {
 });
 
 describe("scripts and deprecation", () => {
+  const kept = (preRequest?: string, postResponse?: string) => ({
+    ...(preRequest === undefined ? {} : { preRequest: { source: preRequest, imported: true } }),
+    ...(postResponse === undefined ? {} : { postResponse: { source: postResponse, imported: true } }),
+  });
   test.each([
-    [[{ listen: "test", script: { exec: ["", "  "] } }], []],
+    ["blank lines", [{ listen: "test", script: { exec: ["", "  "] } }], undefined, []],
     [
-      [{ listen: "test", script: { exec: ["pm.test()"] } }],
-      [{ name: "r test script", reason: "scripts are not imported" }],
+      "lines of a test",
+      [{ listen: "test", script: { exec: ["pm.test()", "x"] } }],
+      kept(undefined, "pm.test()\nx"),
+      [],
+    ],
+    ["one text", [{ listen: "prerequest", script: { exec: "x" } }], kept("x"), []],
+    ["a script given as text", [{ listen: "test", script: "y" }], kept(undefined, "y"), []],
+    [
+      "two of one kind, joined",
+      [
+        { listen: "test", script: "a" },
+        { listen: "test", script: "b" },
+      ],
+      kept(undefined, "a\nb"),
+      [],
+    ],
+    ["an unreadable exec and an unreadable event", [{ listen: "test", script: { exec: 5 } }, "x"], undefined, []],
+    ["an unknown listen", [{ listen: "later", script: "z" }], undefined, []],
+    [
+      "a disabled script",
+      [{ listen: "test", disabled: true, script: "z" }],
+      undefined,
+      [{ name: "r test script", reason: "Disabled scripts are not imported." }],
     ],
     [
-      [{ listen: "prerequest", script: { exec: "x" } }],
-      [{ name: "r pre-request script", reason: "scripts are not imported" }],
+      "a script kept elsewhere",
+      [{ listen: "prerequest", script: { src: "https://example.com/s.js" } }],
+      undefined,
+      [{ name: "r pre-request script", reason: "Scripts kept in another file are not imported." }],
     ],
-    [[{ listen: "test", script: "y" }], [{ name: "r test script", reason: "scripts are not imported" }]],
-    [[{ listen: "test", script: { exec: 5 } }, "x"], []],
-  ])("%j", async (event, failures) => {
+    [
+      "a script over 1 MB",
+      [{ listen: "test", script: "x".repeat(1_048_577) }],
+      undefined,
+      [{ name: "r test script", reason: "The script is longer than 1 MB." }],
+    ],
+  ])("%s", async (_what, event, scripts, failures) => {
     const result = await run(collection([{ ...get("r"), event }]));
     expect(result.requests).toHaveLength(1);
+    expect(result.requests[0]?.scripts).toEqual(scripts);
     expect(result.failures).toEqual(failures);
   });
 
-  test("collection and folder scripts are named after them", async () => {
+  test("collection and folder scripts are kept on them", async () => {
     const event = [{ listen: "test", script: { exec: ["x"] } }];
     const result = await run(collection([{ name: "F", item: [], event }], { event }));
-    expect(result.failures.map((failure) => failure.name)).toEqual(["Shop test script", "F test script"]);
+    expect(result.failures).toEqual([]);
+    expect(result.collections[0]?.scripts).toEqual(kept(undefined, "x"));
+    expect(result.folders[0]?.scripts).toEqual(kept(undefined, "x"));
   });
 
   test.each([

@@ -77,6 +77,7 @@ describe("a Postman v1 collection", async () => {
       url: "https://{{host}}/top",
       params: [{ key: "x", value: "1", enabled: true }],
       auth: { type: "basic", username: "u", password: "p" },
+      scripts: { preRequest: { source: "console.log(1)", imported: true } },
     });
     expect(named("Top")?.headers.map((row) => [row.key, row.value, row.enabled])).toEqual([
       ["Accept", "application/json", true],
@@ -94,7 +95,6 @@ describe("a Postman v1 collection", async () => {
     });
     expect(result.failures).toEqual([
       { name: "Form", reason: "file fields are not imported" },
-      { name: "Top pre-request script", reason: "scripts are not imported" },
       { name: "Orphan", reason: "This body mode is not imported." },
     ]);
   });

@@ -1,7 +1,12 @@
 // The few parts of the official Postman collection package that the tests use.
 declare module "postman-collection" {
+  interface EventLike {
+    listen: string;
+    script: { toSource(): string };
+  }
   interface ItemLike {
     name: string;
+    events: { all(): EventLike[] };
     items?: { all(): ItemLike[] };
     request?: { method: string; url: { toString(): string }; auth?: { type: string } };
   }
@@ -10,6 +15,7 @@ declare module "postman-collection" {
     static isCollection(value: unknown): boolean;
     name: string;
     items: { all(): ItemLike[] };
+    events: { all(): EventLike[] };
     variables: { all(): { key: string; value: unknown; type: string; disabled?: boolean }[] };
     toJSON(): unknown;
   }

@@ -6,8 +6,8 @@ import { importLocally } from "../../src/interchange/collection/importLocally";
 import { isSensitiveHeader } from "../../src/interchange/export/secrets";
 import { exportFile, exportSourceOf } from "../../src/interchange/export/saveExport";
 import { decodeQueryPart, splitQuery } from "../../src/interchange/text";
-import type { Auth, CollectionFolder, SavedRequest } from "../../src/model/documents";
-import { richWorkspace } from "./fixtures";
+import type { Auth, CollectionFolder, SavedRequest, Scripts } from "../../src/model/documents";
+import { richWorkspace, scriptTexts } from "./fixtures";
 
 const { state, collection } = richWorkspace();
 const source = exportSourceOf(state, collection.id);
@@ -52,10 +52,37 @@ function kept(request: SavedRequest, folders: readonly CollectionFolder[]) {
     body: request.body,
     auth: trimmedSecret(request.auth),
     deprecated: request.deprecated === true,
+    scripts: sourcesOf(request.scripts),
   };
 }
 
+/** The texts of the scripts; an import marks them as imported, which is all that differs. */
+function sourcesOf(scripts: Scripts | undefined) {
+  return { preRequest: scripts?.preRequest?.source, postResponse: scripts?.postResponse?.source };
+}
+
+function maskedScripts(scripts: Scripts | undefined): Scripts | undefined {
+  if (!scripts) return scripts;
+  const masked: Scripts = {};
+  for (const phase of ["preRequest", "postResponse"] as const) {
+    const script = scripts[phase];
+    if (script) masked[phase] = { source: script.source.replace("s3cr3t-key", "{{apiKey}}") };
+  }
+  return masked;
+}
+
 describe("a Postman export read back", () => {
+  test("scripts come back exactly, on the collection, the folder and the request, marked as imported", () => {
+    expect(result.collections[0]?.scripts).toEqual({ preRequest: { source: scriptTexts.login, imported: true } });
+    expect(result.folders.find((folder) => folder.name === "Beta")?.scripts).toEqual({
+      postResponse: { source: scriptTexts.checks, imported: true },
+    });
+    expect(result.requests.find((request) => request.name === "Create")?.scripts).toEqual({
+      preRequest: { source: scriptTexts.secretInside.replace("s3cr3t-key", "{{apiKey}}"), imported: true },
+      postResponse: { source: scriptTexts.checks, imported: true },
+    });
+  });
+
   test("the collection, its variables and the three folder levels", () => {
     expect(result.collections[0]?.name).toBe("Shop");
     expect(result.collections[0]?.variables).toEqual([
@@ -90,6 +117,8 @@ describe("a Postman export read back", () => {
       ...request,
       auth: withoutAuth.includes(request.name) ? { type: "none" as const } : request.auth,
       headers: request.headers.map((row) => ({ ...row, value: row.value.replace("s3cr3t-key", "{{apiKey}}") })),
+      // A secret's value written into a script leaves as a reference too.
+      scripts: maskedScripts(request.scripts),
     }));
     const byName = new Map(result.requests.map((request) => [request.name, request]));
     expect(result.requests).toHaveLength(masked.length);

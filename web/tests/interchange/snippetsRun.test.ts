@@ -226,7 +226,7 @@ describe.each(cases.map((item) => [item.name, item] as const))("%s", (_name, ite
       const recorder = recorders.get(target) as Recorder;
       const variables = environment(recorder.origin);
       recorder.clear();
-      const prepared = prepareRequest(item.draft, variables, null);
+      const prepared = prepareRequest(item.draft, [variables]);
       if (!prepared.ok) throw new Error(prepared.message);
       await core.send(prepared.value);
       const engine = parts(await recorder.next());

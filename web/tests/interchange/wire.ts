@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { expect } from "vitest";
 import type { Request } from "../../src/model/bridgeRecords";
+import type { NativeMethods } from "../../src/native/methods";
 
 /** A request as it came off the wire; text is read one character per byte. */
 export interface Recorded {
@@ -136,7 +137,7 @@ export function run(file: string, args: readonly string[], env = loopbackEnviron
   });
 }
 
-/** The real core behind its loopback bridge: `Send` goes out through the engine. */
+/** The real core behind its loopback bridge: `Send` goes out through the engine, scripts run in its helper. */
 export class Core {
   private child: ChildProcess | null = null;
   private dataDir = "";
@@ -179,16 +180,33 @@ export class Core {
     if (this.dataDir) rmSync(this.dataDir, { recursive: true, force: true });
   }
 
-  /** `Send` of the core; resolves once the answer is back. */
-  async send(request: Request): Promise<void> {
+  /** A method of the core, as the page calls it; a failure throws the core's error record. */
+  async call<M extends keyof NativeMethods>(
+    method: M,
+    args: Parameters<NativeMethods[M]>,
+  ): Promise<ReturnType<NativeMethods[M]>> {
     this.calls += 1;
     const reply = await fetch(`${this.base}/__bridge/call`, {
       method: "POST",
       headers: { "Content-Type": "application/json", "X-Zembra-Token": this.token },
-      body: JSON.stringify({ id: `w${this.calls}`, method: "main.App.Send", args: [request] }),
+      body: JSON.stringify({ id: `w${this.calls}`, method: `main.App.${method}`, args }),
     });
-    const answer = (await reply.json()) as { error?: { message?: string } };
-    if (answer.error) throw new Error(`Send failed: ${answer.error.message}`);
+    const answer = (await reply.json()) as {
+      result?: ReturnType<NativeMethods[M]>;
+      error?: { message?: string; detail?: { code?: string; message?: string } };
+    };
+    if (answer.error) {
+      const { detail, message } = answer.error;
+      throw Object.assign(new Error(detail?.message ?? message ?? `${method} failed`), {
+        code: detail?.code ?? "native",
+      });
+    }
+    return answer.result as ReturnType<NativeMethods[M]>;
+  }
+
+  /** `Send` of the core; resolves once the answer is back. */
+  async send(request: Request): Promise<void> {
+    await this.call("Send", [request]);
   }
 }
 

@@ -59,7 +59,7 @@ async function sendAndWait(session, status = "200") {
 function variableRow(session, key) {
   return until(
     session,
-    `return [...document.querySelectorAll("[data-slot=variable-row]")]
+    `return [...document.querySelectorAll("[data-slot=environment-editor] [data-slot=variable-row]")]
        .find((row) => row.querySelector('[aria-label="Enable ' + arguments[0] + '"]')) ?? null;`,
     [key],
     5_000,
@@ -79,7 +79,7 @@ async function closeWindow(session, app) {
 }
 
 test(
-  "journey: first start seeds the sample, sends it to a local server, saves a request with a bearer token, and a restart brings it all back with the token only in the keychain",
+  "journey: first start seeds the sample, sends it to a local server, saves a request with a bearer token and a test, and a restart brings it all back with the token only in the keychain",
   async ({ session, app, dataDir, reopen }) => {
     const target = await startTarget();
     let second;
@@ -124,6 +124,15 @@ test(
         { method: "GET", url: "/me", authorization: `Bearer ${TOKEN}` },
         "the bearer token is sent",
       );
+
+      // A post-response test of the user's own runs in the script helper and shows in the Tests tab.
+      await press(session, "tab", /^Scripts/);
+      await press(session, "[role=radio]", "Post-response");
+      const script = await get(session, "textbox", /^Post-response script of/);
+      await fill(session, script, 'pm.test("answers with JSON", () => pm.response.to.have.status(200));');
+      await sendAndWait(session);
+      await press(session, "tab", /^Tests/);
+      await get(session, "[data-slot=tests-view] [data-status=passed]", null, { text: "answers with JSON" });
       await press(session, "button", "Save");
       await get(session, "[data-testid=collections-tree] button", "Actions for Untitled");
 

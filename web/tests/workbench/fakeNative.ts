@@ -1,7 +1,9 @@
-// A stand-in for the bridge call, answering Load, Save and Send as a test says.
+// A stand-in for the bridge call, answering Load, Save, Send and the script
+// methods as a test says.
 import type { CallOptions } from "../../src/native/callNative";
 import { NativeError } from "../../src/native/errors";
 import type { Request, Response, Workspace } from "../../src/model/bridgeRecords";
+import type { Job, Outcome } from "../../src/model/scriptJob";
 import type { NativeCall } from "../../src/workbench/nativeCall";
 
 export interface FakeNative {
@@ -18,10 +20,28 @@ export interface FakeNative {
   workspace: Workspace | NativeError;
   saveAnswer: "immediate" | "manual";
   saveFailure: NativeError | null;
+  /** The script jobs asked for, and how many times the helper was asked to start. */
+  jobs: Job[];
+  prepared: number;
+  /** The outcome of a job; by default one that did nothing. */
+  runScript: (job: Job) => Outcome;
+}
+
+export function emptyOutcome(): Outcome {
+  return { changes: { local: [], environment: [], collection: [], globals: [] }, tests: [], console: [] };
 }
 
 export function emptyWorkspace(): Workspace {
-  return { collections: [], folders: [], requests: [], environments: [], history: [], tabs: [], meta: null };
+  return {
+    collections: [],
+    folders: [],
+    requests: [],
+    environments: [],
+    history: [],
+    globals: [],
+    tabs: [],
+    meta: null,
+  };
 }
 
 export function fakeNative(): FakeNative {
@@ -34,6 +54,9 @@ export function fakeNative(): FakeNative {
     workspace: emptyWorkspace(),
     saveAnswer: "immediate",
     saveFailure: null,
+    jobs: [],
+    prepared: 0,
+    runScript: emptyOutcome,
     pendingSaves: () => saveWaiters.length,
     finishSave(failure) {
       const waiter = saveWaiters.shift();
@@ -67,6 +90,15 @@ export function fakeNative(): FakeNative {
         });
       }
       if (method === "Account") return null;
+      if (method === "RunScript") {
+        const job = args[0] as Job;
+        fake.jobs.push(job);
+        return fake.runScript(job);
+      }
+      if (method === "PrepareScripts") {
+        fake.prepared += 1;
+        return null;
+      }
       throw new NativeError("native", `unexpected ${method}`);
     }) as NativeCall,
   };

@@ -4,13 +4,17 @@ import type { Workspace } from "../../src/model/bridgeRecords";
 import type { InterchangeReaders } from "../../src/workbench/interchangeSeams";
 import type { Notice } from "../../src/workbench/notices";
 import { initialState } from "../../src/workbench/state";
-import { createWorkbench } from "../../src/workbench/workbench";
+import { createWorkbench, type WorkbenchDeps } from "../../src/workbench/workbench";
 import { emptyWorkspace, fakeNative } from "./fakeNative";
 import { countingUuids } from "./fixtures";
 
 export const NOW = Date.UTC(2026, 0, 2, 3, 4, 5, 678);
 
-export function harness(workspace: Workspace = emptyWorkspace(), readers: Partial<InterchangeReaders> = {}) {
+export function harness(
+  workspace: Workspace = emptyWorkspace(),
+  readers: Partial<InterchangeReaders> = {},
+  extra: Pick<WorkbenchDeps, "scriptTimeLimitMs"> = {},
+) {
   const native = fakeNative();
   native.workspace = workspace;
   const notices: Notice[] = [];
@@ -31,6 +35,7 @@ export function harness(workspace: Workspace = emptyWorkspace(), readers: Partia
       storage: { setItem: (key, value) => stored.set(key, value) },
       now: () => NOW,
       uuid: countingUuids(),
+      ...extra,
     },
     initialState(true),
   );

@@ -159,8 +159,7 @@ describe("prepareRequest", () => {
         headers: [row("X-A", "{{path}}"), row("  ", "blank"), row("X-Off", "{{nope}}", false), row(" X-Pad ", "v")],
         body: { mode: "json", content: '{"p":"{{path}}"}' },
       }),
-      env,
-      col,
+      [env, col],
     );
     expect(prepared).toEqual({
       ok: true,
@@ -186,8 +185,7 @@ describe("prepareRequest", () => {
         headers: [row("{{ none }}", "h")],
         body: { mode: "urlencoded", content: "", rows: [row("{{none}}", "f"), row("f", "2")] },
       }),
-      blank,
-      null,
+      [blank],
     );
     // The only header is the form body's own type.
     expect(prepared).toMatchObject({
@@ -206,7 +204,7 @@ describe("prepareRequest", () => {
     ["any auth but none, even without a value", { auth: { type: "bearer", token: null, ...secretState } }, true],
     ["plain rows only", { headers: [row("X", "{{path}}")] }, false],
   ])("hasSecrets: %s", (_name, fields, expected) => {
-    const prepared = prepareRequest(draft(fields), env, col);
+    const prepared = prepareRequest(draft(fields), [env, col]);
     expect(prepared.ok && prepared.value.hasSecrets).toBe(expected);
   });
 
@@ -225,11 +223,11 @@ describe("prepareRequest", () => {
     ],
   ])("fails: %s", (_name, fields, message) => {
     const code = message.startsWith("Unknown variable") ? { code: "unknown_variable" } : {};
-    expect(prepareRequest(draft(fields), env, col)).toEqual({ ok: false, message, ...code });
+    expect(prepareRequest(draft(fields), [env, col])).toEqual({ ok: false, message, ...code });
   });
 
   test("a body of mode none is never resolved", () => {
-    const prepared = prepareRequest(draft({ body: { mode: "none", content: "{{nope}}" } }), env, col);
+    const prepared = prepareRequest(draft({ body: { mode: "none", content: "{{nope}}" } }), [env, col]);
     expect(prepared.ok && prepared.value.body).toBeNull();
   });
 
@@ -238,8 +236,7 @@ describe("prepareRequest", () => {
       draft({
         body: { mode: "form", content: "", rows: [row("p", "{{path}} x"), row("off", "{{nope}}", false)] },
       }),
-      env,
-      col,
+      [env, col],
     );
     expect(prepared.ok && prepared.value.body).toBe("p=items+x");
   });
@@ -250,8 +247,7 @@ describe("prepareRequest", () => {
         url: "{{host}}/users/:id/files/{name}.json/:off/:none?x=:id",
         pathVariables: [row("id", "{{path}} 1/2"), row("name", "ü"), row("off", "x", false), row("unused", "u")],
       }),
-      env,
-      col,
+      [env, col],
     );
     expect(prepared.ok && prepared.value.url).toBe(
       "http://127.0.0.1:8080/users/items%201%2F2/files/%C3%BC.json/:off/:none?x=:id",
@@ -260,7 +256,7 @@ describe("prepareRequest", () => {
 
   test("a body is labelled with its type unless the user's rows give one; raw text and empty bodies are not", () => {
     const typeOf = (fields: Partial<RequestDraft>) => {
-      const prepared = prepareRequest(draft({ method: "POST", ...fields }), env, col);
+      const prepared = prepareRequest(draft({ method: "POST", ...fields }), [env, col]);
       if (!prepared.ok) throw new Error(prepared.message);
       return prepared.value.headers.filter((header) => header.name.toLowerCase() === "content-type");
     };
@@ -288,8 +284,7 @@ describe("prepareRequest", () => {
         headers: [row("A", "1")],
         auth: { type: "basic", username: "{{path}}", password: "{{tok}}", ...secretState },
       }),
-      env,
-      col,
+      [env, col],
     );
     expect(prepared.ok && prepared.value.headers).toEqual([
       { name: "A", value: "1" },

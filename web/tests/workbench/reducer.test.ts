@@ -125,7 +125,7 @@ describe("view actions", () => {
 });
 
 describe("catalog actions", () => {
-  const catalog = { collections: [], folders: [], requests: [], history: [] };
+  const catalog = { collections: [], folders: [], requests: [], history: [], globals: [] };
 
   test.each([
     ["keeps a selection the new list holds", "e2", [environment("e1"), environment("e2")], "e2"],
@@ -590,6 +590,7 @@ describe("purity", () => {
           requests: [saved, request("r2", { collectionId: "c1", folderId: "f1" })],
           environments: [environment("e1", [variable("a", "1")])],
           history: [entry("h0")],
+          globals: [],
         },
       },
       { type: "open-tab", tab: tabFor("tab_1", saved) },

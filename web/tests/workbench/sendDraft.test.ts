@@ -1,8 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { NativeError } from "../../src/native/errors";
 import type { Request, Response } from "../../src/model/bridgeRecords";
-import { blankDraft } from "../../src/workbench/drafts";
-import { type SendCall, sendDraft } from "../../src/workbench/sendDraft";
+import { type SendCall, sendThrough, tabResponseOf } from "../../src/workbench/sendDraft";
 
 const answer: Response = {
   status: 302,
@@ -19,45 +18,48 @@ const answer: Response = {
   redirectBlocked: "cross-origin-with-secrets",
 };
 
-const draft = { ...blankDraft("c", 1), url: "127.0.0.1:9/x" };
+const request: Request = { method: "GET", url: "http://127.0.0.1:9/x", headers: [], body: null, hasSecrets: false };
 
 function run(send: SendCall, signal = new AbortController().signal) {
-  return sendDraft(draft, null, null, signal, send);
+  return sendThrough(send, request, signal);
 }
 
-describe("sendDraft", () => {
-  test("maps the core's response onto the tab's", async () => {
-    let sent: Request | undefined;
-    const outcome = await run(async (request) => {
-      sent = request;
-      return answer;
-    });
-    expect(sent?.url).toBe("http://127.0.0.1:9/x");
-    expect(outcome).toEqual({
-      kind: "response",
-      response: {
-        status: 302,
-        headers: [
-          { key: "content-type", value: "text/plain", enabled: true },
-          { key: "location", value: "https://other.test/", enabled: true },
-          { key: "location", value: "ignored", enabled: true },
-        ],
-        body: "moved",
-        encoding: "utf-8",
-        timeMs: 13,
-        durationMs: 12.5,
-        phases: [{ name: "Waiting", ms: 1.25 }],
-        sizeBytes: 5,
-        redirectBlocked: "cross-origin-with-secrets",
-        location: "https://other.test/",
-      },
+describe("tabResponseOf", () => {
+  test("maps the core's response onto the tab's", () => {
+    expect(tabResponseOf(answer)).toEqual({
+      status: 302,
+      headers: [
+        { key: "content-type", value: "text/plain", enabled: true },
+        { key: "location", value: "https://other.test/", enabled: true },
+        { key: "location", value: "ignored", enabled: true },
+      ],
+      body: "moved",
+      encoding: "utf-8",
+      timeMs: 13,
+      durationMs: 12.5,
+      phases: [{ name: "Waiting", ms: 1.25 }],
+      sizeBytes: 5,
+      redirectBlocked: "cross-origin-with-secrets",
+      location: "https://other.test/",
     });
   });
 
-  test("an empty redirectBlocked is left out and a missing location reads as empty", async () => {
-    const outcome = await run(async () => ({ ...answer, headers: [], redirectBlocked: "", durationMs: 0.49 }));
-    expect(outcome.kind === "response" && outcome.response).toMatchObject({ location: "", timeMs: 0 });
-    expect(outcome.kind === "response" && "redirectBlocked" in outcome.response).toBe(false);
+  test("an empty redirectBlocked is left out and a missing location reads as empty", () => {
+    const response = tabResponseOf({ ...answer, headers: [], redirectBlocked: "", durationMs: 0.49 });
+    expect(response).toMatchObject({ location: "", timeMs: 0 });
+    expect("redirectBlocked" in response).toBe(false);
+  });
+});
+
+describe("sendThrough", () => {
+  test("hands the request over and gives the answer", async () => {
+    let sent: Request | undefined;
+    const outcome = await run(async (given) => {
+      sent = given;
+      return answer;
+    });
+    expect(sent).toBe(request);
+    expect(outcome).toEqual({ kind: "response", response: answer });
   });
 
   test.each([
@@ -70,31 +72,7 @@ describe("sendDraft", () => {
     const outcome = await run(async () => {
       throw new NativeError(code, "The server took too long.");
     });
-    expect(outcome).toEqual({
-      kind: "failed",
-      error: { code: expected, message: "The server took too long." },
-      sent: true,
-    });
-  });
-
-  test("preparation failures are upstream and never reach the core", async () => {
-    let called = false;
-    const outcome = await sendDraft(
-      { ...draft, url: "{{nope}}" },
-      null,
-      null,
-      new AbortController().signal,
-      async () => {
-        called = true;
-        return answer;
-      },
-    );
-    expect(outcome).toEqual({
-      kind: "failed",
-      error: { code: "unknown_variable", message: "Unknown variable '{{nope}}'." },
-      sent: false,
-    });
-    expect(called).toBe(false);
+    expect(outcome).toEqual({ kind: "failed", error: { code: expected, message: "The server took too long." } });
   });
 
   test.each<[string, SendCall]>([

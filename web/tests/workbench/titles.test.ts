@@ -37,12 +37,12 @@ describe("shownUrl", () => {
       params: [{ key: "t", value: "{{token}}", enabled: true }],
       auth: { type: "apikey", key: "key", value: "k3y", in: "query", hasValue: true, secretEdit: "keep" } as const,
     };
-    const url = shownUrl(draft, environment, null);
+    const url = shownUrl(draft, [environment]);
     expect(url).toBe("https://h.test/a?t=••••&key=••••");
     expect(url).not.toMatch(/s3cr3t|k3y/);
   });
 
   test("a draft that cannot be prepared has none", () => {
-    expect(shownUrl({ ...blankDraft("c", 1), url: "{{nope}}/a" }, environment, null)).toBeNull();
+    expect(shownUrl({ ...blankDraft("c", 1), url: "{{nope}}/a" }, [environment])).toBeNull();
   });
 });

@@ -54,7 +54,7 @@ describe("lookupVariable and send-time filling", () => {
     const col = { variables: collectionVars };
     const hit = lookupVariable("host", env, col);
     expect(hit.kind === "value" ? `value:${hit.value}` : hit.kind).toBe(display);
-    const filler = createFiller(env, col);
+    const filler = createFiller([env, col]);
     if (filled.startsWith("!")) expect(() => filler.fill("{{host}}")).toThrow(PreparationError);
     if (filled.startsWith("!")) expect(() => filler.fill("{{host}}")).toThrow(filled.slice(1));
     else expect(filler.fill("{{host}}")).toBe(filled);
@@ -62,7 +62,7 @@ describe("lookupVariable and send-time filling", () => {
 
   test("missing sources contribute nothing", () => {
     expect(lookupVariable("a", null, undefined)).toEqual({ kind: "missing" });
-    expect(() => createFiller(null, null).fill("{{a}}")).toThrow("Unknown variable '{{a}}'.");
+    expect(() => createFiller([]).fill("{{a}}")).toThrow("Unknown variable '{{a}}'.");
   });
 
   test.each([
@@ -72,10 +72,9 @@ describe("lookupVariable and send-time filling", () => {
     ["replacement text is literal", "{{dollar}}", "$& $1"],
     ["single braces are text", "{host} {{{host}}}", "{host} {one}"],
   ])("%s", (_name, text, expected) => {
-    const filler = createFiller(
+    const filler = createFiller([
       environment("env", [variable("host", "one"), variable("port", "80"), variable("dollar", "$& $1")]),
-      null,
-    );
+    ]);
     if (expected.startsWith("!")) expect(() => filler.fill(text)).toThrow(expected.slice(1));
     else expect(filler.fill(text)).toBe(expected);
   });
@@ -90,21 +89,20 @@ describe("lookupVariable and send-time filling", () => {
     ["a self reference fails", [variable("v1", "{{v1}}")], "A variable refers to itself."],
     ["a two-step cycle fails", [variable("v1", "{{v2}}"), variable("v2", "{{v1}}")], "A variable refers to itself."],
   ])("nesting: %s", (_name, variables, expected) => {
-    const filler = createFiller(environment("env", variables), null);
+    const filler = createFiller([environment("env", variables)]);
     if (expected === "ok") expect(filler.fill("{{v1}}")).toBe(`${"<".repeat(15)}end${">".repeat(15)}`);
     else expect(() => filler.fill("{{v1}}")).toThrow(expected);
   });
 
   test("secrets: use is recorded, an empty or null secret fails", () => {
-    const filler = createFiller(
+    const filler = createFiller([
       environment("env", [
         variable("token", "s3cret", { secret: true }),
         variable("empty", "", { secret: true }),
         variable("nothing", null, { secret: true }),
         variable("plain", "p"),
       ]),
-      null,
-    );
+    ]);
     expect(filler.fill("{{plain}}")).toBe("p");
     expect(filler.usedSecret).toBe(false);
     expect(filler.fill("{{token}}")).toBe("s3cret");

@@ -1,6 +1,6 @@
 // The walk over a Postman v2.1 collection: folders, requests, variables,
-// inherited authorisation and the scripts that are reported as left out.
-import type { Auth, Collection, Variable } from "../../model/documents";
+// inherited authorisation and scripts.
+import type { Auth, Collection, Scripts, Variable } from "../../model/documents";
 import { validationError } from "../../model/apiError";
 import { isRecord, isSet, member, readText } from "../text";
 import { type ImportRun, positionKey } from "./importRun";
@@ -16,6 +16,7 @@ import {
 } from "./limits";
 import { authSecret, readAuth } from "./postmanAuth";
 import { readBody, readHeaders, requestBreach, withoutAuthRows } from "./postmanRequest";
+import { readScripts } from "./postmanScripts";
 import { readUrl, validateName } from "./postmanValues";
 
 const NO_AUTH: Auth = { type: "none" };
@@ -26,32 +27,15 @@ interface Parent {
   auth: Auth;
 }
 
-function isBlank(value: unknown): boolean {
-  return readText(value).trim() === "";
-}
-
-function hasScript(script: unknown): boolean {
-  if (typeof script === "string") return !isBlank(script);
-  return Array.isArray(script) && script.some((line) => !isBlank(line));
-}
-
 class PostmanWalk {
   constructor(
     private readonly run: ImportRun,
     private readonly collectionId: string,
   ) {}
 
-  examineScripts(owner: unknown, name: string): void {
-    const events = member(owner, "event");
-    if (!Array.isArray(events)) return;
-    for (const event of events) {
-      if (!isRecord(event)) continue;
-      const script = member(event, "script");
-      const lines = isRecord(script) ? member(script, "exec") : script;
-      if (!hasScript(lines)) continue;
-      const kind = member(event, "listen") === "test" ? "test script" : "pre-request script";
-      this.run.fail(`${name} ${kind}`, Reason.scripts);
-    }
+  scriptsOf(owner: unknown, name: string): { scripts?: Scripts } {
+    const scripts = readScripts(member(owner, "event"), (kind, reason) => this.run.fail(`${name} ${kind}`, reason));
+    return scripts ? { scripts } : {};
   }
 
   /** The owner's own authorisation, else the inherited one. */
@@ -117,8 +101,8 @@ class PostmanWalk {
       parentId: parent.folderId,
       name: checked.name,
       sortKey: positionKey(index),
+      ...this.scriptsOf(item, checked.name),
     });
-    this.examineScripts(item, checked.name);
     const auth = this.authOf(item, checked.name, parent.auth);
     this.walkItems(member(item, "item") as unknown[], { folderId: id, depth: parent.depth + 1, auth });
   }
@@ -126,7 +110,7 @@ class PostmanWalk {
   request(item: Record<string, unknown>, index: number, parent: Parent): void {
     const run = this.run;
     const failName = readText(member(item, "name")) || "Untitled request";
-    this.examineScripts(item, failName);
+    const scripts = this.scriptsOf(item, failName);
     const checked = validateName(member(item, "name"), "Untitled request");
     if (!checked.ok) {
       run.fail(failName, checked.reason);
@@ -181,6 +165,7 @@ class PostmanWalk {
         deprecated,
         sortKey: positionKey(index),
         formatVersion: 1,
+        ...scripts,
       },
       secret !== "",
     );
@@ -200,7 +185,7 @@ export function importPostman(
     return null;
   }
   const walk = new PostmanWalk(run, run.collectionId);
-  walk.examineScripts(document, checked.name);
+  const scripts = walk.scriptsOf(document, checked.name);
   walk.readVariables(member(document, "variable"));
   const auth = walk.authOf(document, checked.name, NO_AUTH);
   walk.walkItems(member(document, "item") as unknown[], { folderId: null, depth: 0, auth });
@@ -210,5 +195,6 @@ export function importPostman(
     name: checked.name,
     sortKey: "z",
     variables: run.variables,
+    ...scripts,
   };
 }

@@ -9,6 +9,7 @@ export const MAX_NAME = 200;
 export const MAX_VARIABLE_VALUE = 8192;
 export const MAX_URL = 8192;
 export const MAX_BODY = 1_048_576;
+export const MAX_SCRIPT = 1_048_576;
 export const MAX_ROWS = 50;
 export const MAX_ROW_KEY = 256;
 export const MAX_ROW_VALUE = 8192;
@@ -68,5 +69,7 @@ export const Reason = {
   bodyMode: "This body mode is not imported.",
   authType: "This auth type is not imported.",
   secretNotExported: "The auth secret was not exported, so the request comes in without auth.",
-  scripts: "scripts are not imported",
+  scriptDisabled: "Disabled scripts are not imported.",
+  scriptElsewhere: "Scripts kept in another file are not imported.",
+  scriptTooLong: "The script is longer than 1 MB.",
 } as const;

@@ -1,9 +1,17 @@
 // The Postman collection v2.1 document of one collection.
-import type { Auth, CollectionFolder, KeyValueRow, RequestBody, SavedRequest } from "../../model/documents";
+import type {
+  Auth,
+  CollectionFolder,
+  KeyValueRow,
+  RequestBody,
+  SavedRequest,
+  Scripts,
+  Variable,
+} from "../../model/documents";
 import { formEncode } from "../../model/formCodec";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
-import { exportedAuth, isSensitiveHeader, maskRequest } from "./secrets";
+import { exportedAuth, isSensitiveHeader, maskRequest, maskScripts } from "./secrets";
 
 export const POSTMAN_SCHEMA = "https://schema.getpostman.com/json/collection/v2.1.0/collection.json";
 
@@ -17,15 +25,39 @@ interface PostmanRow {
 
 type PostmanItem = PostmanFolder | PostmanRequestItem;
 
+interface PostmanEvent {
+  listen: "prerequest" | "test";
+  script: { type: "text/javascript"; exec: string[] };
+}
+
 interface PostmanFolder {
   name: string;
   item: PostmanItem[];
+  event?: PostmanEvent[];
 }
 
 interface PostmanRequestItem {
   name: string;
   request: Record<string, unknown>;
+  event?: PostmanEvent[];
   _zembra?: { deprecated: true };
+}
+
+/**
+ * The scripts as events, their lines as the list that the importer joins
+ * again; nothing when there are none. A secret's value never leaves in them.
+ */
+function postmanEvents(given: Scripts | undefined, variables: readonly Variable[]): { event?: PostmanEvent[] } {
+  const scripts = maskScripts(given, variables);
+  const events: PostmanEvent[] = [];
+  const add = (listen: PostmanEvent["listen"], source: string | undefined) => {
+    if (source !== undefined && source !== "") {
+      events.push({ listen, script: { type: "text/javascript", exec: source.split("\n") } });
+    }
+  };
+  add("prerequest", scripts?.preRequest?.source);
+  add("test", scripts?.postResponse?.source);
+  return events.length > 0 ? { event: events } : {};
 }
 
 function postmanRow(row: KeyValueRow, withType = false): PostmanRow {
@@ -146,7 +178,11 @@ function postmanRequest(source: SavedRequest, collection: ExportSource["collecti
   };
   const body = postmanBody(request.body);
   if (body) written.body = body;
-  const item: PostmanRequestItem = { name: request.name, request: written };
+  const item: PostmanRequestItem = {
+    name: request.name,
+    request: written,
+    ...postmanEvents(request.scripts, collection.variables),
+  };
   if (request.deprecated === true) item._zembra = { deprecated: true };
   return item;
 }
@@ -165,7 +201,7 @@ export function postmanDocument(source: ExportSource): Record<string, unknown> {
   const entered = new Set<string>();
   const folderItem = (folder: CollectionFolder): PostmanFolder => {
     entered.add(folder.id);
-    return { name: folder.name, item: level(folder.id) };
+    return { name: folder.name, item: level(folder.id), ...postmanEvents(folder.scripts, collection.variables) };
   };
   const level = (parent: string | null): PostmanItem[] => [
     ...(folders.get(parent) ?? []).filter((folder) => !entered.has(folder.id)).map(folderItem),
@@ -173,6 +209,7 @@ export function postmanDocument(source: ExportSource): Record<string, unknown> {
   ];
   return {
     info: { name: collection.name, schema: POSTMAN_SCHEMA },
+    ...postmanEvents(collection.scripts, collection.variables),
     variable: collection.variables.map((variable) => ({
       key: variable.key,
       value: variable.secret ? "" : (variable.value ?? ""),

@@ -1,6 +1,6 @@
 // Keeping secrets out of exported files: values of secret variables become
 // references, and authorisation secrets become references or placeholders.
-import type { Auth, KeyValueRow, SavedRequest, Variable } from "../../model/documents";
+import type { Auth, KeyValueRow, SavedRequest, Scripts, Variable } from "../../model/documents";
 
 /** Header names never written into an export or a snippet; the authorisation is written from `auth` instead. */
 const SENSITIVE_HEADERS = new Set(["authorization", "cookie", "x-api-key"]);
@@ -61,6 +61,17 @@ export function maskRequest(request: SavedRequest, variables: readonly Variable[
     headers: rows(request.headers),
     body,
   };
+}
+
+/** The scripts with every secret variable's value written into them replaced by a reference to it. */
+export function maskScripts(scripts: Scripts | undefined, variables: readonly Variable[]): Scripts | undefined {
+  const masks = masksOf(variables);
+  if (!scripts || masks.length === 0) return scripts;
+  const masked: Scripts = {};
+  for (const [phase, script] of Object.entries(scripts) as [keyof Scripts, Scripts[keyof Scripts]][]) {
+    if (script) masked[phase] = { ...script, source: maskText(script.source, masks) };
+  }
+  return masked;
 }
 
 /** The authorisation as an export writes it: its secret a reference or a placeholder. */

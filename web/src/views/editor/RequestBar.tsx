@@ -3,7 +3,14 @@
 // the URL gets the width it needs.
 import { memo, useCallback, useRef, useState } from "react";
 import { startsWithCurl } from "../../interchange/curl/parseCurl";
-import type { Collection, Environment, KeyValueRow, RequestDraft } from "../../model/documents";
+import type {
+  Collection,
+  Environment,
+  GlobalVariables,
+  KeyValueRow,
+  RequestDraft,
+  ScriptPhase,
+} from "../../model/documents";
 import type { Tab } from "../../workbench/state";
 import { composeUrl, readTypedUrl } from "../../workbench/urlQuery";
 import { Button } from "../../ui/button";
@@ -22,16 +29,20 @@ export interface RequestEditorActions {
   sendAndDownload: () => void;
   duplicateRequest: (requestId: string) => void;
   setDeprecated: (deprecated: boolean) => void;
+  setScript: (phase: ScriptPhase, source: string) => void;
+  prepareScripts: () => void;
 }
 
 export interface RequestBarProps {
   tab: Tab | null;
   environment: Environment | null;
   collection: Collection | null;
+  /** The workspace's globals. */
+  globals?: GlobalVariables | null;
   actions: RequestEditorActions;
 }
 
-const Bar = memo(function Bar({ tab, environment, collection, actions }: RequestBarProps & { tab: Tab }) {
+const Bar = memo(function Bar({ tab, environment, collection, globals, actions }: RequestBarProps & { tab: Tab }) {
   const draft = tab.draft;
   const { patchDraft } = actions;
   const curl = startsWithCurl(draft.url);
@@ -67,6 +78,7 @@ const Bar = memo(function Bar({ tab, environment, collection, actions }: Request
           onSend={actions.send}
           environment={environment}
           collection={collection}
+          globals={globals}
           onChange={onUrl}
           onImportCurl={actions.importCurl}
         />

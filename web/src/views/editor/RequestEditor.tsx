@@ -1,13 +1,14 @@
 // The left-hand pane: edits the active tab's draft and starts sends. It holds
 // no request state of its own; every change goes out as a draft patch.
-import { memo, type ReactNode, useCallback, useMemo, useState } from "react";
+import { memo, type ReactNode, useCallback, useEffect, useMemo, useState } from "react";
 import type { Auth, KeyValueRow, RequestBody } from "../../model/documents";
 import { pathVariableRows } from "../../model/pathVariables";
-import type { Tab } from "../../workbench/state";
+import type { ScriptFocus, Tab } from "../../workbench/state";
+import { ScriptsPanel } from "../scripts/ScriptsPanel";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { AuthEditor } from "./AuthEditor";
 import { BodyEditor } from "./BodyEditor";
-import { bodyCount, rowCount } from "./counts";
+import { bodyCount, rowCount, scriptCount } from "./counts";
 import { MoreMenu } from "./MoreMenu";
 import { RequestBar, type RequestBarProps } from "./RequestBar";
 import { RowTable } from "./RowTable";
@@ -18,6 +19,8 @@ import { TemplateVariablesContext } from "./TemplateField";
 export interface RequestEditorProps extends RequestBarProps {
   /** The method, URL and send row at the top: left out where it stands above the split. */
   withBar?: boolean;
+  /** A place in this request's scripts to show. */
+  scriptFocus?: ScriptFocus | null;
 }
 
 interface EditorProps extends Omit<RequestEditorProps, "tab"> {
@@ -50,18 +53,24 @@ const Editor = memo(function Editor({
   tab,
   environment,
   collection,
+  globals,
   actions,
   codeTarget,
   onCodeTarget,
   withBar = true,
+  scriptFocus,
 }: EditorProps) {
   const draft = tab.draft;
   const [section, setSection] = useState("params");
+  const focusSerial = scriptFocus?.serial;
+  useEffect(() => {
+    if (focusSerial !== undefined) setSection("scripts");
+  }, [focusSerial]);
   const [codeOpen, setCodeOpen] = useState(false);
   const { patchDraft } = actions;
   const variables = useMemo(
-    () => [...(environment?.variables ?? []), ...(collection?.variables ?? [])],
-    [environment, collection],
+    () => [...(environment?.variables ?? []), ...(collection?.variables ?? []), ...(globals?.variables ?? [])],
+    [environment, collection, globals],
   );
 
   const onParams = useCallback((params: KeyValueRow[]) => patchDraft({ params }), [patchDraft]);
@@ -74,7 +83,10 @@ const Editor = memo(function Editor({
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
 
-  const templateVariables = useMemo(() => ({ environment, collection }), [environment, collection]);
+  const templateVariables = useMemo(
+    () => ({ environment, collection, globals: globals ?? null }),
+    [environment, collection, globals],
+  );
 
   return (
     <TemplateVariablesContext.Provider value={templateVariables}>
@@ -84,7 +96,9 @@ const Editor = memo(function Editor({
         aria-label="Request"
         className="flex h-full min-h-0 flex-col"
       >
-        {withBar ? <RequestBar tab={tab} environment={environment} collection={collection} actions={actions} /> : null}
+        {withBar ? (
+          <RequestBar tab={tab} environment={environment} collection={collection} globals={globals} actions={actions} />
+        ) : null}
         <Tabs value={section} onValueChange={setSection} className="min-h-0 flex-1">
           <div className="flex items-center border-b border-slate-200 px-2 dark:border-slate-800">
             <TabsList aria-label="Request parts">
@@ -98,6 +112,9 @@ const Editor = memo(function Editor({
                 Body <Count value={bodyCount(draft.body)} />
               </TabsTrigger>
               <TabsTrigger value="auth">Auth</TabsTrigger>
+              <TabsTrigger value="scripts">
+                Scripts <Count value={scriptCount(draft)} />
+              </TabsTrigger>
             </TabsList>
             <div className="ml-auto">
               <MoreMenu
@@ -126,6 +143,16 @@ const Editor = memo(function Editor({
           </Section>
           <Section value="auth">
             <AuthEditor auth={draft.auth} onChange={onAuth} />
+          </Section>
+          <Section value="scripts">
+            <ScriptsPanel
+              scripts={draft.scripts}
+              ownerName={tab.name}
+              onChange={actions.setScript}
+              waitsForTrust={collection?.scriptTrust !== "allowed"}
+              focus={scriptFocus ?? null}
+              onOpen={actions.prepareScripts}
+            />
           </Section>
         </Tabs>
         <SnippetDialog

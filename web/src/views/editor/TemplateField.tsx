@@ -20,9 +20,14 @@ import { type MeasureText, positionAtX, textX } from "./urlMeasure";
 export interface TemplateVariables {
   environment: VariableSource;
   collection: VariableSource;
+  globals: VariableSource;
 }
 
-export const TemplateVariablesContext = createContext<TemplateVariables>({ environment: null, collection: null });
+export const TemplateVariablesContext = createContext<TemplateVariables>({
+  environment: null,
+  collection: null,
+  globals: null,
+});
 
 export function useTemplateVariables(): TemplateVariables {
   return useContext(TemplateVariablesContext);
@@ -39,10 +44,15 @@ function canvasMeasure(input: HTMLInputElement): MeasureText {
   return (text) => context.measureText(text).width;
 }
 
-const Mirror = memo(function Mirror({ value, environment, collection }: { value: string } & TemplateVariables) {
+const Mirror = memo(function Mirror({
+  value,
+  environment,
+  collection,
+  globals,
+}: { value: string } & TemplateVariables) {
   return (
     <>
-      {splitTemplate(value, environment, collection).map((segment, index) =>
+      {splitTemplate(value, environment, collection, globals).map((segment, index) =>
         segment.type === "text" ? (
           // biome-ignore lint/suspicious/noArrayIndexKey: segments are redrawn from the text each time
           <span key={index}>{segment.text}</span>
@@ -92,7 +102,7 @@ export function TemplateField({
   ...inputProps
 }: TemplateFieldProps) {
   const fromEditor = useTemplateVariables();
-  const { environment, collection } = given ?? fromEditor;
+  const { environment, collection, globals } = given ?? fromEditor;
   const input = useRef<HTMLInputElement>(null);
   const mirror = useRef<HTMLDivElement>(null);
   const measure = useRef<MeasureText | null>(givenMeasure ?? null);
@@ -116,7 +126,7 @@ export function TemplateField({
       paddingLeft: Number.parseFloat(style.paddingLeft) || 0,
       scrollLeft: field.scrollLeft,
     });
-    const reference = variableAt(value, positionAtX(value, x, measure.current), environment, collection);
+    const reference = variableAt(value, positionAtX(value, x, measure.current), environment, collection, globals);
     if (!reference) {
       setTip(null);
       return;
@@ -139,7 +149,7 @@ export function TemplateField({
           "pointer-events-none absolute inset-0 overflow-hidden border border-transparent whitespace-pre text-slate-900 dark:text-slate-100",
         )}
       >
-        <Mirror value={value} environment={environment} collection={collection} />
+        <Mirror value={value} environment={environment} collection={collection} globals={globals} />
       </div>
       <input
         {...inputProps}

@@ -23,6 +23,8 @@ export interface UrlFieldProps {
   value: string;
   environment: VariableSource;
   collection: VariableSource;
+  /** The workspace's globals, below the other two. */
+  globals?: VariableSource;
   onChange: (url: string) => void;
   onImportCurl: (command: string) => void;
   /** Enter sends the request (a cURL command is imported instead). */
@@ -40,6 +42,7 @@ export function UrlField({
   value,
   environment,
   collection,
+  globals = null,
   onChange,
   onImportCurl,
   onSend,
@@ -70,7 +73,7 @@ export function UrlField({
       textClassName={TEXT}
       boxClassName={BOX}
       testIds={{ mirror: "url-mirror", tooltip: "url-tooltip" }}
-      variables={{ environment, collection }}
+      variables={{ environment, collection, globals }}
       measure={measure}
       value={value}
       autoFocus={autoFocus}

@@ -1,6 +1,6 @@
 // The small numbers on the editor's tabs.
 import { formRows } from "../../model/body";
-import type { KeyValueRow, RequestBody } from "../../model/documents";
+import type { KeyValueRow, RequestBody, RequestDraft } from "../../model/documents";
 
 export function rowCount(rows: readonly KeyValueRow[]): number {
   return rows.filter((row) => row.enabled && row.key.trim() !== "").length;
@@ -17,4 +17,10 @@ export function bodyCount(body: RequestBody): number {
     case "raw":
       return body.content.trim() !== "" ? 1 : 0;
   }
+}
+
+/** How many of the request's own scripts hold anything. */
+export function scriptCount(draft: Pick<RequestDraft, "scripts">): number {
+  return Object.values(draft.scripts ?? {}).filter((script) => script !== undefined && script.source.trim() !== "")
+    .length;
 }

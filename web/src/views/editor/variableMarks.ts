@@ -22,7 +22,7 @@ function marksOf(view: EditorView, variables: TemplateVariables): DecorationSet 
   const builder = new RangeSetBuilder<Decoration>();
   for (const { from, to } of view.visibleRanges) {
     const text = view.state.doc.sliceString(from, to);
-    for (const segment of splitTemplate(text, variables.environment, variables.collection)) {
+    for (const segment of splitTemplate(text, variables.environment, variables.collection, variables.globals)) {
       if (segment.type !== "var") continue;
       builder.add(from + segment.start, from + segment.end, segment.hit.kind === "missing" ? missing : found);
     }
@@ -56,13 +56,13 @@ export function variableMarks(current: () => TemplateVariables): Extension {
   );
   const tooltip = hoverTooltip((view, position) => {
     const line = view.state.doc.lineAt(position);
-    const { environment, collection } = current();
+    const { environment, collection, globals } = current();
     const column = position - line.from;
-    const segment = splitTemplate(line.text, environment, collection).find(
+    const segment = splitTemplate(line.text, environment, collection, globals).find(
       (part) => part.type === "var" && part.start <= column && column <= part.end,
     );
     if (segment?.type !== "var") return null;
-    const hit = lookupVariable(segment.key, environment, collection);
+    const hit = lookupVariable(segment.key, environment, collection, globals);
     const text = hit.kind === "secret" ? "secret" : hit.kind === "value" ? hit.value : "Unknown variable";
     return {
       pos: line.from + segment.start,

@@ -16,6 +16,8 @@ import { LoadingScreen } from "./LoadingScreen";
 import { NarrowLayout } from "./NarrowLayout";
 import { useFrameServices } from "./services";
 import type { SettingsSection } from "./settingsSections";
+import { ScriptsDialog } from "../scripts/ScriptsDialog";
+import { TrustDialog } from "../scripts/TrustDialog";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { useGlobalKeys } from "./useGlobalKeys";
 import { useNoBrowserMenu } from "./useNoBrowserMenu";
@@ -40,6 +42,8 @@ function Application() {
       <QuickOpen />
       <ImportDialog />
       <SaveRequestDialog />
+      <TrustDialog />
+      <ScriptsDialog />
       <ShortcutsDialog open={store.state.shortcutsOpen} onOpenChange={store.setShortcuts} />
     </>
   );

@@ -3,8 +3,10 @@ import { AccountSection } from "../../account/AccountSection";
 import { useAccount } from "../../account/useAccount";
 import { useStore } from "../StoreProvider";
 import { EnvironmentEditor } from "../environments/EnvironmentEditor";
+import { GlobalsEditor } from "../environments/GlobalsEditor";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
 import { QuickLook } from "../environments/QuickLook";
+import { ScriptsSettings } from "../scripts/ScriptsSettings";
 import { PanelToggle } from "../sidebar/ModeRail";
 import { cn } from "../../ui/cn";
 import { EmptyWorkbench } from "./EmptyWorkbench";
@@ -66,11 +68,18 @@ export function MainTitleBar({ wide }: { wide: boolean }) {
 
 function MainContent({ wide, section, onSection }: MainColumnProps) {
   const store = useStore();
-  const { appearance, account, notify, mac } = useFrameServices();
+  const { appearance, account, notify, mac, storage } = useFrameServices();
   const appearanceNow = useAppearance(appearance);
   const { user } = useAccount(account);
   const { state } = store;
-  if (state.mode === "environments") return <EnvironmentEditor />;
+  if (state.mode === "environments") {
+    return (
+      <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">
+        <EnvironmentEditor />
+        <GlobalsEditor />
+      </div>
+    );
+  }
   if (state.mode === "settings") {
     return (
       <SettingsPage
@@ -83,6 +92,7 @@ function MainContent({ wide, section, onSection }: MainColumnProps) {
         account={
           <AccountSection user={user} signOut={account.signOut} openDialog={account.openDialog} notify={notify} />
         }
+        scripts={<ScriptsSettings storage={storage} />}
       />
     );
   }

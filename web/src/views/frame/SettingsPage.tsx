@@ -58,6 +58,7 @@ export interface SettingsPageProps {
   account: ReactNode;
   /** Shortcuts are written with macOS signs there, with "Ctrl+" elsewhere. */
   mac: boolean;
+  scripts: ReactNode;
 }
 
 /** A single choice among a few, as the theme is chosen. */
@@ -145,7 +146,16 @@ function DisplayRows({
   );
 }
 
-export function SettingsPage({ section, onSection, wide, appearance, onAppearance, account, mac }: SettingsPageProps) {
+export function SettingsPage({
+  section,
+  onSection,
+  wide,
+  appearance,
+  onAppearance,
+  account,
+  mac,
+  scripts,
+}: SettingsPageProps) {
   const display = useDisplaySettings();
   return (
     <section data-testid="settings-page" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
@@ -203,6 +213,8 @@ export function SettingsPage({ section, onSection, wide, appearance, onAppearanc
               </tbody>
             </table>
           </>
+        ) : section === "scripts" ? (
+          scripts
         ) : (
           account
         )}

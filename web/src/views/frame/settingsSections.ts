@@ -1,8 +1,9 @@
-export type SettingsSection = "appearance" | "shortcuts" | "account";
+export type SettingsSection = "appearance" | "shortcuts" | "scripts" | "account";
 
 export const SETTINGS_SECTIONS: ReadonlyArray<{ id: SettingsSection; label: string }> = [
   { id: "appearance", label: "Appearance" },
   { id: "shortcuts", label: "Keyboard shortcuts" },
+  { id: "scripts", label: "Scripts" },
   { id: "account", label: "Account" },
 ];
 

@@ -78,6 +78,11 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
       case "variables":
         setDialog({ kind: "variables", collectionId: row.id });
         return;
+      case "scripts":
+        if (row.kind !== "request") {
+          operations.focusScript({ owner: row.kind, ownerId: row.id, phase: "preRequest", line: 0, column: 0 });
+        }
+        return;
       case "export-postman":
         onExport(row.id, "postman");
         return;

@@ -2,11 +2,20 @@
 import type { TreeRowKind } from "./treeRows";
 
 export type RowAction =
-  "new-folder" | "variables" | "export-postman" | "export-openapi" | "duplicate" | "rename" | "move" | "delete";
+  | "new-folder"
+  | "variables"
+  | "scripts"
+  | "export-postman"
+  | "export-openapi"
+  | "duplicate"
+  | "rename"
+  | "move"
+  | "delete";
 
 const LABELS: Record<RowAction, string> = {
   "new-folder": "New folder",
   variables: "Variables",
+  scripts: "Scripts",
   "export-postman": "Export Postman",
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
@@ -17,8 +26,17 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "rename", "move", "delete"],
-  folder: ["new-folder", "duplicate", "rename", "move", "delete"],
-  collection: ["new-folder", "variables", "export-postman", "export-openapi", "duplicate", "rename", "delete"],
+  folder: ["new-folder", "scripts", "duplicate", "rename", "move", "delete"],
+  collection: [
+    "new-folder",
+    "variables",
+    "scripts",
+    "export-postman",
+    "export-openapi",
+    "duplicate",
+    "rename",
+    "delete",
+  ],
 };
 
 export function rowActions(kind: TreeRowKind): ReadonlyArray<{ action: RowAction; label: string }> {

@@ -1,7 +1,7 @@
 // The workbench operations the sidebar and its dialogs call.
 import type { Variable } from "../../model/documents";
 import type { ItemRef, MoveTarget } from "../../workbench/moves";
-import type { Mode } from "../../workbench/state";
+import type { ScriptFocus, Mode } from "../../workbench/state";
 
 export interface SidebarOperations {
   setMode(mode: Mode): void;
@@ -28,6 +28,8 @@ export interface SidebarOperations {
   setImport(open: boolean): void;
   saveCollectionVariables(id: string, variables: Variable[]): void;
   revealSecret(key: string | null): void;
+  /** Opens a collection's or a folder's scripts. */
+  focusScript(focus: Omit<ScriptFocus, "serial"> | null): void;
   /** Rejects with the reader's message when the file is refused. */
   importEnvironment(text: string): Promise<void> | void;
 }

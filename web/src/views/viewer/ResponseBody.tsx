@@ -1,7 +1,10 @@
 // The full pane for a response: redirect warning, status strip, toolbar, search and the chosen view.
 import { Copy, Download, Search, TriangleAlert, WrapText } from "lucide-react";
 import { type ClipboardEvent, useCallback, useMemo, useRef, useState } from "react";
+import type { FlowReport } from "../../workbench/scriptFlow";
 import type { TabResponse } from "../../workbench/state";
+import type { RevealScript } from "../scripts/ConsolePanel";
+import { TestsTitle, TestsView, testCounts } from "../scripts/TestsView";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
 import { Tabs, TabsList, TabsTrigger } from "../../ui/tabs";
@@ -34,7 +37,13 @@ export interface ResponseBodyProps {
   client: FormatClient;
   onDownload: (response: TabResponse) => void;
   writeClipboard?: (text: string) => Promise<void>;
+  /** What the send's scripts did; a Tests tab shows when post-response scripts ran. */
+  report?: FlowReport | null;
+  onRevealScript?: RevealScript;
 }
+
+const TESTS = "tests";
+const ignoreReveal: RevealScript = () => {};
 
 const VIEWS: Array<{ view: BodyView; label: string }> = [
   { view: "pretty", label: "Pretty" },
@@ -94,13 +103,23 @@ function listKey(lined: LinedText): number {
 
 const defaultClipboard = (text: string) => navigator.clipboard.writeText(text);
 
-export function ResponseBody({ response, client, onDownload, writeClipboard = defaultClipboard }: ResponseBodyProps) {
+export function ResponseBody({
+  response,
+  client,
+  onDownload,
+  writeClipboard = defaultClipboard,
+  report = null,
+  onRevealScript = ignoreReveal,
+}: ResponseBodyProps) {
   const texts = useBodyTexts(response, client);
+  const [testsShown, setTestsShown] = useState(false);
+  const tests = report?.testsRan ? report : null;
+  const showsTests = testsShown && tests !== null;
   const lined: LinedText | null = texts.view === "pretty" ? texts.pretty : texts.view === "raw" ? texts.raw : null;
-  const search = useBodySearch(isLineView(texts.view) ? lined : null);
+  const search = useBodySearch(isLineView(texts.view) && !showsTests ? lined : null);
   const language = bodyLanguage(response.headers);
   const colourer = useMemo(() => (lined && language ? new Colourer(lined.text, language) : null), [lined, language]);
-  const searchable = isLineView(texts.view);
+  const searchable = isLineView(texts.view) && !showsTests;
   const settings = useDisplaySettings();
   // Pretty wraps as the settings say; Raw shows the lines as they came, scrolling sideways.
   const [wrapOverride, setWrapOverride] = useState<{ pretty?: boolean; raw?: boolean }>({});
@@ -139,7 +158,7 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
   };
   const bodyArea = useRef<HTMLDivElement>(null);
 
-  const showsLoading = isLineView(texts.view) && !lined;
+  const showsLoading = isLineView(texts.view) && !lined && !showsTests;
 
   return (
     <div data-slot="response-body" className="flex min-h-0 flex-1 flex-col">
@@ -151,13 +170,24 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
         redirects={response.redirects?.length ?? 0}
       />
       <div className="flex items-center gap-1 border-b border-slate-200 px-2 dark:border-slate-800">
-        <Tabs value={texts.view} onValueChange={(value) => texts.setView(value as BodyView)}>
+        <Tabs
+          value={showsTests ? TESTS : texts.view}
+          onValueChange={(value) => {
+            setTestsShown(value === TESTS);
+            if (value !== TESTS) texts.setView(value as BodyView);
+          }}
+        >
           <TabsList aria-label="Response view">
             {VIEWS.map(({ view, label }) => (
               <TabsTrigger key={view} value={view}>
                 {label}
               </TabsTrigger>
             ))}
+            {tests ? (
+              <TabsTrigger value={TESTS}>
+                <TestsTitle counts={testCounts(tests)} />
+              </TabsTrigger>
+            ) : null}
           </TabsList>
         </Tabs>
         <div className="ml-auto flex items-center gap-1">
@@ -216,7 +246,9 @@ export function ResponseBody({ response, client, onDownload, writeClipboard = de
               allSelected.current = false;
             }}
           >
-            {showsLoading ? (
+            {showsTests && tests ? (
+              <TestsView report={tests} onReveal={onRevealScript} />
+            ) : showsLoading ? (
               <LoadingBody />
             ) : lined && isLineView(texts.view) ? (
               <LineView

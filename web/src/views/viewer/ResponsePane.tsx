@@ -2,6 +2,7 @@
 import { memo, type ReactNode } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
 import { UNKNOWN_VARIABLE_CODE } from "../../workbench/variables";
+import { ConsolePanel, type RevealScript } from "../scripts/ConsolePanel";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
 import type { FormatClient } from "./formatClient";
@@ -13,6 +14,7 @@ export interface ResponsePaneProps {
   client: FormatClient;
   onRetry: () => void;
   onDownload: (response: TabResponse) => void;
+  onRevealScript: RevealScript;
   /** For a reference no variable answers: where the variable would be added. */
   onOpenEnvironment: () => void;
 }
@@ -25,14 +27,30 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
-function Pane({ tab, client, onRetry, onDownload, onOpenEnvironment }: ResponsePaneProps) {
-  if (!tab) return <Centred>Response</Centred>;
+function Body({
+  tab,
+  client,
+  onRetry,
+  onDownload,
+  onRevealScript,
+  onOpenEnvironment,
+}: ResponsePaneProps & { tab: Tab }) {
   if (tab.error) {
+    const failed = tab.error.code === "script" ? tab.scriptReport?.failure : undefined;
     return (
       <Centred>
         <p data-testid="response-error" className="max-w-md text-slate-700 dark:text-slate-200">
           {tab.error.message}
         </p>
+        {failed && failed.failure.line > 0 ? (
+          <button
+            type="button"
+            className="text-xs underline"
+            onClick={() => onRevealScript(failed.source, failed.failure.line, failed.failure.column)}
+          >
+            Show in the script
+          </button>
+        ) : null}
         <div className="flex gap-2">
           {tab.error.code === UNKNOWN_VARIABLE_CODE ? (
             <Button variant="primary" onClick={onOpenEnvironment}>
@@ -71,7 +89,29 @@ function Pane({ tab, client, onRetry, onDownload, onOpenEnvironment }: ResponseP
     );
   }
   if (!tab.response) return <Centred>Send a request to see the response.</Centred>;
-  return <ResponseBody response={tab.response} client={client} onDownload={onDownload} />;
+  return (
+    <ResponseBody
+      response={tab.response}
+      client={client}
+      onDownload={onDownload}
+      report={tab.scriptReport}
+      onRevealScript={onRevealScript}
+    />
+  );
+}
+
+function Pane(props: ResponsePaneProps) {
+  const { tab } = props;
+  if (!tab) return <Centred>Response</Centred>;
+  const report = tab.sending ? null : tab.scriptReport;
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <div className="flex min-h-0 flex-1 flex-col">
+        <Body {...props} tab={tab} />
+      </div>
+      {report ? <ConsolePanel key={tab.id} report={report} onReveal={props.onRevealScript} /> : null}
+    </div>
+  );
 }
 
 /** What the pane draws from a tab; a keystroke in the editor changes none of it. */
@@ -86,13 +126,15 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
       a.sending === b.sending &&
       a.response === b.response &&
       a.error === b.error &&
-      a.historyMeta === b.historyMeta);
+      a.historyMeta === b.historyMeta &&
+      a.scriptReport === b.scriptReport);
   return (
     sameTab &&
     before.client === after.client &&
     before.onRetry === after.onRetry &&
-    before.onOpenEnvironment === after.onOpenEnvironment &&
-    before.onDownload === after.onDownload
+    before.onDownload === after.onDownload &&
+    before.onRevealScript === after.onRevealScript &&
+    before.onOpenEnvironment === after.onOpenEnvironment
   );
 }
 

@@ -1,18 +1,22 @@
 // The request editor and the response viewer of the active tab, side by side,
 // connected to the workbench store.
 import { useCallback, useMemo } from "react";
+import type { ScriptPhase } from "../../model/documents";
+import { globalsOf } from "../../workbench/state";
 import { useStore } from "../StoreProvider";
 import { RequestBar, type RequestEditorActions } from "../editor/RequestBar";
 import { RequestEditor } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
 import { ResponsePane } from "../viewer/ResponsePane";
+import type { RevealScript } from "../scripts/ConsolePanel";
 import { ResponseSummary } from "../viewer/ResponseSummary";
 import { downloadResponseBody } from "./saveBody";
 import { useSendAndDownload } from "./useSendAndDownload";
 
 export function useEditorActions(): RequestEditorActions {
   const store = useStore();
-  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated } = store;
+  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts } =
+    store;
   const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
   return useMemo(
     () => ({
@@ -24,8 +28,10 @@ export function useEditorActions(): RequestEditorActions {
       sendAndDownload: sending.sendAndDownload,
       duplicateRequest,
       setDeprecated,
+      setScript: (phase: ScriptPhase, source: string) => setScript("request", "", phase, source),
+      prepareScripts,
     }),
-    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated],
+    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts],
   );
 }
 
@@ -34,12 +40,13 @@ function useEditorProps() {
   const actions = useEditorActions();
   const tab = store.activeTab;
   const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
-  return { tab, environment: store.environment, collection, actions };
+  return { tab, environment: store.environment, collection, globals: globalsOf(store.state), actions };
 }
 
 /** The request's parts; with `withBar`, the method and URL row too (where no bar stands above the panes). */
 export function ConnectedRequestEditor({ withBar = true }: { withBar?: boolean }) {
-  return <RequestEditor {...useEditorProps()} withBar={withBar} />;
+  const store = useStore();
+  return <RequestEditor {...useEditorProps()} withBar={withBar} scriptFocus={store.state.scriptFocus} />;
 }
 
 export function ConnectedRequestBar() {
@@ -48,7 +55,12 @@ export function ConnectedRequestBar() {
 
 export function ConnectedResponsePane() {
   const store = useStore();
-  const { setMode } = store;
+  const { focusScript, setMode } = store;
+  const onRevealScript = useCallback<RevealScript>(
+    (source, line, column) =>
+      focusScript({ owner: source.owner, ownerId: source.ownerId, phase: source.phase, line, column }),
+    [focusScript],
+  );
   const openEnvironment = useCallback(() => setMode("environments"), [setMode]);
   return (
     <ResponsePane
@@ -56,6 +68,7 @@ export function ConnectedResponsePane() {
       client={formatClient()}
       onRetry={store.send}
       onDownload={downloadResponseBody}
+      onRevealScript={onRevealScript}
       onOpenEnvironment={openEnvironment}
     />
   );

@@ -49,8 +49,9 @@ describe("body types", () => {
   test("json to raw keeps the text; none shows nothing below the selector", async () => {
     const seen: RequestBody[] = [];
     render(<BodyHarness initial={{ mode: "json", content: '{"a":1}' }} seen={seen} />);
-    // The text editor arrives on demand; a placeholder of the same height stands in until then.
-    await waitFor(() => expect(screen.getByRole("textbox", { name: "Body" })).toBeTruthy());
+    // The text editor arrives on demand; a placeholder of the same height stands in until then. Its first
+    // load can take over a second on a busy machine.
+    await waitFor(() => expect(screen.getByRole("textbox", { name: "Body" })).toBeTruthy(), { timeout: 5000 });
     chooseOption("Body type", "raw");
     expect(seen.at(-1)).toEqual({ mode: "raw", content: '{"a":1}' });
     await waitFor(() => expect(screen.getByRole("textbox", { name: "Body" }).textContent).toBe('{"a":1}'));

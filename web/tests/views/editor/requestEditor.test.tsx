@@ -21,6 +21,8 @@ function actions(): RequestEditorActions {
     sendAndDownload: vi.fn(),
     duplicateRequest: vi.fn(),
     setDeprecated: vi.fn(),
+    setScript: vi.fn(),
+    prepareScripts: vi.fn(),
   };
 }
 

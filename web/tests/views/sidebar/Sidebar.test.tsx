@@ -104,6 +104,7 @@ describe("the collections tree", () => {
     expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual([
       "New folder",
       "Variables",
+      "Scripts",
       "Export Postman",
       "Export OpenAPI",
       "Duplicate",

@@ -54,6 +54,7 @@ async function renderPane(shown: Tab | null, onRetry = vi.fn(), onOpenEnvironmen
       onRetry={onRetry}
       onDownload={vi.fn()}
       onOpenEnvironment={onOpenEnvironment}
+      onRevealScript={vi.fn()}
     />,
   );
   await act(async () => undefined);
@@ -201,7 +202,7 @@ describe("replies of the format worker", () => {
     };
     const first = tab({ response: response({ body: '{"first":1}' }) });
     const second = { ...first, response: response({ body: '{"second":2}' }) };
-    const handlers = { onRetry: vi.fn(), onDownload: vi.fn(), onOpenEnvironment: vi.fn() };
+    const handlers = { onRetry: vi.fn(), onDownload: vi.fn(), onOpenEnvironment: vi.fn(), onRevealScript: vi.fn() };
     const view = render(<ResponsePane tab={first} client={client} {...handlers} />);
     view.rerender(<ResponsePane tab={second} client={client} {...handlers} />);
     await act(async () => release(0));

@@ -1,7 +1,9 @@
-// The records a script job comes in and goes out as, between the core and the
-// runtime. The core checks every field of an outcome; the runtime trusts the job.
-import type { Header, Response } from "../model/bridgeRecords";
-import type { KeyValueRow, RequestBody } from "../model/documents";
+// The records a script job comes in and goes out as: the page hands a job to
+// the core (RunScript), the core to the runtime in its helper, and the outcome
+// comes back the same way. The core checks every field of both; the runtime
+// trusts the job.
+import type { Header, Response } from "./bridgeRecords";
+import type { KeyValueRow, RequestBody } from "./documents";
 
 export type ScriptEvent = "prerequest" | "test";
 
@@ -44,12 +46,16 @@ export interface Job {
   request: JobRequest;
   response?: JobResponse | null;
   info: JobInfo;
+  /** The script's time limit; the core's default (5 s) when absent. */
+  timeLimitMs?: number;
 }
 
 /** A key's value after the script, or null when the script unset it. */
 export interface VariableChange {
   key: string;
   value: string | null;
+  /** Set by the core: the key is secret in its scope, so the value is too. */
+  secret?: boolean;
 }
 
 export type TestStatus = "passed" | "failed" | "skipped";
@@ -78,7 +84,14 @@ export interface ExchangeEntry {
 
 export type ConsoleEntry = LogEntry | ExchangeEntry;
 
+/**
+ * What stopped a script: its own error (a syntax error or a throw), its time
+ * limit, the memory cap, or the helper ending under it. The core sets it.
+ */
+export type ScriptFailureKind = "script" | "timeLimit" | "memoryLimit" | "stopped";
+
 export interface ScriptFailure {
+  kind?: ScriptFailureKind;
   message: string;
   /** 1-based; 0 when the place is unknown. */
   line: number;
