@@ -40,7 +40,9 @@ async function settle(session) {
 }
 
 async function openTab(session, title) {
-  await press(session, "[data-testid=frame-tab] button:first-child", null, { text: title });
+  // A tab named by method and path shows the path beside its method badge.
+  const shown = title.replace(/^[A-Z]+ (?=\/)/, "");
+  await press(session, "[data-testid=frame-tab] button:first-child", null, { text: shown });
   await until(session, `return document.title === arguments[0] + " · Zembra";`, [title], 5_000, `the ${title} tab`);
 }
 
@@ -133,8 +135,12 @@ test(
       await sendAndWait(session);
       await press(session, "tab", /^Tests/);
       await get(session, "[data-slot=tests-view] [data-status=passed]", null, { text: "answers with JSON" });
+      // The first save asks for a name and a place: the name starts from the method and path.
       await press(session, "button", "Save");
-      await get(session, "[data-testid=collections-tree] button", "Actions for Untitled");
+      const saving = await get(session, "dialog", "Save request");
+      await press(session, "button", "Save", { within: saving });
+      await gone(session, "dialog", "Save request");
+      await get(session, "[data-testid=collections-tree] button", "Actions for GET /me");
 
       // Another environment, chosen from the title bar, is the one selected when the window closes.
       await press(session, "button", "Environments");
@@ -164,7 +170,7 @@ test(
       await waitForWorkbench(second.session);
       assert.deepEqual(await tabTitles(second.session), tabsBefore, "tabs after a restart");
       await get(second.session, "combobox", "Environment", { text: "Staging" });
-      await get(second.session, "[data-testid=collections-tree] button", "Actions for Untitled");
+      await get(second.session, "[data-testid=collections-tree] button", "Actions for GET /me");
       await press(second.session, "button", "History");
       const history = await get(second.session, "[data-testid=history-list]");
       await get(second.session, "*", null, { within: history, text: "/users" });
