@@ -79,8 +79,11 @@ Result<json::Value> App::RunScript(CancelToken& context, const json::Value& job)
 
 Status App::PrepareScripts() { return scripts_->prepare(); }
 
-Result<std::optional<json::Value>> App::Send(CancelToken& context, const json::Value& request) {
-  auto response = client_->Send(context, TRY(send::requestFromJson(request)));
+Result<std::optional<json::Value>> App::Send(CancelToken& context, const bridge::Events& events,
+                                             const json::Value& request) {
+  auto response =
+      client_->Send(context, TRY(send::requestFromJson(request)),
+                    [&events](const send::Progress& progress) { events.post("progress", toJson(progress)); });
   // The interface that cancelled has given up on the call: whatever the
   // engine answered, it gets nothing.
   if (context.cancelled()) return std::optional<json::Value>();

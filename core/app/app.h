@@ -15,6 +15,7 @@
 #include "base/cancel.h"
 #include "base/result.h"
 #include "bridge/dispatcher.h"
+#include "bridge/events.h"
 #include "json/value.h"
 #include "script/engine.h"
 #include "send/client.h"
@@ -40,8 +41,10 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // nullopt when the call was cancelled, whatever the engine answered.
-  Result<std::optional<json::Value>> Send(CancelToken& context, const json::Value& request);
+  // nullopt when the call was cancelled, whatever the engine answered. A
+  // large transfer posts "progress" events as it goes.
+  Result<std::optional<json::Value>> Send(CancelToken& context, const bridge::Events& events,
+                                          const json::Value& request);
   Result<json::Value> Load(bool dropLocked);
   Status Save(const json::Value& workspace);
   Result<bool> SaveFile(const std::string& suggestedName, const std::string& contentBase64);

@@ -6,7 +6,8 @@
 //
 // and the member's own parameters say what the call's positional arguments
 // must be. A first parameter `CancelToken&` is the call's token and takes no
-// argument; `const std::string&` takes a string, `bool` a boolean and
+// argument, nor does a `const Events&` after it, the outlet for the call's
+// events; `const std::string&` takes a string, `bool` a boolean and
 // `const json::Value&` an object. The result becomes the answer: a
 // `json::Value`, a bool or a string as it is, nothing (a `Status`, an empty
 // optional) as null, and an error as the call's failure.
@@ -22,6 +23,7 @@
 #include "base/cancel.h"
 #include "base/result.h"
 #include "bridge/dispatcher.h"
+#include "bridge/events.h"
 #include "json/value.h"
 
 namespace zembra::bridge {
@@ -84,22 +86,30 @@ class Binding {
  public:
   Binding(Dispatcher& dispatcher, Service& service) : dispatcher_(dispatcher), service_(service) {}
 
+  // A member that takes the call's cancellation token first, and its events.
+  template <typename R, typename... Params>
+  void operator()(std::string name, R (Service::*member)(CancelToken&, const Events&, Params...)) {
+    add<Params...>(std::move(name),
+                   [member](Service& service, CancelToken& token, const Events& events, auto&&... arguments) {
+                     return (service.*member)(token, events, std::forward<decltype(arguments)>(arguments)...);
+                   });
+  }
   // A member that takes the call's cancellation token first.
   template <typename R, typename... Params>
   void operator()(std::string name, R (Service::*member)(CancelToken&, Params...)) {
-    add<Params...>(std::move(name), [member](Service& service, CancelToken& token, auto&&... arguments) {
+    add<Params...>(std::move(name), [member](Service& service, CancelToken& token, const Events&, auto&&... arguments) {
       return (service.*member)(token, std::forward<decltype(arguments)>(arguments)...);
     });
   }
   template <typename R, typename... Params>
   void operator()(std::string name, R (Service::*member)(Params...)) {
-    add<Params...>(std::move(name), [member](Service& service, CancelToken&, auto&&... arguments) {
+    add<Params...>(std::move(name), [member](Service& service, CancelToken&, const Events&, auto&&... arguments) {
       return (service.*member)(std::forward<decltype(arguments)>(arguments)...);
     });
   }
   template <typename R, typename... Params>
   void operator()(std::string name, R (Service::*member)(Params...) const) {
-    add<Params...>(std::move(name), [member](Service& service, CancelToken&, auto&&... arguments) {
+    add<Params...>(std::move(name), [member](Service& service, CancelToken&, const Events&, auto&&... arguments) {
       return (service.*member)(std::forward<decltype(arguments)>(arguments)...);
     });
   }
@@ -108,11 +118,13 @@ class Binding {
   template <typename... Params, typename Invoke>
   void add(std::string name, Invoke invoke) {
     dispatcher_.add(
-        name, [&service = service_, name, invoke](CancelToken& token, const json::Array& args) -> Result<json::Value> {
+        name,
+        [&service = service_, name, invoke](CancelToken& token, const Events& events,
+                                            const json::Array& args) -> Result<json::Value> {
           static constexpr std::array<ArgumentKind, sizeof...(Params)> kKinds{binding::Parameter<Params>::kKind...};
           TRY(checkArguments(name, args, kKinds));
           return [&]<size_t... I>(std::index_sequence<I...>) {
-            return binding::answer(invoke(service, token, binding::Parameter<Params>::read(args[I])...));
+            return binding::answer(invoke(service, token, events, binding::Parameter<Params>::read(args[I])...));
           }
           (std::index_sequence_for<Params...>{});
         });

@@ -7,12 +7,13 @@ namespace zembra::bridge {
 
 void Dispatcher::add(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
 
-Result<json::Value> Dispatcher::call(std::string_view method, const json::Value& args, CancelToken& context) const {
+Result<json::Value> Dispatcher::call(std::string_view method, const json::Value& args, CancelToken& context,
+                                     const Events& events) const {
   if (!method.starts_with(kServicePrefix)) return plainError("unknown method " + std::string(method));
   auto found = methods_.find(method.substr(kServicePrefix.size()));
   if (found == methods_.end()) return plainError("unknown method " + std::string(method));
   if (!args.isArray()) return plainError("the arguments of " + std::string(method) + " must be a list");
-  return found->second(context, args.asArray());
+  return found->second(context, events, args.asArray());
 }
 
 Calls::~Calls() {
@@ -39,7 +40,7 @@ Result<Calls::Call> Calls::open(const std::string& id) {
 }
 
 Result<json::Value> Calls::run(Call call, std::string_view method, const json::Value& args) {
-  return dispatcher_.call(method, args, *call.token_);
+  return dispatcher_.call(method, args, *call.token_, Events(outbox_, call.id()));
 }
 
 Result<json::Value> Calls::run(const std::string& id, std::string_view method, const json::Value& args) {

@@ -12,20 +12,23 @@
 
 #include "base/cancel.h"
 #include "base/result.h"
+#include "bridge/events.h"
 #include "json/value.h"
 
 namespace zembra::bridge {
 
 inline constexpr std::string_view kServicePrefix = "main.App.";
 
-using Method = std::function<Result<json::Value>(CancelToken&, const json::Array& args)>;
+// A method gets its call's token and the outlet for events under its id.
+using Method = std::function<Result<json::Value>(CancelToken&, const Events&, const json::Array& args)>;
 
 class Dispatcher {
  public:
   // `name` is the bare method name, e.g. "Send".
   void add(std::string name, Method method);
   // Unknown methods and non-array arguments fail with a plain error.
-  Result<json::Value> call(std::string_view method, const json::Value& args, CancelToken& context) const;
+  Result<json::Value> call(std::string_view method, const json::Value& args, CancelToken& context,
+                           const Events& events = {}) const;
 
  private:
   std::map<std::string, Method, std::less<>> methods_;
@@ -48,12 +51,14 @@ class Calls {
     friend class Calls;
     Call(Calls& calls, std::string id, std::shared_ptr<CancelToken> token)
         : calls_(&calls), id_(std::move(id)), token_(std::move(token)) {}
+    const std::string& id() const { return id_; }
     Calls* calls_;
     std::string id_;
     std::shared_ptr<CancelToken> token_;
   };
 
-  explicit Calls(const Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  // Events the calls post go to `outbox`, when there is one.
+  explicit Calls(const Dispatcher& dispatcher, Outbox* outbox = nullptr) : dispatcher_(dispatcher), outbox_(outbox) {}
   ~Calls();  // cancels what is still running and waits for it
   Calls(const Calls&) = delete;
   Calls& operator=(const Calls&) = delete;
@@ -73,6 +78,7 @@ class Calls {
   void close(const std::string& id);
 
   const Dispatcher& dispatcher_;
+  Outbox* outbox_;
   std::mutex mu_;
   std::condition_variable idle_;
   std::map<std::string, std::shared_ptr<CancelToken>> pending_;

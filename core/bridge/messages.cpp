@@ -33,6 +33,10 @@ Result<std::string> cancelId(const json::Value* id) {
 Result<Message> parseMessage(std::string_view text) {
   auto message = TRY(readObject(text));
   if (const json::Value* cancel = message.find("cancel")) return Message{CancelMessage{TRY(cancelId(cancel))}};
+  if (const json::Value* events = message.find("events")) {
+    if (!events->isBool() || !events->asBool()) return plainError("an ask for events must be {events: true}");
+    return Message{EventsMessage{}};
+  }
   return Message{TRY(callFrom(message))};
 }
 
@@ -68,6 +72,24 @@ std::string cancelledText(bool cancelled) {
   json::Value reply{json::Object{}};
   reply.set("cancelled", cancelled);
   return json::write(reply);
+}
+
+std::string eventText(std::string_view event, std::string_view id, json::Value data) {
+  json::Value message{json::Object{}};
+  message.set("event", std::string(event));
+  message.set("id", std::string(id));
+  message.set("data", std::move(data));
+  // The writer escapes control characters, so the text is one line.
+  return json::write(message);
+}
+
+std::string eventLines(const std::vector<std::string>& events) {
+  std::string lines;
+  for (const std::string& event : events) {
+    lines += event;
+    lines += '\n';
+  }
+  return lines;
 }
 
 }  // namespace zembra::bridge

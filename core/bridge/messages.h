@@ -2,12 +2,16 @@
 // only moves the text: a call is {id, method, args} and is answered {result}
 // or {error: {message, detail?}}. The window cancels with {cancel: id} on the
 // same channel and is answered {result: bool}; the dev transport cancels with
-// {id} and is answered {cancelled: bool}.
+// {id} and is answered {cancelled: bool}. Events the core posts (bridge/events.h)
+// are {event, id, data}, one per line: the window's relay asks for them with
+// {events: true} and is answered the lines posted since; the dev transport
+// streams the lines.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "base/result.h"
 #include "json/value.h"
@@ -24,10 +28,13 @@ struct CancelMessage {
   std::string id;
 };
 
-using Message = std::variant<CallMessage, CancelMessage>;
+// The window's relay asking for the events posted since it last asked.
+struct EventsMessage {};
 
-// A message on the window's channel: a call or a cancel. Anything else is a
-// plain error.
+using Message = std::variant<CallMessage, CancelMessage, EventsMessage>;
+
+// A message on the window's channel: a call, a cancel or an ask for events.
+// Anything else is a plain error.
 Result<Message> parseMessage(std::string_view text);
 // A call alone, as the dev transport receives it.
 Result<CallMessage> parseCall(std::string_view text);
@@ -41,5 +48,10 @@ json::Value failureBody(const Error& error);
 std::string replyText(Result<json::Value> outcome);
 // The dev transport's answer to a cancel.
 std::string cancelledText(bool cancelled);
+
+// One event as it crosses: {event, id, data}, a single line.
+std::string eventText(std::string_view event, std::string_view id, json::Value data);
+// Events as they cross in one go: each followed by a line break.
+std::string eventLines(const std::vector<std::string>& events);
 
 }  // namespace zembra::bridge

@@ -37,7 +37,7 @@ Client::Client(ClientOptions options, std::shared_ptr<Engine> engine)
 
 Client::~Client() = default;
 
-Result<Response> Client::Send(CancelToken& context, Request request) {
+Result<Response> Client::Send(CancelToken& context, Request request, ProgressSink progress) {
   const auto start = Clock::now();
   const auto deadline = start + options_.deadline;
   const std::string sentUrl = request.url;
@@ -48,14 +48,15 @@ Result<Response> Client::Send(CancelToken& context, Request request) {
   curl::CancelLink link(context, std::shared_ptr<curl::Interrupt>(signal, &signal->interrupt));
 
   PhaseTimer timer;
+  ProgressMeter meter(std::move(progress));
   Clock::time_point hopStart = start;
   for (int followed = 0;; ++followed) {
     if (signal->interrupt.cancelled()) return explainCause(taggedError(kCancelledSend), sentUrl);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return explainCause(taggedError(kDeadline), sentUrl);
 
-    ExchangeSettings settings{options_.extraCaFile, proxyFor(current.url, options_.environment), left, hasSecrets,
-                              followed};
+    ExchangeSettings settings{
+        options_.extraCaFile, proxyFor(current.url, options_.environment), left, hasSecrets, followed, &meter};
     // Such names are answered here, as resolvers are asked to, without a query
     // leaving the machine.
     if (settings.proxy.proxy.empty() && isInvalidName(current.url.host)) {

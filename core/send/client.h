@@ -9,6 +9,7 @@
 #include "base/cancel.h"
 #include "base/result.h"
 #include "send/build.h"
+#include "send/progress.h"
 #include "send/proxy.h"
 #include "send/records.h"
 
@@ -33,8 +34,9 @@ class Client {
 
   // Every error is a coded record: build's checks and the body errors as they
   // are, every other failure explained. Safe to call from any thread.
-  // The request is taken so that a large body is never copied.
-  Result<Response> Send(CancelToken& context, Request request);
+  // The request is taken so that a large body is never copied. `progress`
+  // hears how a large transfer goes, on the engine's thread.
+  Result<Response> Send(CancelToken& context, Request request, ProgressSink progress = {});
 
  private:
   Client(ClientOptions options, std::shared_ptr<Engine> engine);

@@ -118,6 +118,11 @@ Status Exchange::configure() {
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+  if (settings_.progress && settings_.progress->wanted()) {
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::progressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  }
 
   // Transport settings.
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
@@ -154,6 +159,17 @@ int Exchange::prereqCallback(void* self, char*, char*, int, int) {
   auto* exchange = static_cast<Exchange*>(self);
   exchange->onRequestStart();  // cannot throw
   return CURL_PREREQFUNC_OK;
+}
+// Only the body to be shown counts as a download, not a followed redirect's.
+int Exchange::progressCallback(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
+                               curl_off_t upNow) {
+  auto* exchange = static_cast<Exchange*>(self);
+  return guarded(exchange->callbackFailed_, 1, [&] {
+    ProgressMeter& meter = *exchange->settings_.progress;
+    meter.update(Direction::Upload, upNow, upTotal);
+    if (exchange->reader_) meter.update(Direction::Download, downNow, downTotal);
+    return 0;
+  });
 }
 int Exchange::seekCallback(void* self, curl_off_t offset, int origin) {
   auto* exchange = static_cast<Exchange*>(self);

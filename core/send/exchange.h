@@ -15,6 +15,7 @@
 #include "send/engine.h"
 #include "send/explain.h"
 #include "send/phase_timer.h"
+#include "send/progress.h"
 #include "send/proxy.h"
 #include "send/redirect.h"
 
@@ -25,7 +26,8 @@ struct ExchangeSettings {
   ProxyChoice proxy;
   std::chrono::milliseconds timeLeft{0};  // until the send's deadline
   bool hasSecrets = false;
-  int followed = 0;  // redirects followed before this hop
+  int followed = 0;                   // redirects followed before this hop
+  ProgressMeter* progress = nullptr;  // told the counts, when the send wants them
 };
 
 class Exchange {
@@ -69,6 +71,8 @@ class Exchange {
   static size_t readCallback(char* buffer, size_t size, size_t count, void* self);
   static int seekCallback(void* self, curl_off_t offset, int origin);
   static int prereqCallback(void* self, char* remoteIp, char* localIp, int remotePort, int localPort);
+  static int progressCallback(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
+                              curl_off_t upNow);
 
   Engine& engine_;
   const Prepared& request_;

@@ -64,4 +64,13 @@ json::Value toJson(Response response) {
   return out;
 }
 
+json::Value toJson(const Progress& progress) {
+  return json::Object{
+      {"direction", progress.direction == Direction::Upload ? "upload" : "download"},
+      {"done", json::Value(progress.done)},
+      {"total", progress.total ? json::Value(*progress.total) : json::Value(nullptr)},
+      {"elapsedMs", json::millis(progress.elapsedMs)},
+  };
+}
+
 }  // namespace zembra::send

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "json/value.h"
+#include "send/progress.h"
 
 namespace zembra::send {
 
@@ -53,5 +54,6 @@ inline constexpr const char* kCrossOriginWithSecrets = "cross-origin-with-secret
 // A malformed record is a plain error naming the field.
 Result<Request> requestFromJson(const json::Value& value);
 json::Value toJson(Response response);
+json::Value toJson(const Progress& progress);
 
 }  // namespace zembra::send

@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <atomic>
+
 #include "app/assets.h"
 #include "app/policy.h"
 #include "bridge/messages.h"
@@ -16,6 +18,8 @@ namespace {
 // the pool serves 64 at once with room beside them for their cancels, saves
 // and assets. (Debian's compiled library ignores CPPHTTPLIB_THREAD_POOL_COUNT.)
 constexpr size_t kWorkers = 96;
+// How often an idle event stream looks whether its page is still there.
+constexpr std::chrono::milliseconds kStreamCheck{250};
 
 void applyHeaders(const std::string& policy, httplib::Response& response) {
   policy::Headers headers;
@@ -41,13 +45,18 @@ void answerError(httplib::Response& response, int status, Error why) {
 
 struct Server::Impl {
   ServerOptions options;
+  bridge::Outbox outbox;
   bridge::Calls calls;
+  // The latest event stream's number: a page that opens a new one (a reload)
+  // takes the events from there on, and the stream before it ends.
+  std::atomic<uint64_t> streams{0};
   httplib::Server http;
   int listener = -1;    // the listening socket, once made
   std::string ownHost;  // 127.0.0.1:<port>
   std::string ownOrigin;
 
-  Impl(ServerOptions opts, const bridge::Dispatcher& dispatcher) : options(std::move(opts)), calls(dispatcher) {}
+  Impl(ServerOptions opts, const bridge::Dispatcher& dispatcher)
+      : options(std::move(opts)), calls(dispatcher, &outbox) {}
 
   // Runs on the head alone, before any body is read: a request must name our
   // own address as its host (a page on another name that resolves here, a
@@ -79,6 +88,23 @@ struct Server::Impl {
     reply(response, 200, bridge::cancelledText(calls.cancel(*id)));
   }
 
+  // One long-lived answer carrying the events as lines. The head goes out at
+  // once, so the page knows it is listening when its request is answered.
+  void events(const httplib::Request&, httplib::Response& response) {
+    uint64_t stream = ++streams;
+    response.status = 200;
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider("application/x-ndjson", [this, stream](size_t, httplib::DataSink& sink) {
+      while (streams == stream && !outbox.closed()) {
+        std::string lines = bridge::eventLines(outbox.take(kStreamCheck));
+        if (!lines.empty()) return sink.write(lines.data(), lines.size());
+        if (!sink.is_writable()) return false;
+      }
+      sink.done();
+      return true;
+    });
+  }
+
   void asset(const httplib::Request& request, httplib::Response& response) {
     const assets::File* file = assets::find(request.path);
     if (!file) {
@@ -97,6 +123,7 @@ Server::Server(ServerOptions options, const bridge::Dispatcher& dispatcher)
   Impl& impl = *impl_;
   impl.http.Post("/__bridge/call", [&impl](const httplib::Request& q, httplib::Response& r) { impl.call(q, r); });
   impl.http.Post("/__bridge/cancel", [&impl](const httplib::Request& q, httplib::Response& r) { impl.cancel(q, r); });
+  impl.http.Get("/__bridge/events", [&impl](const httplib::Request& q, httplib::Response& r) { impl.events(q, r); });
   impl.http.Get(".*", [&impl](const httplib::Request& q, httplib::Response& r) { impl.asset(q, r); });
   impl.http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   impl.http.set_socket_options([&impl](socket_t socket) {
@@ -138,6 +165,9 @@ Result<int> Server::bind() {
 }
 
 void Server::serve() { impl_->http.listen_after_bind(); }
-void Server::stop() { impl_->http.stop(); }
+void Server::stop() {
+  impl_->outbox.close();  // ends the event stream, which would hold a worker
+  impl_->http.stop();
+}
 
 }  // namespace zembra::dev

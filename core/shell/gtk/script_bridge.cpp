@@ -1,5 +1,6 @@
 #include "shell/gtk/script_bridge.h"
 
+#include <atomic>
 #include <memory>
 
 #include "bridge/messages.h"
@@ -43,9 +44,56 @@ void postReply(std::unique_ptr<PendingReply> pending) {
 
 }  // namespace
 
-ScriptBridge::ScriptBridge(const bridge::Dispatcher& dispatcher) : calls_(dispatcher) {}
+// The relay's waiting ask for events, answered on the GTK thread.
+struct ScriptBridge::EventWait {
+  bridge::Outbox& outbox;
+  std::unique_ptr<PendingReply> waiting;
+  std::atomic<bool> wakeQueued = false;
 
-ScriptBridge::~ScriptBridge() { stop(); }
+  explicit EventWait(bridge::Outbox& box) : outbox(box) {}
+  // Answers the waiting ask with the events there are, if any.
+  void deliver() {
+    if (!waiting) return;
+    std::string lines = bridge::eventLines(outbox.take(std::chrono::milliseconds(0)));
+    if (!lines.empty()) reply(std::move(lines));
+  }
+  // An empty answer tells the relay to stop asking: no more will come to it.
+  void end() {
+    if (waiting) reply("");
+  }
+  void reply(std::string text) {
+    waiting->text = std::move(text);
+    answer(*waiting);
+    waiting.reset();
+  }
+};
+
+ScriptBridge::ScriptBridge(const bridge::Dispatcher& dispatcher)
+    : eventWait_(std::make_shared<EventWait>(outbox_)), calls_(dispatcher, &outbox_) {
+  // A post on any thread asks the GTK thread, once until it has looked, to
+  // answer the relay's waiting ask.
+  outbox_.onPosted([weak = std::weak_ptr<EventWait>(eventWait_)] {
+    auto wait = weak.lock();
+    if (!wait || wait->wakeQueued.exchange(true)) return;
+    auto* held = new std::weak_ptr<EventWait>(weak);
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          if (auto wait = static_cast<std::weak_ptr<EventWait>*>(data)->lock()) {
+            wait->wakeQueued = false;
+            wait->deliver();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::weak_ptr<EventWait>*>(data); });
+  });
+}
+
+ScriptBridge::~ScriptBridge() {
+  stop();
+  // The wake-ups still queued find nothing once this goes.
+  eventWait_.reset();
+}
 
 void ScriptBridge::attach(WebKitUserContentManager* manager) {
   manager_.reset(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager)));
@@ -77,6 +125,16 @@ void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   if (!message) {
     pending->text = bridge::replyText(std::move(message).error());
     answer(*pending);
+    return;
+  }
+  if (std::holds_alternative<bridge::EventsMessage>(*message)) {
+    // One ask waits at a time: a reloaded page's relay replaces the old one's.
+    eventWait_->end();
+    eventWait_->waiting = std::move(pending);
+    if (outbox_.closed())
+      eventWait_->end();
+    else
+      eventWait_->deliver();
     return;
   }
   if (auto* cancel = std::get_if<bridge::CancelMessage>(&*message)) {
@@ -143,6 +201,8 @@ void ScriptBridge::stop() {
   finished_.clear();
   lock.unlock();
   for (auto& [key, worker] : workers) worker.join();
+  outbox_.close();
+  eventWait_->end();
   if (manager_ && handlerId_) g_signal_handler_disconnect(manager_.get(), std::exchange(handlerId_, 0));
 }
 

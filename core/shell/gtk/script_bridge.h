@@ -1,7 +1,8 @@
 // The window transport of the bridge: the relay (bridge_relay.h) posts the
 // page's {id, method, args} to the "zembra" script-message handler; each call
 // runs on a worker thread of its own and its reply is returned on the GTK
-// thread.
+// thread. The relay also keeps one {events: true} message waiting, answered
+// with the events posted since (bridge/events.h) as soon as there are any.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +45,9 @@ class ScriptBridge {
   void handle(JSCValue* value, WebKitScriptMessageReply* reply);
   void startWorker(std::function<void()> work);
 
+  struct EventWait;
+  bridge::Outbox outbox_;
+  std::shared_ptr<EventWait> eventWait_;  // GTK thread only; the wake-ups hold it weakly
   bridge::Calls calls_;
   std::function<void()> firstCall_;
   GObjectPtr<WebKitUserContentManager> manager_;

@@ -17,12 +17,19 @@ json::Value args(std::string_view text) { return json::parse(text).value(); }
 class DispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dispatcher_.add("Echo", [](CancelToken&, const json::Array& a) -> Result<json::Value> { return json::Value(a); });
-    dispatcher_.add("Fail", [](CancelToken&, const json::Array&) -> Result<json::Value> {
+    dispatcher_.add("Echo", [](CancelToken&, const Events&, const json::Array& a) -> Result<json::Value> {
+      return json::Value(a);
+    });
+    dispatcher_.add("Fail", [](CancelToken&, const Events&, const json::Array&) -> Result<json::Value> {
       return codedError("storage", "disk on fire");
     });
+    // Posts its argument as an event, as a send posts its progress.
+    dispatcher_.add("Tell", [](CancelToken&, const Events& events, const json::Array& a) -> Result<json::Value> {
+      events.post("told", a.at(0));
+      return json::Value(nullptr);
+    });
     // Waits until its context is cancelled, the way a long send does.
-    dispatcher_.add("Wait", [this](CancelToken& context, const json::Array&) -> Result<json::Value> {
+    dispatcher_.add("Wait", [this](CancelToken& context, const Events&, const json::Array&) -> Result<json::Value> {
       std::atomic<bool> done = false;
       CancelHook hook(context, [&] { done = true; });
       started_ = true;
@@ -100,6 +107,38 @@ TEST_F(DispatcherTest, ACallIsCancellableFromTheMomentItIsOpened) {
   EXPECT_EQ(json::write(*calls.run(std::move(second).value(), "main.App.Wait", args("[]"))), "\"ended\"");
   EXPECT_EQ(json::write(*calls.run(std::move(first).value(), "main.App.Wait", args("[]"))), "\"ended\"");
   EXPECT_TRUE(calls.open("a").ok());  // free again once answered; the Call goes at once
+}
+
+// A call's events carry its own id, in the order posted; an outbox keeps a
+// bounded number for a page that does not listen, and a closed one wakes its
+// taker and keeps nothing.
+TEST_F(DispatcherTest, EventsGoOutUnderTheCallsId) {
+  Outbox outbox(2);
+  int wakeups = 0;
+  outbox.onPosted([&] { ++wakeups; });
+  Calls calls(dispatcher_, &outbox);
+  ASSERT_TRUE(calls.run("c1", "main.App.Tell", args("[1]")).ok());
+  ASSERT_TRUE(calls.run("c2", "main.App.Tell", args("[{\"a\":2}]")).ok());
+  EXPECT_EQ(wakeups, 2);
+  EXPECT_EQ(outbox.take(std::chrono::milliseconds(0)),
+            (std::vector<std::string>{R"({"data":1,"event":"told","id":"c1"})",
+                                      R"({"data":{"a":2},"event":"told","id":"c2"})"}));
+  for (const char* n : {"[1]", "[2]", "[3]"}) ASSERT_TRUE(calls.run("c3", "main.App.Tell", args(n)).ok());
+  EXPECT_EQ(
+      outbox.take(std::chrono::milliseconds(0)),
+      (std::vector<std::string>{R"({"data":2,"event":"told","id":"c3"})", R"({"data":3,"event":"told","id":"c3"})"}));
+
+  std::vector<std::string> taken{"not yet"};
+  std::thread taker([&] { taken = outbox.take(std::chrono::minutes(1)); });
+  outbox.close();
+  taker.join();
+  EXPECT_TRUE(taken.empty());
+  ASSERT_TRUE(calls.run("c4", "main.App.Tell", args("[4]")).ok());
+  EXPECT_TRUE(outbox.take(std::chrono::milliseconds(0)).empty());
+
+  // Without an outbox events go nowhere, and the call is unaffected.
+  Calls quiet(dispatcher_);
+  EXPECT_TRUE(quiet.run("c5", "main.App.Tell", args("[5]")).ok());
 }
 
 TEST(CancelToken, CallbacksRunOnceAndLateOnesAtOnce) {

@@ -21,6 +21,10 @@ TEST(BridgeMessages, CallsAndCancels) {
   auto cancel = parseMessage(R"({"cancel":"7"})");
   ASSERT_TRUE(cancel.ok());
   EXPECT_EQ(std::get<CancelMessage>(*cancel).id, "7");
+
+  auto events = parseMessage(R"({"events":true})");
+  ASSERT_TRUE(events.ok());
+  EXPECT_TRUE(std::holds_alternative<EventsMessage>(*events));
 }
 
 // Each malformed message fails with a plain error, never a crash.
@@ -40,6 +44,8 @@ TEST(BridgeMessages, MalformedMessages) {
       {R"({"id":"1","method":["main.App.WebApp"]})", "method not text"},
       {R"({"cancel":5})", "cancel id not text"},
       {R"({"cancel":null})", "cancel id null"},
+      {R"({"events":false})", "events not asked for"},
+      {R"({"events":"yes"})", "events not a boolean"},
   };
   for (const auto& c : cases) {
     auto message = parseMessage(c.text);
@@ -57,6 +63,15 @@ TEST(BridgeMessages, Replies) {
   EXPECT_EQ(replyText(Result<json::Value>(codedError("locked", "the saved secrets could not be unlocked"))),
             R"({"error":{"detail":{"code":"locked","message":"the saved secrets could not be unlocked"},)"
             R"("message":"the saved secrets could not be unlocked"}})");
+}
+
+// An event is one line whatever its data holds, so a batch splits on line breaks.
+TEST(BridgeMessages, EventsAreOneLineEach) {
+  std::string event = eventText("progress", "c7", json::Object{{"note", "two\nlines"}});
+  EXPECT_EQ(event, R"({"data":{"note":"two\nlines"},"event":"progress","id":"c7"})");
+  EXPECT_EQ(eventLines({event, eventText("end", "c8", nullptr)}),
+            event + "\n" + R"({"data":null,"event":"end","id":"c8"})" + "\n");
+  EXPECT_EQ(eventLines({}), "");
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ class Http2Proxy {
  public:
   Http2Proxy(int backendPort, const std::string& keyFile, const std::string& certFile)
       : port_(http2::freePort()),
-        // --conf: the system's own configuration adds a frontend of its own (127.0.0.1:3000), which
-        // fails the start whenever something else holds that port.
+        // The packaged configuration adds a frontend of its own on a fixed
+        // port, which a second nghttpx (or anything else there) would hold.
         process_(
             http2::startListening({NGHTTPX_PATH, "--conf=/dev/null", "--frontend=127.0.0.1," + std::to_string(port_),
                                    "--backend=127.0.0.1," + std::to_string(backendPort), "--workers=1", "--no-ocsp",

@@ -46,6 +46,17 @@ export interface Response {
   redirects?: RedirectHop[];
 }
 
+/** How far a send's upload or download has come, as the core reports it. */
+export interface TransferProgress {
+  direction: "upload" | "download";
+  /** Bytes moved so far. */
+  done: number;
+  /** Bytes in all, when the length is known. */
+  total: number | null;
+  /** Since the direction's first byte. */
+  elapsedMs: number;
+}
+
 /** The whole local workspace as Load gives it and Save takes it. */
 export interface Workspace extends Catalog {
   tabs: StoredTab[];

@@ -14,6 +14,11 @@
 // checks each message it is given. The data attribute, set before any of the
 // page's scripts run, tells the page the relay is there.
 //
+// The core's events (its push channel) are asked for with {events: true},
+// which the core answers with the events posted since, one JSON text a line,
+// once there are any; the relay posts each as {zembraBridge: "event", text}
+// and asks again. An empty answer means no more will come.
+//
 // The page's first call is always Load [false], so the relay asks for it as
 // soon as the document starts and the answer crosses while the page's own
 // script is still being read. The hand-over follows the core's rule for its
@@ -52,6 +57,18 @@
     early = null;
     return taken;
   };
+
+  const listen = () =>
+    handler.postMessage(JSON.stringify({ events: true })).then(
+      (lines) => {
+        if (typeof lines !== "string" || lines === "") return;
+        for (const text of lines.split("\n"))
+          if (text !== "") window.postMessage({ zembraBridge: "event", text }, origin);
+        listen();
+      },
+      () => undefined,
+    );
+  listen();
 
   window.addEventListener("message", (event) => {
     if (event.source !== window || event.origin !== origin) return;

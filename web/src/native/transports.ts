@@ -1,6 +1,7 @@
 // The two ways the page reaches the core: the window shell's relay, or the
 // loopback development server when the page runs in a browser.
 import type { Transport } from "./callNative";
+import { splitLines } from "./events";
 
 /**
  * The window shell's relay runs in a script world of its own, so the page
@@ -9,6 +10,7 @@ import type { Transport } from "./callNative";
  * each text the message or the reply as JSON (one copy across worlds, where a
  * parsed value would be walked and rebuilt). Only messages this window posted
  * to itself count, so no frame can answer.
+ * The core's events come as {zembraBridge: "event", text}, one event each.
  * The relay sets this attribute on the root element before any script of the
  * page runs.
  */
@@ -25,10 +27,21 @@ interface WindowReply {
   error?: { message?: unknown; detail?: unknown };
 }
 
+interface RelayEvent {
+  zembraBridge: "event";
+  text: string;
+}
+
 function isRelayReply(data: unknown): data is RelayReply {
   if (typeof data !== "object" || data === null) return false;
   const record = data as Record<string, unknown>;
   return record.zembraBridge === "reply" && typeof record.ticket === "string" && typeof record.text === "string";
+}
+
+function isRelayEvent(data: unknown): data is RelayEvent {
+  if (typeof data !== "object" || data === null) return false;
+  const record = data as Record<string, unknown>;
+  return record.zembraBridge === "event" && typeof record.text === "string";
 }
 
 function parseReply(text: string): unknown {
@@ -43,8 +56,14 @@ export function windowTransport(target: Window = window): Transport {
   const origin = target.location.origin;
   const waiting = new Map<string, (text: string) => void>();
   let tickets = 0;
+  let deliver: ((text: string) => void) | undefined;
   target.addEventListener("message", (event: MessageEvent) => {
-    if (event.source !== target || event.origin !== origin || !isRelayReply(event.data)) return;
+    if (event.source !== target || event.origin !== origin) return;
+    if (isRelayEvent(event.data)) {
+      deliver?.(event.data.text);
+      return;
+    }
+    if (!isRelayReply(event.data)) return;
     const settle = waiting.get(event.data.ticket);
     if (!settle) return;
     waiting.delete(event.data.ticket);
@@ -67,6 +86,10 @@ export function windowTransport(target: Window = window): Transport {
     },
     cancel(id) {
       void send({ cancel: id });
+    },
+    // The relay asks for events from the document's start.
+    async listen(onEvent) {
+      deliver = onEvent;
     },
   };
 }
@@ -97,7 +120,41 @@ export function devTransport(token: string, base = ""): Transport {
         () => undefined,
       );
     },
+    // One long-lived answer carries the events as lines; it is answered once
+    // the core is listening for this page.
+    async listen(deliver, ended) {
+      let response: Response;
+      try {
+        response = await fetch(`${base}/__bridge/events`, { headers: { "X-Zembra-Token": token } });
+      } catch {
+        ended();
+        return;
+      }
+      const body = response.body;
+      if (!response.ok || !body) {
+        ended();
+        return;
+      }
+      void readLines(body, deliver).finally(ended);
+    },
   };
+}
+
+async function readLines(body: ReadableStream<Uint8Array>, deliver: (line: string) => void): Promise<void> {
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
+  let rest = "";
+  try {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) return;
+      const split = splitLines(rest, decoder.decode(value, { stream: true }));
+      rest = split.rest;
+      for (const line of split.lines) deliver(line);
+    }
+  } catch {
+    // The stream broke off: the page is closing or the core went away.
+  }
 }
 
 function tokenFromLocation(): string {

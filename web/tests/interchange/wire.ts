@@ -10,6 +10,8 @@ import { fileURLToPath } from "node:url";
 import { expect } from "vitest";
 import type { Request } from "../../src/model/bridgeRecords";
 import type { NativeMethods } from "../../src/native/methods";
+import type { Transport } from "../../src/native/callNative";
+import { devTransport } from "../../src/native/transports";
 
 /** A request as it came off the wire; text is read one character per byte. */
 export interface Recorded {
@@ -178,6 +180,11 @@ export class Core {
       await exited;
     }
     if (this.dataDir) rmSync(this.dataDir, { recursive: true, force: true });
+  }
+
+  /** The page's own transport to this core, events and all. */
+  transport(): Transport {
+    return devTransport(this.token, this.base);
   }
 
   /** A method of the core, as the page calls it; a failure throws the core's error record. */

@@ -9,6 +9,7 @@ function controlledTransport() {
     { resolve: (v: unknown) => void; reject: (e: unknown) => void; method: string; args: unknown[] }
   >();
   const cancelled: string[] = [];
+  const events: { deliver?: (text: string) => void; listens: number } = { listens: 0 };
   const transport: Transport = {
     call(id, method, args) {
       return new Promise((resolve, reject) => pending.set(id, { resolve, reject, method, args }));
@@ -16,11 +17,34 @@ function controlledTransport() {
     cancel(id) {
       cancelled.push(id);
     },
+    async listen(deliver) {
+      events.listens += 1;
+      events.deliver = deliver;
+    },
   };
-  return { transport, pending, cancelled };
+  return { transport, pending, cancelled, events };
 }
 
 describe("callNative", () => {
+  test("a call with a listener starts once events flow, hears its own, and stops hearing when it settles", async () => {
+    const { transport, pending, events } = controlledTransport();
+    const callNative = makeCallNative(() => transport);
+    const heard: unknown[] = [];
+    const answer = callNative("WebApp", [], undefined, { onEvent: (event) => heard.push(event.data) });
+    expect(pending.size).toBe(0);
+    await Promise.resolve();
+    const [id] = [...pending.keys()];
+    const event = (data: number, of = id) => JSON.stringify({ event: "progress", id: of, data });
+    events.deliver?.(event(1));
+    events.deliver?.(event(2, "someone else"));
+    pending.get(id ?? "")?.resolve("x");
+    await answer;
+    events.deliver?.(event(3));
+    expect(heard).toEqual([1]);
+    void callNative("WebApp", [], undefined, { onEvent: () => undefined });
+    expect(events.listens).toBe(1);
+  });
+
   test("calls the service method by its full name with positional arguments", async () => {
     const { transport, pending } = controlledTransport();
     const callNative = makeCallNative(() => transport);

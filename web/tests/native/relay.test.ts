@@ -1,6 +1,7 @@
 // The window shell's relay (src/native/relay.js) run as the shell runs it, in
 // a context of its own, with a stand-in for the core's handler that answers
-// each message with the id it was given.
+// each call with the id it was given, and each ask for events when the test
+// says so.
 import { readFileSync } from "node:fs";
 import { runInNewContext } from "node:vm";
 import { describe, expect, test } from "vitest";
@@ -17,6 +18,8 @@ interface Call {
 function startRelay() {
   const toCore: string[] = [];
   const replies = new Map<string, string>();
+  const eventAsks: ((lines: string) => void)[] = [];
+  const events: string[] = [];
   let listener: ((event: object) => void) | undefined;
   let marked = "";
   const window = {
@@ -25,6 +28,8 @@ function startRelay() {
       messageHandlers: {
         zembra: {
           postMessage(text: string) {
+            if (text === JSON.stringify({ events: true }))
+              return new Promise<string>((resolve) => eventAsks.push(resolve));
             toCore.push(text);
             let id = "unreadable";
             try {
@@ -38,7 +43,10 @@ function startRelay() {
     addEventListener: (_type: string, handler: (event: object) => void) => {
       listener = handler;
     },
-    postMessage: (data: { ticket: string; text: string }) => replies.set(data.ticket, data.text),
+    postMessage: (data: { zembraBridge: string; ticket: string; text: string }) => {
+      if (data.zembraBridge === "event") events.push(data.text);
+      else replies.set(data.ticket, data.text);
+    },
   };
   const document = { documentElement: { setAttribute: (_name: string, value: string) => (marked = value) } };
   runInNewContext(RELAY, { window, document, JSON });
@@ -51,13 +59,30 @@ function startRelay() {
     await new Promise((resolve) => setTimeout(resolve, 0));
     return texts.map((_, index) => JSON.parse(replies.get(`t${index}`) ?? "{}").result);
   }
-  return { toCore, page, window, listener: () => listener, marked: () => marked };
+  return { toCore, page, window, listener: () => listener, marked: () => marked, eventAsks, events };
 }
 
 const call = (id: string, method: string, args: unknown[] = []) =>
   JSON.stringify({ id, method: `main.App.${method}`, args });
 const load = call("load", "Load", [false]);
 const EARLY = "relay-early-load";
+
+describe("the relay's events", () => {
+  test("asks for events from the start, posts each line to the page, asks again, and stops on an empty answer", async () => {
+    const relay = startRelay();
+    expect(relay.eventAsks).toHaveLength(1);
+    const a = '{"data":1,"event":"progress","id":"c1"}';
+    const b = '{"data":2,"event":"progress","id":"c2"}';
+    relay.eventAsks[0]?.(`${a}\n${b}\n`);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(relay.events).toEqual([a, b]);
+    expect(relay.eventAsks).toHaveLength(2);
+    relay.eventAsks[1]?.("");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(relay.eventAsks).toHaveLength(2);
+    expect(relay.toCore).toEqual([call(EARLY, "Load", [false])]);
+  });
+});
 
 describe("the relay's early Load", () => {
   test("asks for the workspace as the document starts and marks the page", () => {

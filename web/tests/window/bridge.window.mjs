@@ -218,3 +218,57 @@ test("the main frame stays on our page, and no page opens a window", async ({ se
     await server.close();
   }
 });
+
+/** A loopback server that answers 3 MB in eight pieces over half a second. */
+async function slowServer() {
+  const size = 3 * 1024 * 1024;
+  const server = createServer((_request, response) => {
+    response.writeHead(200, { "Content-Length": String(size) });
+    let sent = 0;
+    const next = () => {
+      if (sent === 8) return void response.end();
+      sent += 1;
+      response.write(Buffer.alloc(size / 8, "x"));
+      setTimeout(next, 60);
+    };
+    next();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { size, url: `http://127.0.0.1:${server.address().port}/big`, close: () => server.close() };
+}
+
+test("the core's events reach the page through the relay, under the call's id", async ({ session }) => {
+  await waitForRelay(session);
+  const slow = await slowServer();
+  try {
+    const send = {
+      id: "events-send",
+      method: "main.App.Send",
+      args: [{ method: "GET", url: slow.url, headers: [], body: null, hasSecrets: false }],
+    };
+    const { reply, events } = await session.executeAsync(
+      `${PROBE}
+       const done = arguments[arguments.length - 1];
+       const events = [];
+       window.addEventListener("message", (event) => {
+         const data = event.data;
+         if (event.source === window && data?.zembraBridge === "event") events.push(JSON.parse(data.text));
+       });
+       window.zembraProbe(arguments[0]).then((reply) => done({ reply, events }));`,
+      [send],
+    );
+    assert.equal(reply.result?.sizeBytes, slow.size, `the send: ${JSON.stringify(reply).slice(0, 300)}`);
+    const mine = events.filter((event) => event.id === "events-send");
+    assert(mine.length >= 3, `progress events: ${JSON.stringify(events)}`);
+    assert(mine.every((event) => event.event === "progress"));
+    const done = mine.map((event) => event.data.done);
+    assert.deepEqual(
+      done,
+      [...done].sort((a, b) => a - b),
+      "bytes done only grow",
+    );
+    assert.deepEqual(mine.at(-1).data.total, slow.size);
+  } finally {
+    slow.close();
+  }
+});

@@ -1,0 +1,67 @@
+// The push channel's page side: the core posts {event, id, data} under the id
+// of the call it belongs to, and the page listens by that id.
+import type { TransferProgress } from "../model/bridgeRecords";
+
+/** Each event the core posts, by name, with its data. */
+export interface NativeEvents {
+  /** A send's transfer under way (at most ten a second, only past a megabyte). */
+  progress: TransferProgress;
+}
+
+export type NativeEvent = { [K in keyof NativeEvents]: { event: K; data: NativeEvents[K] } }[keyof NativeEvents];
+export type EventListener = (event: NativeEvent) => void;
+
+interface EventLine {
+  event: string;
+  id: string;
+  data: unknown;
+}
+
+function eventOf(text: string): EventLine | null {
+  try {
+    const value: unknown = JSON.parse(text);
+    if (typeof value !== "object" || value === null) return null;
+    const record = value as Record<string, unknown>;
+    if (typeof record.event !== "string" || typeof record.id !== "string") return null;
+    return { event: record.event, id: record.id, data: record.data };
+  } catch {
+    return null;
+  }
+}
+
+/** The listeners by call id; a transport hands it each event's text as it comes. */
+export class EventHub {
+  private readonly listeners = new Map<string, Set<EventListener>>();
+
+  /** Listens to the events of call `id` until the returned function is called. */
+  subscribe(id: string, listener: EventListener): () => void {
+    let set = this.listeners.get(id);
+    if (!set) {
+      set = new Set();
+      this.listeners.set(id, set);
+    }
+    set.add(listener);
+    return () => {
+      const current = this.listeners.get(id);
+      current?.delete(listener);
+      if (current?.size === 0) this.listeners.delete(id);
+    };
+  }
+
+  /** One event as it crossed; text that is no event, or an event nobody listens to, is dropped. */
+  deliver(text: string): void {
+    const line = eventOf(text);
+    if (!line) return;
+    const set = this.listeners.get(line.id);
+    if (!set) return;
+    // The core names its events; a name this page does not know reaches its listener as it is.
+    for (const listener of [...set]) listener({ event: line.event, data: line.data } as NativeEvent);
+  }
+}
+
+/** Splits a run of event lines, keeping an unfinished last line for the next chunk. */
+export function splitLines(pending: string, chunk: string): { lines: string[]; rest: string } {
+  const parts = (pending + chunk).split("\n");
+  const rest = parts.pop() ?? "";
+  return { lines: parts.filter((line) => line !== ""), rest };
+}
