@@ -23,6 +23,9 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("OpenForgotPassword", &App::OpenForgotPassword);
   bind("RunScript", &App::RunScript);
   bind("PrepareScripts", &App::PrepareScripts);
+  bind("Cookies", &App::Cookies);
+  bind("SetCookie", &App::SetCookie);
+  bind("DeleteCookies", &App::DeleteCookies);
 }
 
 }  // namespace zembra

@@ -110,7 +110,8 @@ Result<ExchangeEntry> exchangeFrom(const json::Value& item) {
 Result<ConsoleEntry> consoleFrom(const json::Value& item) {
   std::string kind = TRY(kOutcome.text(item, "kind"));
   if (kind == "exchange") {
-    return ConsoleEntry(TRY(exchangeFrom(item)));
+    ConsoleEntry entry = TRY(exchangeFrom(item));
+    return entry;
   }
   if (kind != "log") return kOutcome.malformed("a console entry has an unknown kind");
   LogEntry entry;

@@ -8,7 +8,10 @@
 
 #include "base/result.h"
 #include "json/value.h"
+#include "send/connection.h"
+#include "send/cookies.h"
 #include "send/progress.h"
+#include "send/transport.h"
 
 namespace zembra::send {
 
@@ -29,6 +32,19 @@ struct Request {
   std::vector<Header> headers;
   std::optional<std::string> body;  // absent and empty both mean no body
   bool hasSecrets = false;
+  // Absent: the client's defaults, which are the defaults of the record.
+  std::optional<TransportOptions> transport;
+};
+
+// One request of a send and its answer: the first, then one for each
+// redirect followed. Its phases are its own; a send's phases sum them.
+struct Hop {
+  std::string method;
+  std::string url;
+  int status = 0;
+  double durationMs = 0;
+  std::vector<Phase> phases;
+  ConnectionDetails connection;
 };
 
 struct Response {
@@ -40,6 +56,7 @@ struct Response {
   int64_t sizeBytes = 0;
   std::vector<Phase> phases;
   std::string redirectBlocked;  // left out of the JSON when empty
+  std::vector<Hop> hops;
 };
 
 // Error codes the engine produces.
@@ -55,5 +72,10 @@ inline constexpr const char* kCrossOriginWithSecrets = "cross-origin-with-secret
 Result<Request> requestFromJson(const json::Value& value);
 json::Value toJson(Response response);
 json::Value toJson(const Progress& progress);
+
+// A cookie as the page and the store see it: expiry in seconds since 1970
+// (null for a session cookie).
+json::Value toJson(const Cookie& cookie);
+Result<Cookie> cookieFromJson(const json::Value& value);
 
 }  // namespace zembra::send

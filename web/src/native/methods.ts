@@ -1,7 +1,7 @@
 // The core's bound methods with their argument and result types. The account
 // records are checked again on arrival (account/records.ts): the page trusts
 // nothing it did not make itself.
-import type { Challenge, Request, Response, User, Workspace } from "../model/bridgeRecords";
+import type { Challenge, Cookie, CookieFilter, Request, Response, User, Workspace } from "../model/bridgeRecords";
 import type { Job, Outcome } from "../model/scriptJob";
 
 export interface NativeMethods {
@@ -27,4 +27,9 @@ export interface NativeMethods {
   RunScript(job: Job): Outcome;
   /** Starts the script helper now, so that the first script does not wait for it. */
   PrepareScripts(): null;
+  /** The cookie jar; each call below answers with the whole jar as it is then. */
+  Cookies(): Cookie[];
+  /** Adds a cookie or changes one; `replacing` names the cookie edited (its name, domain and path as they were), `{}` for a new one. */
+  SetCookie(cookie: Cookie, replacing: CookieFilter): Cookie[];
+  DeleteCookies(filter: CookieFilter): Cookie[];
 }

@@ -4,6 +4,7 @@
 // script, sending, keeping what scripts set) is the host's, so the page, the
 // runner and the command line run this one flow. It imports nothing that
 // needs a page or the bridge.
+import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import type { Request, Response } from "../model/bridgeRecords";
 import type { RequestDraft, ScriptPhase, Scripts, Variable } from "../model/documents";
 import type {
@@ -17,6 +18,7 @@ import type {
   WritableScope,
 } from "../model/scriptJob";
 import { prepareRequest, shownUrl } from "./prepare";
+import { transportRecordOf } from "./transport";
 import { applyVariableChanges, jobVariablesOf } from "./scopeChanges";
 import { draftAfterScripts, jobRequestOf, scriptName } from "./scriptJobs";
 import { carriesSecret } from "./secretUse";
@@ -89,6 +91,8 @@ export interface FlowInput {
   timeLimitMs?: number;
   /** Lines the console starts with, such as scripts left out. */
   notes?: readonly string[];
+  /** The workspace's transport settings, under the request's own; the defaults when absent. */
+  transport?: TransportSettings;
 }
 
 export interface FlowReport {
@@ -292,7 +296,10 @@ class FlowRun {
       const error = { code: prepared.code ?? "upstream", message: prepared.message };
       return { kind: "failed", error, sent, report };
     }
-    const request = prepared.value;
+    const request = {
+      ...prepared.value,
+      transport: transportRecordOf(sent.settings, input.transport ?? DEFAULT_TRANSPORT, prepared.value.url),
+    };
     if (!request.hasSecrets && carriesSecret(request, this.secretValues())) request.hasSecrets = true;
     const shown = shownUrl(sent, this.sources());
     const sentUrl = shown === null ? {} : { sentUrl: shown };

@@ -27,8 +27,8 @@ export function tabResponseOf(response: Response): TabResponse {
     phases: response.phases,
     sizeBytes: response.sizeBytes,
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
-    ...(response.redirects && response.redirects.length > 0 ? { redirects: response.redirects } : {}),
     location: location?.value ?? "",
+    ...(response.hops ? { hops: response.hops } : {}),
   };
 }
 

@@ -117,6 +117,7 @@ describe("settings", () => {
         account={null}
         mac={false}
         scripts={null}
+        network={null}
       />,
     );
     screen.getByRole("heading", { name: "Appearance" });
@@ -143,6 +144,7 @@ describe("settings", () => {
         account={null}
         mac={mac}
         scripts={null}
+        network={null}
       />,
     );
     expect(screen.queryByText("Ctrl does the same as ⌘.") !== null).toBe(mac);

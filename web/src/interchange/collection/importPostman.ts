@@ -1,6 +1,7 @@
 // The walk over a Postman v2.1 collection: folders, requests, variables,
 // inherited authorisation and scripts.
 import type { Auth, Collection, Scripts, Variable } from "../../model/documents";
+import { settingsOfBehavior } from "./postmanBehavior";
 import { validationError } from "../../model/apiError";
 import { isRecord, isSet, member, readText } from "../text";
 import { type ImportRun, positionKey } from "./importRun";
@@ -134,6 +135,7 @@ class PostmanWalk {
     const body = readBody(member(source, "body"), (reason) => run.fail(failName, reason));
     const zembra = member(item, "_zembra");
     const deprecated = isRecord(zembra) && member(zembra, "deprecated") === true;
+    const settings = settingsOfBehavior(member(item, "protocolProfileBehavior"));
     const secret = authSecret(auth);
     const fields = {
       method,
@@ -162,6 +164,7 @@ class PostmanWalk {
         headers: rows.headers,
         body,
         auth,
+        ...(settings ? { settings } : {}),
         deprecated,
         sortKey: positionKey(index),
         formatVersion: 1,

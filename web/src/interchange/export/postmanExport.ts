@@ -8,6 +8,7 @@ import type {
   Scripts,
   Variable,
 } from "../../model/documents";
+import { behaviorOfSettings } from "../collection/postmanBehavior";
 import { formEncode } from "../../model/formCodec";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
@@ -40,6 +41,7 @@ interface PostmanRequestItem {
   name: string;
   request: Record<string, unknown>;
   event?: PostmanEvent[];
+  protocolProfileBehavior?: Record<string, unknown>;
   _zembra?: { deprecated: true };
 }
 
@@ -183,6 +185,8 @@ function postmanRequest(source: SavedRequest, collection: ExportSource["collecti
     request: written,
     ...postmanEvents(request.scripts, collection.variables),
   };
+  const behavior = behaviorOfSettings(source.settings);
+  if (behavior) item.protocolProfileBehavior = behavior;
   if (request.deprecated === true) item._zembra = { deprecated: true };
   return item;
 }

@@ -2,6 +2,7 @@
 // no request state of its own; every change goes out as a draft patch.
 import { memo, type ReactNode, useCallback, useEffect, useMemo, useState } from "react";
 import type { Auth, KeyValueRow, RequestBody } from "../../model/documents";
+import type { RequestSettings } from "../../model/transport";
 import { pathVariableRows } from "../../model/pathVariables";
 import type { ScriptFocus, Tab } from "../../workbench/state";
 import { ScriptsPanel } from "../scripts/ScriptsPanel";
@@ -12,6 +13,7 @@ import { bodyCount, rowCount, scriptCount } from "./counts";
 import { MoreMenu } from "./MoreMenu";
 import { RequestBar, type RequestBarProps } from "./RequestBar";
 import { RowTable } from "./RowTable";
+import { SettingsEditor } from "./SettingsEditor";
 import type { SnippetTarget } from "../../interchange/snippets/builders";
 import { SnippetDialog } from "./SnippetDialog";
 import { TemplateVariablesContext } from "./TemplateField";
@@ -82,6 +84,7 @@ const Editor = memo(function Editor({
   const onHeaders = useCallback((headers: KeyValueRow[]) => patchDraft({ headers }), [patchDraft]);
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
+  const onSettings = useCallback((settings: RequestSettings) => patchDraft({ settings }), [patchDraft]);
 
   const templateVariables = useMemo(
     () => ({ environment, collection, globals: globals ?? null }),
@@ -115,6 +118,7 @@ const Editor = memo(function Editor({
               <TabsTrigger value="scripts">
                 Scripts <Count value={scriptCount(draft)} />
               </TabsTrigger>
+              <TabsTrigger value="settings">Settings</TabsTrigger>
             </TabsList>
             <div className="ml-auto">
               <MoreMenu
@@ -153,6 +157,9 @@ const Editor = memo(function Editor({
               focus={scriptFocus ?? null}
               onOpen={actions.prepareScripts}
             />
+          </Section>
+          <Section value="settings">
+            <SettingsEditor settings={draft.settings} onChange={onSettings} />
           </Section>
         </Tabs>
         <SnippetDialog

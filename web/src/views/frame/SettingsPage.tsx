@@ -2,7 +2,7 @@
 import type { ReactNode } from "react";
 import { SettingsRow } from "../../account/AccountSection";
 import { cn } from "../../ui/cn";
-import { ToggleGroup, ToggleGroupItem } from "../../ui/toggle-group";
+import { Choice } from "../../ui/choice";
 import type { AppearanceChoice } from "./preferences";
 import { SETTINGS_SECTIONS, type SettingsSection, sectionLabel } from "./settingsSections";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
@@ -59,38 +59,7 @@ export interface SettingsPageProps {
   /** Shortcuts are written with macOS signs there, with "Ctrl+" elsewhere. */
   mac: boolean;
   scripts: ReactNode;
-}
-
-/** A single choice among a few, as the theme is chosen. */
-function Choice<T extends string>({
-  label,
-  value,
-  options,
-  onChoose,
-}: {
-  label: string;
-  value: T;
-  options: ReadonlyArray<{ id: T; label: string }>;
-  onChoose: (value: T) => void;
-}) {
-  return (
-    <ToggleGroup
-      type="single"
-      aria-label={label}
-      value={value}
-      onValueChange={(next) => {
-        // Choosing the current option again leaves it chosen.
-        const option = options.find((entry) => entry.id === next);
-        if (option) onChoose(option.id);
-      }}
-    >
-      {options.map(({ id, label: text }) => (
-        <ToggleGroupItem key={id} value={id}>
-          {text}
-        </ToggleGroupItem>
-      ))}
-    </ToggleGroup>
-  );
+  network: ReactNode;
 }
 
 const ON_OFF = [
@@ -155,6 +124,7 @@ export function SettingsPage({
   account,
   mac,
   scripts,
+  network,
 }: SettingsPageProps) {
   const display = useDisplaySettings();
   return (
@@ -191,6 +161,8 @@ export function SettingsPage({
             </SettingsRow>
             <DisplayRows settings={display} update={(change) => pageDisplaySettings().update(change)} />
           </>
+        ) : section === "network" ? (
+          network
         ) : section === "shortcuts" ? (
           <>
             {mac ? <p className="mb-3 text-sm text-slate-600 dark:text-slate-400">{SHORTCUTS_NOTE}</p> : null}

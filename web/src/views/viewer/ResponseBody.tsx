@@ -167,7 +167,7 @@ export function ResponseBody({
         status={response.status}
         timeMs={response.timeMs}
         sizeBytes={response.sizeBytes}
-        redirects={response.redirects?.length ?? 0}
+        redirects={Math.max(0, (response.hops?.length ?? 0) - 1)}
       />
       <div className="flex items-center gap-1 border-b border-slate-200 px-2 dark:border-slate-800">
         <Tabs
@@ -269,7 +269,7 @@ export function ResponseBody({
               <Timing
                 durationMs={response.durationMs ?? response.timeMs}
                 phases={response.phases}
-                redirects={response.redirects}
+                hops={response.hops}
               />
             ) : null}
           </div>

@@ -1,13 +1,16 @@
 // Where the time went: the phases as a waterfall, each bar starting where the
-// one before ended, with values to two decimals, and the redirects followed.
-import type { Phase, RedirectHop } from "../../model/bridgeRecords";
+// one before ended, with values to two decimals; every hop of a followed
+// redirect chain; and what the final connection was.
+import type { Hop, Phase } from "../../model/bridgeRecords";
 import { cn } from "../../ui/cn";
-import { formatPreciseTime, statusTone, TONE_TEXT } from "../format";
+import { formatPreciseTime, statusTone, statusWithReason, TONE_TEXT } from "../format";
+import { ConnectionSection, finalConnection } from "./ConnectionSection";
 
 export interface TimingProps {
   durationMs: number;
   phases: readonly Phase[];
-  redirects?: readonly RedirectHop[] | undefined;
+  /** Every request of the send, the first and each redirect followed. */
+  hops?: readonly Hop[] | undefined;
   compact?: boolean;
 }
 
@@ -46,8 +49,43 @@ export function redirectsLabel(count: number): string {
   return count === 1 ? "1 redirect" : `${count} redirects`;
 }
 
-export function Timing({ durationMs, phases, redirects = [], compact = false }: TimingProps) {
+function HopList({ hops }: { hops: readonly Hop[] }) {
+  return (
+    <section aria-label="Hops">
+      <h4 className="mb-1 font-semibold">{redirectsLabel(hops.length - 1)}</h4>
+      <ol className="flex flex-col gap-1">
+        {hops.map((hop, index) => (
+          <li
+            // biome-ignore lint/suspicious/noArrayIndexKey: hops are fixed once received, in order
+            key={index}
+            data-testid="timing-hop"
+            className="min-w-0 border-t border-slate-100 pt-1 dark:border-slate-800"
+          >
+            <div className="flex min-w-0 items-center gap-2">
+              <span className={cn("font-mono font-semibold", TONE_TEXT[statusTone(hop.status)])}>
+                {statusWithReason(hop.status)}
+              </span>
+              <span className="font-mono text-slate-500">{hop.method}</span>
+              <span className="min-w-0 flex-1 truncate font-mono" title={hop.url}>
+                {hop.url}
+              </span>
+              <span className="whitespace-nowrap">{formatPreciseTime(hop.durationMs)}</span>
+            </div>
+            <div className="text-slate-500 dark:text-slate-400">
+              {hop.connection.reused ? "Reused connection" : "New connection"}
+              {hop.connection.tls?.resumed ? " · TLS resumed" : ""}
+              {hop.phases.map((phase) => ` · ${phase.name} ${formatPreciseTime(phase.ms)}`).join("")}
+            </div>
+          </li>
+        ))}
+      </ol>
+    </section>
+  );
+}
+
+export function Timing({ durationMs, phases, hops = [], compact = false }: TimingProps) {
   const bars = waterfallBars(durationMs, phases);
+  const connection = finalConnection(hops);
   return (
     <div data-slot="timing" className={cn("flex flex-col gap-3 text-xs tabular-nums", compact ? "w-80" : "p-3")}>
       <table aria-label="Timing" className="w-full border-collapse">
@@ -82,24 +120,8 @@ export function Timing({ durationMs, phases, redirects = [], compact = false }: 
           ))}
         </tbody>
       </table>
-      {redirects.length > 0 ? (
-        <div>
-          <h4 className="mb-1 font-semibold">{redirectsLabel(redirects.length)}</h4>
-          <ol className="flex flex-col gap-0.5">
-            {redirects.map((hop, index) => (
-              // biome-ignore lint/suspicious/noArrayIndexKey: hops are in the order they happened
-              <li key={index} data-slot="redirect-hop" className="flex min-w-0 items-center gap-2">
-                <span className={cn("font-mono font-semibold", TONE_TEXT[statusTone(hop.status)])}>{hop.status}</span>
-                <span className="font-mono text-slate-500">{hop.method}</span>
-                <span className="min-w-0 flex-1 truncate font-mono" title={hop.url}>
-                  {hop.url}
-                </span>
-                <span className="whitespace-nowrap">{formatPreciseTime(hop.durationMs)}</span>
-              </li>
-            ))}
-          </ol>
-        </div>
-      ) : null}
+      {hops.length > 1 ? <HopList hops={hops} /> : null}
+      {connection ? <ConnectionSection connection={connection} /> : null}
     </div>
   );
 }

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { createFormatClient, type WorkerPort } from "../../../src/views/viewer/formatClient";
+import type { Hop } from "../../../src/model/bridgeRecords";
 import { answerFormatRequest, type FormatReply, type FormatRequest } from "../../../src/views/viewer/formatRequest";
 import { ResponsePane } from "../../../src/views/viewer/ResponsePane";
 import { ResponseSummary } from "../../../src/views/viewer/ResponseSummary";
@@ -305,5 +306,39 @@ describe("the status bar summary", () => {
     render(<ResponseSummary tab={tab({ historyMeta: { status: 200, timeMs: 9, sizeBytes: 3 } })} />);
     fireEvent.click(screen.getByRole("button", { name: "Timing details, 9 ms" }));
     expect([...screen.getByRole("dialog").querySelectorAll("th")].map((term) => term.textContent)).toEqual(["Total"]);
+  });
+
+  test("a followed redirect: the strip counts it, the Timing panel lists each hop and the final connection", async () => {
+    const connection = { httpVersion: "HTTP/1.1", remoteAddress: "127.0.0.1", remotePort: 8080, reused: false };
+    const hops: Hop[] = [
+      { method: "GET", url: "http://127.0.0.1:8080/old", status: 302, durationMs: 1.5, phases: [], connection },
+      {
+        method: "GET",
+        url: "http://127.0.0.1:8080/new",
+        status: 200,
+        durationMs: 0.25,
+        phases: [{ name: "Waiting", ms: 0.25 }],
+        connection: { ...connection, reused: true },
+      },
+    ];
+    const shown = tab({ response: response({ hops }) });
+    await renderPane(shown);
+    expect(screen.getByTestId("response-redirects").textContent).toBe("1 redirect");
+    cleanup();
+
+    render(<ResponseSummary tab={shown} />);
+    fireEvent.click(screen.getByRole("button", { name: "Timing details, 12 ms" }));
+    const panel = screen.getByRole("dialog");
+    const listed = within(panel)
+      .getAllByTestId("timing-hop")
+      .map((hop) => hop.textContent);
+    expect(listed).toEqual([
+      "302 FoundGEThttp://127.0.0.1:8080/old1.50 msNew connection",
+      "200 OKGEThttp://127.0.0.1:8080/new0.25 msReused connection · Waiting 0.25 ms",
+    ]);
+    expect(within(panel).getByText("1 redirect")).toBeTruthy();
+    const details = within(panel).getByRole("region", { name: "Connection" });
+    expect(within(details).getByText("127.0.0.1:8080")).toBeTruthy();
+    expect(within(details).getByText("Reused")).toBeTruthy();
   });
 });
