@@ -24,8 +24,9 @@ struct Prepared {
   std::optional<std::string> body;  // absent: no body and no Content-Length
 };
 
-// Takes the request so that its body is moved, never copied.
-Result<Prepared> buildRequest(std::string_view userAgent, Request request);
+// Takes the request so that its body is moved, never copied; its URL is
+// parsed through `urls`.
+Result<Prepared> buildRequest(std::string_view userAgent, Request request, UrlMemo& urls);
 
 // "content-type" -> "Content-Type"; a name with characters a header name may
 // not hold is returned unchanged.

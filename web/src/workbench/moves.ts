@@ -3,7 +3,7 @@
 // new versions of every document it touches; the current versions are its undo.
 import type { Collection, CollectionFolder, SavedRequest } from "../model/documents";
 import { folderAndDescendants } from "./copies";
-import { compareKeys, compareListed, KEY_ALPHABET, keyBetween, MAX_KEY_LENGTH } from "./ordering";
+import { compareListed, compareTreeSiblings, KEY_ALPHABET, keyBetween, MAX_KEY_LENGTH } from "./ordering";
 import type { WorkbenchState } from "./state";
 
 export type ItemKind = "collection" | "folder" | "request";
@@ -40,10 +40,7 @@ export function levelItemId(item: LevelItem): string {
 
 /** The tree's order inside a level: by key, then folders before requests; the sort is stable for the rest. */
 export function compareLevelItems(a: LevelItem, b: LevelItem): number {
-  const byKey = compareKeys(levelItemKey(a), levelItemKey(b));
-  if (byKey !== 0) return byKey;
-  if (a.kind === b.kind) return 0;
-  return a.kind === "folder" ? -1 : 1;
+  return compareTreeSiblings({ kind: a.kind, sortKey: levelItemKey(a) }, { kind: b.kind, sortKey: levelItemKey(b) });
 }
 
 /** The folders and requests of one level, in tree order. */

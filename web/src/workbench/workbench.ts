@@ -12,6 +12,8 @@ import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./per
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
 import { createScriptOperations } from "./scriptOperations";
+import { createSchemaOperations } from "./schemaOperations";
+import type { SendCall } from "./sendDraft";
 import { createSender } from "./sending";
 import { enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
@@ -39,11 +41,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
+  const send: SendCall = (request, signal) => deps.native("Send", [request], signal);
   const sender = createSender({
     store,
     now,
     uuid,
-    send: (request, signal) => deps.native("Send", [request], signal),
+    send,
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
   });
@@ -106,6 +109,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...createTabOperations(operationDeps, sender),
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
+    ...createSchemaOperations(store, send),
     enterGuest: enterGuestOnce,
   };
 

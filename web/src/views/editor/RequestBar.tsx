@@ -11,6 +11,7 @@ import type {
   RequestDraft,
   ScriptPhase,
 } from "../../model/documents";
+import type { SchemaOutcome } from "../../workbench/graphqlSchema";
 import type { Tab } from "../../workbench/state";
 import { composeUrl, readTypedUrl } from "../../workbench/urlQuery";
 import { Button } from "../../ui/button";
@@ -31,6 +32,7 @@ export interface RequestEditorActions {
   setDeprecated: (deprecated: boolean) => void;
   setScript: (phase: ScriptPhase, source: string) => void;
   prepareScripts: () => void;
+  fetchSchema?: () => Promise<SchemaOutcome>;
 }
 
 export interface RequestBarProps {

@@ -143,7 +143,7 @@ const Editor = memo(function Editor({
             <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
           </Section>
           <Section value="body">
-            <BodyEditor body={draft.body} onChange={onBody} />
+            <BodyEditor body={draft.body} onChange={onBody} method={draft.method} onFetchSchema={actions.fetchSchema} />
           </Section>
           <Section value="auth">
             <AuthEditor auth={draft.auth} onChange={onAuth} />

@@ -15,8 +15,18 @@ import { useSendAndDownload } from "./useSendAndDownload";
 
 export function useEditorActions(): RequestEditorActions {
   const store = useStore();
-  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts } =
-    store;
+  const {
+    patchDraft,
+    importCurl,
+    save,
+    send,
+    cancel,
+    duplicateRequest,
+    setDeprecated,
+    setScript,
+    prepareScripts,
+    fetchGraphqlSchema,
+  } = store;
   const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
   return useMemo(
     () => ({
@@ -30,8 +40,20 @@ export function useEditorActions(): RequestEditorActions {
       setDeprecated,
       setScript: (phase: ScriptPhase, source: string) => setScript("request", "", phase, source),
       prepareScripts,
+      fetchSchema: fetchGraphqlSchema,
     }),
-    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts],
+    [
+      patchDraft,
+      importCurl,
+      save,
+      sending,
+      cancel,
+      duplicateRequest,
+      setDeprecated,
+      setScript,
+      prepareScripts,
+      fetchGraphqlSchema,
+    ],
   );
 }
 
