@@ -219,6 +219,10 @@ export interface HistoryEntry {
   at: string;
   /** Present on an entry brought in from a recording: what was received then. */
   recorded?: RecordedResponse;
+  /** The URL as it went out, variables filled, every secret shown as "••••". */
+  sentUrl?: string;
+  /** A send that failed on its way (refused, not found, TLS, timed out): what went wrong; `status` is then 0. */
+  error?: { code: string; message: string };
 }
 
 /** What survives of a tab across restarts. */

@@ -37,12 +37,17 @@ export type Action =
   | { type: "request-upsert"; request: SavedRequest }
   | { type: "request-deprecated"; tabId: string; requestId: string | null; deprecated: boolean }
   | { type: "request-remove"; id: string }
+  | { type: "request-rename"; id: string; name: string }
+  /** Documents put in place of those with the same ids: a move, or its undo. */
+  | { type: "catalog-replace"; collections: Collection[]; folders: CollectionFolder[]; requests: SavedRequest[] }
   | { type: "environment-upsert"; environment: Environment; replaceId?: string }
   | { type: "environment-remove"; id: string }
   | { type: "history-remove"; ids: readonly string[] }
   | { type: "panel"; open: boolean }
   | { type: "mobile"; pane: MobilePane }
   | { type: "toggle-collapsed"; id: string }
+  /** Shows a collection or folder in the tree: the ids to unfold, and the one to pick out. */
+  | { type: "tree-reveal"; id: string; unfold: readonly string[] }
   | { type: "open-tab"; tab: Tab }
   | { type: "restore-tabs"; tabs: Tab[]; activeTabId: string | null; environmentId: string }
   | { type: "focus-tab"; tabId: string }

@@ -9,7 +9,7 @@ import { mediaTypeOf } from "../model/mediaType";
 import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
-export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string };
+export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string; code?: string };
 
 export const ENTER_URL = "Enter a URL.";
 export const ENTER_FULL_URL = "Enter a full URL, like http://localhost:3000 or https://api.example.com.";
@@ -21,7 +21,29 @@ export function prepareRequest(draft: RequestDraft, sources: VariableSources): P
   try {
     return { ok: true, value: prepareOrThrow(draft, createFiller(sources)) };
   } catch (error) {
-    if (error instanceof PreparationError) return { ok: false, message: error.message };
+    if (error instanceof PreparationError)
+      return { ok: false, message: error.message, ...(error.code === "upstream" ? {} : { code: error.code }) };
+    throw error;
+  }
+}
+
+export const SECRET_MASK = "••••";
+/** Letters and digits only, so that no encoder along the way changes it. */
+const MASK_TOKEN = "ZEMBRASECRETMASK";
+
+/**
+ * The URL a draft is sent to as it may be shown and kept: variables filled,
+ * every secret (a secret variable, an API key sent as a query parameter)
+ * written as "••••". Null when the draft cannot be prepared.
+ */
+export function shownUrl(draft: RequestDraft, sources: VariableSources): string | null {
+  const auth: Auth =
+    draft.auth.type === "apikey" && draft.auth.in === "query" ? { ...draft.auth, value: MASK_TOKEN } : { type: "none" };
+  try {
+    const prepared = prepareOrThrow({ ...draft, auth }, createFiller(sources, MASK_TOKEN));
+    return prepared.url.split(MASK_TOKEN).join(SECRET_MASK);
+  } catch (error) {
+    if (error instanceof PreparationError) return null;
     throw error;
   }
 }

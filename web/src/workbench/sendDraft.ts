@@ -30,6 +30,7 @@ export function tabResponseOf(response: Response): TabResponse {
     body: response.body,
     encoding: response.encoding,
     timeMs: Math.round(response.durationMs),
+    durationMs: response.durationMs,
     phases: response.phases,
     sizeBytes: response.sizeBytes,
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),

@@ -23,6 +23,8 @@ export interface TabResponse {
   encoding: "utf-8" | "base64";
   /** Whole milliseconds. */
   timeMs: number;
+  /** As the core measured it, for the Timing panel. */
+  durationMs?: number;
   phases: Phase[];
   sizeBytes: number;
   redirectBlocked?: string;
@@ -110,6 +112,8 @@ export interface WorkbenchState {
   panelOpen: boolean;
   mobilePane: MobilePane;
   collapsed: string[];
+  /** The collection or folder picked out in the tree (from quick open); not stored. */
+  selectedTreeId: string | null;
   tabs: Tab[];
   /** Newest first. */
   closedTabs: Tab[];
@@ -153,6 +157,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     panelOpen,
     mobilePane: "request",
     collapsed: [],
+    selectedTreeId: null,
     tabs: [],
     closedTabs: [],
     activeTabId: null,

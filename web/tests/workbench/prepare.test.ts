@@ -222,7 +222,8 @@ describe("prepareRequest", () => {
       "Unknown variable '{{b}}'.",
     ],
   ])("fails: %s", (_name, fields, message) => {
-    expect(prepareRequest(draft(fields), [env, col])).toEqual({ ok: false, message });
+    const code = message.startsWith("Unknown variable") ? { code: "unknown_variable" } : {};
+    expect(prepareRequest(draft(fields), [env, col])).toEqual({ ok: false, message, ...code });
   });
 
   test("a body of mode none is never resolved", () => {

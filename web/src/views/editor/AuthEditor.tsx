@@ -4,7 +4,8 @@ import { freshAuth } from "../../workbench/drafts";
 import type { ApiKeyAuth, Auth, AuthType } from "../../model/documents";
 import { type SecretChange, SECRET_NOTE } from "../../workbench/secrets";
 import { SecretField } from "../secret/SecretField";
-import { Input } from "../../ui/input";
+import { cn } from "../../ui/cn";
+import { TemplateField } from "./TemplateField";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 
 export const AUTH_TYPES: ReadonlyArray<{ type: AuthType; label: string }> = [
@@ -18,6 +19,10 @@ export interface AuthEditorProps {
   auth: Auth;
   onChange: (auth: Auth) => void;
 }
+
+const AUTH_TEXT = "px-2 text-sm leading-[30px]";
+const AUTH_BOX =
+  "h-8 rounded-md border border-slate-300 outline-none placeholder:text-slate-400 focus-visible:border-blue-500 focus-visible:ring-2 focus-visible:ring-blue-500/30 dark:border-slate-700 dark:placeholder:text-slate-500";
 
 type SecretAuth = Exclude<Auth, { type: "none" }>;
 
@@ -51,14 +56,13 @@ function TextField({
 }) {
   return (
     <Field label={label}>
-      <Input
+      <TemplateField
         aria-label={label}
         placeholder={label}
-        autoComplete="off"
-        spellCheck={false}
-        className={className}
+        textClassName={cn(AUTH_TEXT, className)}
+        boxClassName={AUTH_BOX}
         value={value}
-        onChange={(event) => onChange(event.target.value)}
+        onChange={onChange}
       />
     </Field>
   );

@@ -4,6 +4,7 @@ import { limitDescription } from "../../model/body";
 import type { KeyValueRow } from "../../model/documents";
 import { Checkbox } from "../../ui/checkbox";
 import { cn } from "../../ui/cn";
+import { TemplateField } from "./TemplateField";
 
 export interface RowTableProps {
   rows: readonly KeyValueRow[];
@@ -17,6 +18,10 @@ export interface RowTableProps {
 export type ValueRenderer = (row: KeyValueRow, onEdit: (change: Partial<KeyValueRow>) => void) => ReactNode;
 
 const EMPTY_ROW: KeyValueRow = { key: "", value: "", enabled: true };
+
+const CELL_TEXT = "px-1.5 font-mono text-[13px] leading-[26px]";
+const CELL_BOX =
+  "h-7 rounded border border-transparent outline-none placeholder:text-slate-400 hover:border-slate-200 focus:border-blue-500 dark:hover:border-slate-700";
 
 const CELL =
   "h-7 w-full min-w-0 rounded border border-transparent bg-transparent px-1.5 text-[13px] outline-none hover:border-slate-200 focus:border-blue-500 focus:bg-white dark:hover:border-slate-700 dark:focus:bg-slate-950";
@@ -39,16 +44,14 @@ function CodeCell({
 }: Omit<LineProps, "trailing" | "renderValue"> & { label: string; field: "key" | "value" }) {
   return (
     <td className="py-0.5 pr-1">
-      <input
+      <TemplateField
         aria-label={label}
         placeholder={label}
         title={row[field]}
-        spellCheck={false}
-        autoCapitalize="off"
-        autoCorrect="off"
         value={row[field]}
-        className={cn(CELL, "font-mono")}
-        onChange={(event) => onEdit(index, { [field]: event.target.value })}
+        textClassName={CELL_TEXT}
+        boxClassName={CELL_BOX}
+        onChange={(value) => onEdit(index, { [field]: value })}
       />
     </td>
   );

@@ -2,7 +2,15 @@
 import type { TreeRowKind } from "./treeRows";
 
 export type RowAction =
-  "new-folder" | "variables" | "scripts" | "export-postman" | "export-openapi" | "duplicate" | "rename" | "delete";
+  | "new-folder"
+  | "variables"
+  | "scripts"
+  | "export-postman"
+  | "export-openapi"
+  | "duplicate"
+  | "rename"
+  | "move"
+  | "delete";
 
 const LABELS: Record<RowAction, string> = {
   "new-folder": "New folder",
@@ -12,12 +20,13 @@ const LABELS: Record<RowAction, string> = {
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
   rename: "Rename",
+  move: "Move to…",
   delete: "Delete",
 };
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
-  request: ["duplicate", "delete"],
-  folder: ["new-folder", "scripts", "duplicate", "rename", "delete"],
+  request: ["duplicate", "rename", "move", "delete"],
+  folder: ["new-folder", "scripts", "duplicate", "rename", "move", "delete"],
   collection: [
     "new-folder",
     "variables",

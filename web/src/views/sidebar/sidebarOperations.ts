@@ -1,5 +1,6 @@
 // The workbench operations the sidebar and its dialogs call.
 import type { Variable } from "../../model/documents";
+import type { ItemRef, MoveTarget } from "../../workbench/moves";
 import type { ScriptFocus, Mode } from "../../workbench/state";
 
 export interface SidebarOperations {
@@ -10,12 +11,14 @@ export interface SidebarOperations {
   newRequest(): void;
   duplicateRequest(id: string): void;
   deleteRequest(id: string): void;
-  createCollection(name: string): void;
+  createCollection(name: string): string | null;
   renameCollection(id: string, name: string): void;
   deleteCollection(id: string): void;
   duplicateCollection(id: string): void;
-  createFolder(collectionId: string, parentId: string | null, name: string): void;
+  createFolder(collectionId: string, parentId: string | null, name: string): string | null;
   renameFolder(id: string, name: string): void;
+  renameRequest(id: string, name: string): void;
+  moveItem(item: ItemRef, target: MoveTarget): void;
   deleteFolder(id: string): void;
   duplicateFolder(id: string): void;
   openHistory(id: string): void;

@@ -1,6 +1,7 @@
 // The right-hand pane: what came back for the active tab's last send.
 import { memo, type ReactNode } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
+import { UNKNOWN_VARIABLE_CODE } from "../../workbench/variables";
 import { ConsolePanel, type RevealScript } from "../scripts/ConsolePanel";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
@@ -16,6 +17,8 @@ export interface ResponsePaneProps {
   onCancel: () => void;
   onDownload: (response: TabResponse) => void;
   onRevealScript: RevealScript;
+  /** For a reference no variable answers: where the variable would be added. */
+  onOpenEnvironment: () => void;
 }
 
 function Centred({ children }: { children: ReactNode }) {
@@ -26,7 +29,15 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
-function Body({ tab, client, onRetry, onCancel, onDownload, onRevealScript }: ResponsePaneProps & { tab: Tab }) {
+function Body({
+  tab,
+  client,
+  onRetry,
+  onCancel,
+  onDownload,
+  onRevealScript,
+  onOpenEnvironment,
+}: ResponsePaneProps & { tab: Tab }) {
   if (tab.error) {
     const failed = tab.error.code === "script" ? tab.scriptReport?.failure : undefined;
     return (
@@ -43,13 +54,20 @@ function Body({ tab, client, onRetry, onCancel, onDownload, onRevealScript }: Re
             Show in the script
           </button>
         ) : null}
-        <Button
-          onClick={() => {
-            if (!tab.sending) onRetry();
-          }}
-        >
-          Retry
-        </Button>
+        <div className="flex gap-2">
+          {tab.error.code === UNKNOWN_VARIABLE_CODE ? (
+            <Button variant="primary" onClick={onOpenEnvironment}>
+              Open environment
+            </Button>
+          ) : null}
+          <Button
+            onClick={() => {
+              if (!tab.sending) onRetry();
+            }}
+          >
+            Retry
+          </Button>
+        </div>
       </Centred>
     );
   }
@@ -127,7 +145,8 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
     before.onRetry === after.onRetry &&
     before.onCancel === after.onCancel &&
     before.onDownload === after.onDownload &&
-    before.onRevealScript === after.onRevealScript
+    before.onRevealScript === after.onRevealScript &&
+    before.onOpenEnvironment === after.onOpenEnvironment
   );
 }
 

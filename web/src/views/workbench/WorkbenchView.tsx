@@ -4,7 +4,8 @@ import { useCallback, useMemo } from "react";
 import type { ScriptPhase } from "../../model/documents";
 import { globalsOf } from "../../workbench/state";
 import { useStore } from "../StoreProvider";
-import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
+import { RequestBar, type RequestEditorActions } from "../editor/RequestBar";
+import { RequestEditor } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
 import { ResponsePane } from "../viewer/ResponsePane";
 import type { RevealScript } from "../scripts/ConsolePanel";
@@ -56,31 +57,33 @@ export function useEditorActions(): RequestEditorActions {
   );
 }
 
-export function ConnectedRequestEditor() {
+function useEditorProps() {
   const store = useStore();
   const actions = useEditorActions();
   const tab = store.activeTab;
   const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
-  return (
-    <RequestEditor
-      tab={tab}
-      environment={store.environment}
-      collection={collection}
-      globals={globalsOf(store.state)}
-      actions={actions}
-      scriptFocus={store.state.scriptFocus}
-    />
-  );
+  return { tab, environment: store.environment, collection, globals: globalsOf(store.state), actions };
+}
+
+/** The request's parts; with `withBar`, the method and URL row too (where no bar stands above the panes). */
+export function ConnectedRequestEditor({ withBar = true }: { withBar?: boolean }) {
+  const store = useStore();
+  return <RequestEditor {...useEditorProps()} withBar={withBar} scriptFocus={store.state.scriptFocus} />;
+}
+
+export function ConnectedRequestBar() {
+  return <RequestBar {...useEditorProps()} />;
 }
 
 export function ConnectedResponsePane() {
   const store = useStore();
-  const { focusScript } = store;
+  const { focusScript, setMode } = store;
   const onRevealScript = useCallback<RevealScript>(
     (source, line, column) =>
       focusScript({ owner: source.owner, ownerId: source.ownerId, phase: source.phase, line, column }),
     [focusScript],
   );
+  const openEnvironment = useCallback(() => setMode("environments"), [setMode]);
   return (
     <ResponsePane
       tab={store.activeTab}
@@ -89,6 +92,7 @@ export function ConnectedResponsePane() {
       onCancel={store.cancel}
       onDownload={downloadResponseBody}
       onRevealScript={onRevealScript}
+      onOpenEnvironment={openEnvironment}
     />
   );
 }
