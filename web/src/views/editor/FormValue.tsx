@@ -2,6 +2,8 @@
 import type { KeyValueRow } from "../../model/documents";
 import { cn } from "../../ui/cn";
 import { FileField } from "./FileField";
+import { CELL_BOX, CELL_TEXT } from "./RowTable";
+import { TemplateField } from "./TemplateField";
 
 const CELL =
   "h-7 min-w-0 rounded border border-transparent bg-transparent px-1.5 text-[13px] outline-none hover:border-slate-200 focus:border-blue-500 focus:bg-white dark:hover:border-slate-700 dark:focus:bg-slate-950";
@@ -26,15 +28,17 @@ export function FormValue({ row, onEdit }: { row: KeyValueRow; onEdit: (change: 
           <FileField compact label="File" path={row.src ?? ""} onChange={(src) => onEdit({ src })} />
         </div>
       ) : (
-        <input
-          aria-label="Value"
-          placeholder="Value"
-          title={row.value}
-          spellCheck={false}
-          value={row.value}
-          className={cn(CELL, "flex-1 font-mono")}
-          onChange={(event) => onEdit({ value: event.target.value })}
-        />
+        <div className="min-w-0 flex-1">
+          <TemplateField
+            aria-label="Value"
+            placeholder="Value"
+            title={row.value}
+            value={row.value}
+            textClassName={CELL_TEXT}
+            boxClassName={CELL_BOX}
+            onChange={(value) => onEdit({ value })}
+          />
+        </div>
       )}
       <input
         aria-label="Content type"

@@ -19,8 +19,9 @@ export type ValueRenderer = (row: KeyValueRow, onEdit: (change: Partial<KeyValue
 
 const EMPTY_ROW: KeyValueRow = { key: "", value: "", enabled: true };
 
-const CELL_TEXT = "px-1.5 font-mono text-[13px] leading-[26px]";
-const CELL_BOX =
+/** A text cell's look, which form values share so their references are drawn alike. */
+export const CELL_TEXT = "px-1.5 font-mono text-[13px] leading-[26px]";
+export const CELL_BOX =
   "h-7 rounded border border-transparent outline-none placeholder:text-slate-400 hover:border-slate-200 focus:border-blue-500 dark:hover:border-slate-700";
 
 const CELL =
