@@ -437,8 +437,7 @@ void GzipDecompressToDevNull(benchmark::State& state) {
 void ReplyOf50MB(benchmark::State& state) {
   auto client = newClient();
   CancelToken context;
-  auto response =
-      client->Send(context, getOf(bigServer().url("/big.json")));
+  auto response = client->Send(context, getOf(bigServer().url("/big.json")));
   if (!response) {
     state.SkipWithError("send failed");
     return;

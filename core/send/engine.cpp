@@ -90,32 +90,64 @@ void Engine::unlockShare(CURL*, curl_lock_data data, void* self) {
 
 void Engine::wake() { curl_multi_wakeup(multi_.get()); }
 
-curl::Easy Engine::acquire() {
+bool Engine::acquire(Transfer& transfer) {
   {
     std::lock_guard lock(poolMu_);
     if (!pool_.empty()) {
-      curl::Easy easy = std::move(pool_.back());
+      transfer.easy = std::move(pool_.back().easy);
+      transfer.setup = std::move(pool_.back().setup);
       pool_.pop_back();
-      return easy;
+      return true;
     }
   }
-  return curl::Easy(curl_easy_init());
+  transfer.easy.reset(curl_easy_init());
+  transfer.setup = {};
+  if (!transfer.easy) return false;
+  // Sessions are shared so a new connection to a known host resumes TLS; a
+  // reset keeps the share.
+  curl_easy_setopt(transfer.easy.get(), CURLOPT_SHARE, share_.get());
+  return true;
 }
 
-void Engine::recycle(curl::Easy easy) {
-  if (!easy) return;
-  // The OS error number outlives curl_easy_reset: a handle that has one would
-  // lend it to the explanation of a later, unrelated failure.
-  long osErrno = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
-  if (osErrno != 0) return;
+void Engine::reset(Transfer& transfer) {
   // The reset keeps the cookie engine and its cookies, which the next
   // transfer would send whatever its own settings, and loses the list of
   // cookie files without freeing it; a null file list frees both first.
-  curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, nullptr);
-  curl_easy_reset(easy.get());  // every option back to its default; the share stays
-  std::lock_guard lock(poolMu_);
-  if (pool_.size() < kMaxPooledHandles) pool_.push_back(std::move(easy));
+  curl_easy_setopt(transfer.easy.get(), CURLOPT_COOKIEFILE, nullptr);
+  curl_easy_reset(transfer.easy.get());
+  transfer.setup = {};
+}
+
+void Engine::recycle(Transfer& transfer) {
+  if (!transfer.easy) return;
+  CURL* easy = transfer.easy.get();
+  // The OS error number outlives curl_easy_reset: a handle that has one would
+  // lend it to the explanation of a later, unrelated failure.
+  long osErrno = 0;
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+  if (osErrno != 0) {
+    transfer.easy.reset();
+    return;
+  }
+  HandleSetup& setup = transfer.setup;
+  if (setup.needsReset) {
+    reset(transfer);
+  } else {
+    // The cookies stay with the send that had them: the next one loads its own.
+    if (setup.cookies) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
+    setup.cookies = false;
+    // Nothing of the finished exchange is left for the handle to point to.
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  }
+  {
+    std::lock_guard lock(poolMu_);
+    if (pool_.size() < kMaxPooledHandles) {
+      pool_.push_back({std::move(transfer.easy), std::move(setup)});
+      return;
+    }
+  }
+  transfer.easy.reset();
 }
 
 void Engine::perform(Transfer& transfer) {
@@ -232,7 +264,6 @@ std::vector<Engine::Finished> Engine::step() {
   for (Transfer* transfer : arrived_) {
     CURL* easy = transfer->easy.get();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);  // read back on CURLMSG_DONE
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_.get());
     if (curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
       finished.push_back({transfer, CURLE_FAILED_INIT, false});
       continue;

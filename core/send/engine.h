@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,9 +30,28 @@ struct SendSignal {
   std::condition_variable wakeup;  // with the engine's lock: done, or free to drive
 };
 
+// What a pooled easy handle's options were last set to, kept with it so
+// that the next transfer on it sets only what differs: resetting a handle and
+// setting every option again costs more than a small send. Anything a
+// transfer sets that the next one would not set again marks the handle for a
+// reset when it comes back.
+struct HandleSetup {
+  bool shared = false;      // the options every transfer sets alike are set
+  bool needsReset = false;  // an option was set that only a reset undoes
+  bool cookies = false;     // the cookie engine is on
+  bool head = false, customRequest = false, upload = false, progress = false;
+  long httpVersion = -1, connectTimeoutMs = -1, timeoutMs = 0;
+  bool verify = true;
+  std::string caFile;  // with `caFileAlone`, set with the shared options
+  bool caFileAlone = false;
+  bool proxySet = false;
+  std::string proxy, noProxy;
+};
+
 // One transfer, configured by its sending thread and run by the engine.
 struct Transfer {
   curl::Easy easy;
+  HandleSetup setup;
   std::shared_ptr<SendSignal> signal;
 
   // Written by the driving thread before `done_`.
@@ -58,10 +78,13 @@ class Engine {
   // A send's signal; its interrupt wakes this engine's driver.
   std::shared_ptr<SendSignal> newSignal() { return std::make_shared<SendSignal>(multi_.get()); }
 
-  // Easy handles are kept for reuse: a fresh one costs more than the send.
-  // One that saw an OS error is let go instead.
-  curl::Easy acquire();
-  void recycle(curl::Easy easy);
+  // Easy handles are kept for reuse, with their set-up: a fresh one costs
+  // more than the send. One that saw an OS error is let go instead. False
+  // when libcurl cannot allocate.
+  bool acquire(Transfer& transfer);
+  void recycle(Transfer& transfer);
+  // Every option back to its default; the share stays.
+  static void reset(Transfer& transfer);
 
  private:
   struct Finished {
@@ -102,8 +125,12 @@ class Engine {
   std::vector<Transfer*> arrived_;
   std::vector<Transfer*> active_;
   std::vector<std::shared_ptr<SendSignal>> toWake_;
+  struct Pooled {
+    curl::Easy easy;
+    HandleSetup setup;
+  };
   std::mutex poolMu_;
-  std::vector<curl::Easy> pool_;  // reset, ready for the next transfer
+  std::vector<Pooled> pool_;  // ready for the next transfer
 };
 
 }  // namespace zembra::send

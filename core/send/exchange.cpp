@@ -76,13 +76,12 @@ Exchange::Exchange(Engine& engine, const Prepared& request, ExchangeSettings set
     : engine_(engine), request_(request), settings_(std::move(settings)) {}
 
 // The handle goes back before the header list it points to is freed.
-Exchange::~Exchange() { engine_.recycle(std::move(transfer_.easy)); }
+Exchange::~Exchange() { engine_.recycle(transfer_); }
 
 Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepared& request, ExchangeSettings settings,
                                                    std::shared_ptr<SendSignal> signal) {
   std::unique_ptr<Exchange> exchange(new Exchange(engine, request, std::move(settings)));
-  exchange->transfer_.easy = engine.acquire();
-  if (!exchange->transfer_.easy) return plainError("start the transfer: libcurl cannot allocate");
+  if (!engine.acquire(exchange->transfer_)) return plainError("start the transfer: libcurl cannot allocate");
   exchange->transfer_.signal = std::move(signal);
   TRY(exchange->configure());
   return exchange;
@@ -90,19 +89,62 @@ Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepare
 
 Status Exchange::configure() {
   CURL* easy = transfer_.easy.get();
+  HandleSetup& setup = transfer_.setup;
+  // The handle keeps what its last transfer set: each option that may differ
+  // is set when it does, and what every transfer shares only on a fresh one.
+  auto setLong = [&](CURLoption option, long& current, long wanted) {
+    if (current == wanted) return;
+    curl_easy_setopt(easy, option, wanted);
+    current = wanted;
+  };
+  auto setText = [&](CURLoption option, std::string& current, const std::string& wanted) {
+    if (setup.proxySet && current == wanted) return;
+    curl_easy_setopt(easy, option, wanted.c_str());
+    current = wanted;
+  };
+  if (setup.shared && (setup.caFile != settings_.caFile || setup.caFileAlone != settings_.caFileAlone))
+    Engine::reset(transfer_);
+  if (!setup.shared) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+    // libcurl keeps the store it built from a CA file for later connections,
+    // but only when no CA folder is named beside it; the folder holds the same
+    // certificates as the file, and without the cache every new connection
+    // would read the whole file again.
+    if (settings_.caFileAlone) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    setup.caFile = settings_.caFile;
+    setup.caFileAlone = settings_.caFileAlone;
+    setup.shared = true;
+  }
   curl_easy_setopt(easy, CURLOPT_URL, request_.url.normal.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
   // Method and body. A body is framed by its length; nothing else is added.
   const std::string& method = request_.method;
-  if (method == "HEAD") {
+  bool custom = false, upload = false;
+  const bool head = method == "HEAD";
+  if (setup.head && !head) curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+  setup.head = head;
+  if (head) {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (request_.form) {
+    setup.needsReset = true;  // the form is tied to the handle
     TRY(attachForm(easy));
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    custom = method != "POST";
   } else if (request_.body || request_.file) {
     if (request_.file) bodyFile_ = TRY(UploadFile::open(*request_.file));
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -111,12 +153,21 @@ Status Exchange::configure() {
     curl_easy_setopt(easy, CURLOPT_READDATA, this);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Exchange::seekCallback);
     curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-  } else if (method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    custom = method != "POST";
+    upload = true;
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also undoes a POST or HEAD before
+    custom = method != "GET";
   }
+  if (custom || setup.customRequest) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom ? method.c_str() : nullptr);
+  setup.customRequest = custom;
+  if (setup.upload && !upload) {
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
+  }
+  setup.upload = upload;
 
   // Headers, exactly these: "Name;" is libcurl's way to send an empty value,
   // "Name:" stops it adding one of its own.
@@ -130,67 +181,64 @@ Status Exchange::configure() {
   }
   if (request_.url.hasCredentials && !hasHeader(request_.headers, "Authorization"))
     ok = ok && add("Authorization: Basic " + base64::encode(request_.url.user + ":" + request_.url.password));
-  // A form's type carries its boundary, which libcurl writes.
-  if (!hasHeader(request_.headers, "Content-Type") && !request_.form) ok = ok && add("Content-Type:");
-  if (!hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
+  // libcurl adds these to a request with a body only. A form's type carries
+  // its boundary, which libcurl writes.
+  if (request_.hasBody() && !hasHeader(request_.headers, "Content-Type") && !request_.form)
+    ok = ok && add("Content-Type:");
+  if (request_.hasBody() && !hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
   if (!ok) return plainError("start the transfer: out of memory");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines_.get());
 
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::headerCallback);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-  if (settings_.progress && settings_.progress->wanted()) {
+  const bool progress = settings_.progress && settings_.progress->wanted();
+  if (progress) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  } else if (setup.progress) {
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
   }
+  if (progress != setup.progress) curl_easy_setopt(easy, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
+  setup.progress = progress;
 
   // Transport settings.
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, curlVersion(settings_.httpVersion));
+  setLong(CURLOPT_HTTP_VERSION, setup.httpVersion, curlVersion(settings_.httpVersion));
   long connectTimeout = static_cast<long>(settings_.connectTimeout.count());
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout > 0 ? connectTimeout : kNoTimeoutMs);
-  if (settings_.timeLeft)
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(settings_.timeLeft->count())));
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
-  if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
-  // libcurl keeps the store it built from a CA file for later connections,
-  // but only when no CA folder is named beside it; the folder holds the same
-  // certificates as the file, and without the cache every new connection
-  // would read the whole file again.
-  if (settings_.caFileAlone) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  setLong(CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs, connectTimeout > 0 ? connectTimeout : kNoTimeoutMs);
+  setLong(CURLOPT_TIMEOUT_MS, setup.timeoutMs,
+          settings_.timeLeft ? std::max<long>(1, static_cast<long>(settings_.timeLeft->count())) : 0L);
+  if (settings_.verify != setup.verify) {
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, settings_.verify ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, settings_.verify ? 2L : 0L);
+    setup.verify = settings_.verify;
+  }
+  // Options few sends use are set on the handle of such a send alone.
   if (settings_.caBundle) {
+    setup.needsReset = true;
     setBlob(easy, CURLOPT_CAINFO_BLOB, *settings_.caBundle);
     setBlob(easy, CURLOPT_PROXY_CAINFO_BLOB, *settings_.caBundle);
   }
-  if (!settings_.verify) {
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  }
   if (const auto& certificate = settings_.clientCertificate) {
+    setup.needsReset = true;
     setBlob(easy, CURLOPT_SSLCERT_BLOB, certificate->chain);
     curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, "PEM");
     setBlob(easy, CURLOPT_SSLKEY_BLOB, certificate->key);
     curl_easy_setopt(easy, CURLOPT_SSLKEYTYPE, "PEM");
   }
   // Both always set, so libcurl never reads the variables on its own.
-  curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
+  setText(CURLOPT_PROXY, setup.proxy, settings_.proxy.proxy);
+  setText(CURLOPT_NOPROXY, setup.noProxy, settings_.proxy.noProxy);
+  setup.proxySet = true;
   if (!settings_.proxy.username.empty() || !settings_.proxy.password.empty()) {
+    setup.needsReset = true;
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, settings_.proxy.username.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, settings_.proxy.password.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   // The jar's cookies go with a request that carries no Cookie of its own.
-  if (settings_.jar)
+  if (settings_.jar) {
+    setup.cookies = true;
     loadedCookies_ =
         settings_.jar->load(easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep);
+  }
   return {};
 }
 
