@@ -151,23 +151,24 @@ void Engine::recycle(Transfer& transfer) {
 }
 
 void Engine::perform(Transfer& transfer) {
+  SendSignal& signal = *transfer.signal;
+  const uint32_t before = signal.finished.load(std::memory_order_acquire);
   std::unique_lock lock(mu_);
   incoming_.push_back(&transfer);
-  if (driving_ && polling_) {
-    // Asleep in poll: wake it once to take the transfer in. A driver that is
-    // busy sees the queue before it sleeps again.
-    polling_ = false;
-    lock.unlock();
-    wake();
-    lock.lock();
+  if (!driving_) {
+    drive(lock, &transfer);
+    return;
   }
-  while (!transfer.done_) {
-    if (!driving_) {
-      drive(lock, &transfer);
-      return;
-    }
-    transfer.signal->wakeup.wait(lock);
-  }
+  // A driver that is busy sees the queue before it sleeps again; one asleep
+  // in poll is woken once to take the transfer in. It counts the transfer
+  // finished after it is done with it, so nothing of the transfer is touched
+  // once the wait below ends.
+  const bool asleep = polling_;
+  polling_ = false;
+  lock.unlock();
+  if (asleep) wake();
+  for (uint32_t now = before; now == before; now = signal.finished.load(std::memory_order_acquire))
+    signal.finished.wait(before, std::memory_order_acquire);
 }
 
 void Engine::engineThread() {
@@ -201,7 +202,7 @@ void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
   std::vector<std::shared_ptr<SendSignal>> toWake;
   toWake.swap(toWake_);
   lock.unlock();
-  for (auto& signal : toWake) signal->wakeup.notify_one();
+  for (auto& signal : toWake) finish(*signal);
   if (handOver) engineWakeup_.notify_one();
 }
 
@@ -232,8 +233,13 @@ void Engine::driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own) {
   }
 }
 
+void Engine::finish(SendSignal& signal) {
+  signal.finished.fetch_add(1, std::memory_order_release);
+  signal.finished.notify_one();
+}
+
 void Engine::wakeFinished() {
-  for (auto& signal : toWake_) signal->wakeup.notify_one();
+  for (auto& signal : toWake_) finish(*signal);
   toWake_.clear();
 }
 
@@ -242,7 +248,8 @@ void Engine::abandonAll() {
     curl_multi_remove_handle(multi_.get(), transfer->easy.get());
     transfer->result = CURLE_OUT_OF_MEMORY;
     transfer->done_ = true;
-    transfer->signal->wakeup.notify_one();
+    std::shared_ptr<SendSignal> signal = transfer->signal;  // its thread may return at once
+    finish(*signal);
   };
   for (Transfer* transfer : arrived_)
     if (!transfer->done_) fail(transfer);

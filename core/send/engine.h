@@ -10,7 +10,9 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +28,11 @@ namespace zembra::send {
 // engine, so it outlives whichever of them finishes first.
 struct SendSignal {
   explicit SendSignal(CURLM* multi) : interrupt(multi) {}
-  curl::Interrupt interrupt;       // set from any thread, read by the driver
-  std::condition_variable wakeup;  // with the engine's lock: done, or free to drive
+  curl::Interrupt interrupt;  // set from any thread, read by the driver
+  // Counts the send's transfers the driver has finished; the sending thread
+  // waits on it without the engine's lock, so waking it costs one futex call
+  // and no contention for that lock.
+  std::atomic<uint32_t> finished{0};
 };
 
 // What a pooled easy handle's options were last set to, kept with it so
@@ -54,7 +59,7 @@ struct Transfer {
   HandleSetup setup;
   std::shared_ptr<SendSignal> signal;
 
-  // Written by the driving thread before `done_`.
+  // Written by the driving thread before it counts the transfer finished.
   CURLcode result = CURLE_OK;
   bool cancelled = false;
 
@@ -104,6 +109,8 @@ class Engine {
   // One round: the arrived transfers in, cancelled ones out, progress, results.
   std::vector<Finished> step();
   void wakeFinished();
+  // Counts a transfer of the signal's send finished and wakes its thread.
+  static void finish(SendSignal& signal);
   // Fails every transfer held, without allocating; with the lock held.
   void abandonAll();
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
