@@ -133,9 +133,9 @@ void Engine::recycle(Transfer& transfer) {
   if (setup.needsReset) {
     reset(transfer);
   } else {
-    // The cookies stay with the send that had them: the next one loads its own.
-    if (setup.cookies) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
-    setup.cookies = false;
+    // An engine that holds just what its jar holds is kept for the next
+    // send with that jar; any other goes with the send that had it.
+    if (!setup.cookies.matches) CookieJar::unload(easy, setup.cookies);
     // Nothing of the finished exchange is left for the handle to point to.
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);

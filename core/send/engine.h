@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "send/cookies.h"
 #include "send/curl.h"
 
 namespace zembra::send {
@@ -43,7 +44,7 @@ struct SendSignal {
 struct HandleSetup {
   bool shared = false;      // the options every transfer sets alike are set
   bool needsReset = false;  // an option was set that only a reset undoes
-  bool cookies = false;     // the cookie engine is on
+  CookieEngine cookies;
   bool head = false, customRequest = false, upload = false, progress = false;
   long httpVersion = -1, connectTimeoutMs = -1, timeoutMs = 0;
   bool verify = true;

@@ -234,16 +234,16 @@ Status Exchange::configure() {
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, settings_.proxy.password.c_str());
   }
   // The jar's cookies go with a request that carries no Cookie of its own.
-  if (settings_.jar) {
-    setup.cookies = true;
-    loadedCookies_ =
-        settings_.jar->load(easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep);
-  }
+  if (settings_.jar)
+    loadedCookies_ = settings_.jar->load(
+        easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep, setup.cookies);
+  else
+    CookieJar::unload(easy, setup.cookies);
   return {};
 }
 
 void Exchange::keepCookies() {
-  if (settings_.jar) settings_.jar->absorb(transfer_.easy.get(), loadedCookies_);
+  if (settings_.jar) settings_.jar->absorb(transfer_.easy.get(), loadedCookies_, transfer_.setup.cookies);
 }
 
 // Each file row is read by libcurl as the form goes out, never held whole.
