@@ -19,6 +19,8 @@ constexpr long kIdleConnectionSeconds = 90;
 constexpr size_t kMaxDrained = 1 << 20;
 // More response head than any server sends; libcurl's own bound is lower.
 constexpr size_t kMaxHeadBytes = 1 << 20;
+// Room for the lines of most heads, so reading one grows nothing.
+constexpr size_t kUsualHeaders = 16;
 
 bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
@@ -346,6 +348,7 @@ size_t Exchange::onHeader(std::string_view line) {
     headStartAt_ = Clock::now();
     status_ = *status;
     headers_.clear();
+    headers_.reserve(kUsualHeaders);
     headDone_ = false;
     return consumed;
   }
