@@ -169,6 +169,7 @@ void Engine::perform(Transfer& transfer) {
   if (asleep) wake();
   for (uint32_t now = before; now == before; now = signal.finished.load(std::memory_order_acquire))
     signal.finished.wait(before, std::memory_order_acquire);
+  passOn(signal);
 }
 
 void Engine::engineThread() {
@@ -202,7 +203,7 @@ void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
   std::vector<std::shared_ptr<SendSignal>> toWake;
   toWake.swap(toWake_);
   lock.unlock();
-  for (auto& signal : toWake) finish(*signal);
+  wake(std::move(toWake));
   if (handOver) engineWakeup_.notify_one();
 }
 
@@ -226,7 +227,8 @@ void Engine::driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own) {
     polling_ = incoming_.empty();
     bool sleep = polling_;
     lock.unlock();
-    wakeFinished();  // outside the lock the woken take; this thread still drives
+    wake(std::move(toWake_));  // outside the lock the woken take; this thread still drives
+    toWake_.clear();
     if (sleep) curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
     lock.lock();
     polling_ = false;
@@ -238,9 +240,26 @@ void Engine::finish(SendSignal& signal) {
   signal.finished.notify_one();
 }
 
-void Engine::wakeFinished() {
-  for (auto& signal : toWake_) finish(*signal);
-  toWake_.clear();
+void Engine::wake(std::vector<std::shared_ptr<SendSignal>> finished) {
+  if (finished.empty()) return;
+  if (finished.size() == 1) {
+    finish(*finished.front());
+    return;
+  }
+  auto batch = std::make_shared<const WakeBatch>(std::move(finished));
+  for (size_t i = 0; i < batch->size(); ++i) {
+    (*batch)[i]->batch = batch;
+    (*batch)[i]->place = i;
+  }
+  finish(*batch->front());
+}
+
+void Engine::passOn(SendSignal& signal) {
+  // The batch holds the signals that hold it: each lets go of it here.
+  std::shared_ptr<const WakeBatch> batch = std::move(signal.batch);
+  if (!batch) return;
+  for (size_t next : {2 * signal.place + 1, 2 * signal.place + 2})
+    if (next < batch->size()) finish(*(*batch)[next]);
 }
 
 void Engine::abandonAll() {

@@ -25,6 +25,12 @@
 
 namespace zembra::send {
 
+struct SendSignal;
+// The sends a driver found finished in one round, woken as a tree: the driver
+// wakes the first, and each woken thread the two after it (2i+1, 2i+2) before
+// it goes on, so a round's wake-ups are not all paid on the driving thread.
+using WakeBatch = std::vector<std::shared_ptr<SendSignal>>;
+
 // One per send, shared by the sending thread, its cancel callback and the
 // engine, so it outlives whichever of them finishes first.
 struct SendSignal {
@@ -34,6 +40,10 @@ struct SendSignal {
   // waits on it without the engine's lock, so waking it costs one futex call
   // and no contention for that lock.
   std::atomic<uint32_t> finished{0};
+  // Set by the driver before it counts the transfer finished; its thread
+  // takes them once woken.
+  std::shared_ptr<const WakeBatch> batch;
+  size_t place = 0;
 };
 
 // What a pooled easy handle's options were last set to, kept with it so
@@ -109,9 +119,12 @@ class Engine {
   void engineThread();
   // One round: the arrived transfers in, cancelled ones out, progress, results.
   std::vector<Finished> step();
-  void wakeFinished();
+  // Wakes the sends of a round, outside the lock.
+  static void wake(std::vector<std::shared_ptr<SendSignal>> finished);
   // Counts a transfer of the signal's send finished and wakes its thread.
   static void finish(SendSignal& signal);
+  // On a woken thread: wakes the two after it in its batch.
+  static void passOn(SendSignal& signal);
   // Fails every transfer held, without allocating; with the lock held.
   void abandonAll();
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
