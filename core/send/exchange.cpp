@@ -383,13 +383,24 @@ void Exchange::headComplete() {
       if (ec == std::errc() && end == header.value.data() + header.value.size()) length = value;
     }
   }
-  connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
-  connection_.proxy = proxyShown(settings_.proxy.proxy);
+  // A TLS connection is read while libcurl holds it. What a plain one was
+  // stays on the handle, so the sending thread reads it, not the driver.
+  connectionUnread_ = request_.url.scheme == "http" && settings_.proxy.proxy.empty();
+  if (!connectionUnread_) {
+    connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
+    connection_.proxy = proxyShown(settings_.proxy.proxy);
+  }
   plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed, settings_.redirects);
   if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
     reader_ = std::make_unique<BodyReader>(encodings);
     if (length) reader_->expect(*length);
   }
+}
+
+ConnectionDetails Exchange::takeConnection() {
+  if (connectionUnread_) connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
+  connectionUnread_ = false;
+  return std::move(connection_);
 }
 
 // CURLOPT_WRITEFUNCTION: body bytes as they arrive, decoded on the spot.
