@@ -63,7 +63,7 @@ testing::TestServer& postServer() {
 }
 
 // GET of the 1 KiB body.
-send::Request kiloRequest() { return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false}; }
+send::Request kiloRequest() { return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false, {}}; }
 
 size_t collect(char* data, size_t size, size_t count, void* into) {
   static_cast<std::string*>(into)->append(data, size * count);
@@ -374,7 +374,7 @@ void PeakMemoryOfGzipped50MB(benchmark::State& state) {
 int probeMemory(const char* url) {
   auto client = newClient();
   CancelToken context;
-  auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false});
+  auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false, {}});
   if (!response) return 1;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)

@@ -71,6 +71,7 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
   Prepared prepared;
   prepared.url = std::move(url).value();
   if (request.body && !request.body->empty()) prepared.body = std::move(request.body);
+  prepared.auth = std::move(request.auth);
   std::string method = text::asciiUpper(text::trim(request.method));
   if (method.empty()) method = "GET";
   if (!isToken(method)) return upstream("Use an HTTP method such as GET or POST.");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "send/aws_signature.h"
 #include "send/build.h"
 #include "send/decode.h"
 #include "send/engine.h"
@@ -60,6 +61,7 @@ class Exchange {
  private:
   Exchange(Engine& engine, const Prepared& request, ExchangeSettings settings);
   Status configure();
+  aws::Signature awsSignature(std::string& host);
   void headComplete();
   size_t onHeader(std::string_view line);
   size_t onBody(std::string_view bytes);
@@ -76,6 +78,7 @@ class Exchange {
 
   Engine& engine_;
   const Prepared& request_;
+  std::string url_;  // as sent: the normal form, with the signed query when AWS signs it
   ExchangeSettings settings_;
   Transfer transfer_;
   curl::HeaderList headerLines_;

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "json/value.h"
+#include "send/auth.h"
 #include "send/progress.h"
 
 namespace zembra::send {
@@ -29,6 +30,7 @@ struct Request {
   std::vector<Header> headers;
   std::optional<std::string> body;  // absent and empty both mean no body
   bool hasSecrets = false;
+  Auth auth;  // what the engine applies itself; none when the headers carry it
 };
 
 struct Response {

@@ -58,6 +58,8 @@ Prepared redirected(Prepared previous, const RedirectPlan& plan, int status) {
     if (next.method != "GET" && next.method != "HEAD") next.method = "GET";
     next.body.reset();
   }
+  // The engine's own authorisation, like an Authorization header, stays with its origin.
+  if (plan.crossOrigin) next.auth = Auth{};
   // A Host of the user's own applies to the host it was written for.
   if (!plan.relative) next.host.reset();
   std::erase_if(next.headers, [&](const Header& h) {

@@ -12,6 +12,15 @@ export interface Phase {
   ms: number;
 }
 
+/**
+ * An authorisation the core applies itself, because it answers a challenge
+ * (Digest, NTLM) or signs what is finally sent (AWS Signature v4).
+ */
+export type EngineAuth =
+  | { type: "digest"; username: string; password: string }
+  | { type: "ntlm"; username: string; password: string; domain: string }
+  | { type: "awsv4"; accessKey: string; secretKey: string; sessionToken: string; region: string; service: string };
+
 /** What the core's Send executes: everything already filled and assembled. */
 export interface Request {
   method: string;
@@ -21,6 +30,8 @@ export interface Request {
   body: string | null;
   /** The request carries a secret or an authorisation; the core then refuses cross-origin redirects. */
   hasSecrets: boolean;
+  /** Absent when the headers carry the whole authorisation. */
+  auth?: EngineAuth;
 }
 
 export interface Response {

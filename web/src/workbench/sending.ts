@@ -5,6 +5,7 @@ import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { historyId, type UuidSource } from "../model/ids";
 import { codeOf, messageOf } from "../native/errors";
 import { historySnapshotOf } from "./drafts";
+import { resolveAuth } from "./inheritedAuth";
 import { IMPORTED_LEFT_OUT, runnableChain, scriptChainOf, type TrustState, trustStateOf } from "./scriptChain";
 import { type FlowReport, type FlowResult, runScriptedSend, type ScriptSource } from "./scriptFlow";
 import { pageHost, type RunScriptCall } from "./scriptHost";
@@ -148,9 +149,11 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
     });
+    // The authorisation is taken from where it stands now: a moved request inherits from its new place.
+    const resolved = resolveAuth(tab.draft.auth, tab.draft, current);
     return runScriptedSend(
       {
-        draft: tab.draft,
+        draft: { ...tab.draft, auth: resolved.auth },
         chain: runnableChain(chain, trust),
         scopes: {
           environment: environment ? environment.variables : null,
