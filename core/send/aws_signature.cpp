@@ -151,58 +151,72 @@ std::string timestamp(std::chrono::system_clock::time_point at, const char* form
   return std::string(text, length);
 }
 
+std::string scopeOf(std::string_view date, const Credentials& credentials) {
+  return std::string(date) + "/" + std::string(credentials.region) + "/" + std::string(credentials.service) +
+         "/aws4_request";
+}
+
 }  // namespace
 
-Signature sign(const Message& message, const Credentials& credentials, std::chrono::system_clock::time_point at) {
-  Signature signature;
-  const std::string amzDate = timestamp(at, "%Y%m%dT%H%M%SZ");
-  const std::string date = amzDate.substr(0, 8);
-
+Canonical canonicalRequest(const Message& message, std::string_view payloadHash, std::string_view service) {
   std::map<std::string, std::string> headers;  // lower-case name -> values joined, in name order
-  std::string payloadHash;
-  auto add = [&](std::string_view name, std::string_view value) {
-    std::string key = lowerCase(name);
-    if (key == "x-amz-content-sha256") payloadHash = canonicalValue(value);
-    auto [at, fresh] = headers.try_emplace(key, canonicalValue(value));
-    if (!fresh) at->second += "," + canonicalValue(value);
-  };
-  for (const Header& header : message.headers) add(header.name, header.value);
-  auto addOwn = [&](std::string name, std::string value) {
-    add(name, value);
-    signature.headers.push_back({std::move(name), std::move(value)});
-  };
-  addOwn("X-Amz-Date", amzDate);
-  if (!credentials.sessionToken.empty()) addOwn("X-Amz-Security-Token", std::string(credentials.sessionToken));
-  if (payloadHash.empty()) {
-    std::string hash = crypto::hex(crypto::sha256(message.body));
-    // S3 refuses a request that does not say what its body hashes to.
-    if (credentials.service == "s3") addOwn("X-Amz-Content-Sha256", hash);
-    payloadHash = std::move(hash);
+  for (const Header& header : message.headers) {
+    auto [at, fresh] = headers.try_emplace(lowerCase(header.name), canonicalValue(header.value));
+    if (!fresh) at->second += "," + canonicalValue(header.value);
   }
-
-  std::string canonicalHeaders, signedHeaders;
+  Canonical canonical;
+  std::string lines;
   for (const auto& [name, value] : headers) {
-    canonicalHeaders += name + ":" + value + "\n";
-    if (!signedHeaders.empty()) signedHeaders += ';';
-    signedHeaders += name;
+    lines += name + ":" + value + "\n";
+    if (!canonical.signedHeaders.empty()) canonical.signedHeaders += ';';
+    canonical.signedHeaders += name;
   }
-  signature.query = canonicalQuery(message.query);
-  signature.canonicalRequest = std::string(message.method) + "\n" + canonicalUri(message.path, credentials.service) +
-                               "\n" + signature.query + "\n" + canonicalHeaders + "\n" + signedHeaders + "\n" +
-                               payloadHash;
+  canonical.query = canonicalQuery(message.query);
+  canonical.request = std::string(message.method) + "\n" + canonicalUri(message.path, service) + "\n" +
+                      canonical.query + "\n" + lines + "\n" + canonical.signedHeaders + "\n" +
+                      std::string(payloadHash);
+  return canonical;
+}
 
-  const std::string scope =
-      date + "/" + std::string(credentials.region) + "/" + std::string(credentials.service) + "/aws4_request";
-  const std::string stringToSign = std::string(kAlgorithm) + "\n" + amzDate + "\n" + scope + "\n" +
-                                   crypto::hex(crypto::sha256(signature.canonicalRequest));
+std::string signatureOf(std::string_view canonicalRequest, std::string_view amzDate, const Credentials& credentials) {
+  const std::string date(amzDate.substr(0, 8));
+  const std::string stringToSign = std::string(kAlgorithm) + "\n" + std::string(amzDate) + "\n" + scopeOf(date, credentials) +
+                                   "\n" + crypto::hex(crypto::sha256(canonicalRequest));
   std::string key = crypto::hmacSha256("AWS4" + std::string(credentials.secretKey), date);
   key = crypto::hmacSha256(key, credentials.region);
   key = crypto::hmacSha256(key, credentials.service);
   key = crypto::hmacSha256(key, "aws4_request");
+  return crypto::hex(crypto::hmacSha256(key, stringToSign));
+}
+
+Signature sign(const Message& message, const Credentials& credentials, std::chrono::system_clock::time_point at) {
+  Signature signature;
+  const std::string amzDate = timestamp(at, "%Y%m%dT%H%M%SZ");
+  Message signedMessage = message;
+  auto addOwn = [&](std::string name, std::string value) {
+    signedMessage.headers.push_back({name, value});
+    signature.headers.push_back({std::move(name), std::move(value)});
+  };
+  addOwn("X-Amz-Date", amzDate);
+  if (!credentials.sessionToken.empty()) addOwn("X-Amz-Security-Token", std::string(credentials.sessionToken));
+  // A body hash the user gave (S3's UNSIGNED-PAYLOAD, say) is the one signed.
+  std::string payloadHash;
+  for (const Header& header : message.headers)
+    if (lowerCase(header.name) == "x-amz-content-sha256") payloadHash = canonicalValue(header.value);
+  if (payloadHash.empty()) {
+    payloadHash = crypto::hex(crypto::sha256(message.body));
+    // S3 refuses a request that does not say what its body hashes to.
+    if (credentials.service == "s3") addOwn("X-Amz-Content-Sha256", payloadHash);
+  }
+
+  Canonical canonical = canonicalRequest(signedMessage, payloadHash, credentials.service);
+  signature.query = std::move(canonical.query);
+  signature.canonicalRequest = std::move(canonical.request);
+  const std::string scope = scopeOf(amzDate.substr(0, 8), credentials);
   signature.headers.push_back({"Authorization", std::string(kAlgorithm) + " Credential=" +
                                                     std::string(credentials.accessKey) + "/" + scope +
-                                                    ", SignedHeaders=" + signedHeaders +
-                                                    ", Signature=" + crypto::hex(crypto::hmacSha256(key, stringToSign))});
+                                                    ", SignedHeaders=" + canonical.signedHeaders + ", Signature=" +
+                                                    signatureOf(signature.canonicalRequest, amzDate, credentials)});
   return signature;
 }
 

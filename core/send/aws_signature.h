@@ -36,4 +36,15 @@ struct Signature {
 
 Signature sign(const Message& message, const Credentials& credentials, std::chrono::system_clock::time_point at);
 
+// The two steps of sign(), for a receiver that checks a signature: the
+// canonical request of a message whose headers are exactly the signed ones,
+// and the signature of a canonical request at `amzDate` (20150830T123600Z).
+struct Canonical {
+  std::string request;
+  std::string signedHeaders;  // "host;x-amz-date"
+  std::string query;
+};
+Canonical canonicalRequest(const Message& message, std::string_view payloadHash, std::string_view service);
+std::string signatureOf(std::string_view canonicalRequest, std::string_view amzDate, const Credentials& credentials);
+
 }  // namespace zembra::send::aws
