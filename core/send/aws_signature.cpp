@@ -5,61 +5,15 @@
 #include <map>
 
 #include "base/crypto.h"
+#include "base/percent.h"
 
 namespace zembra::send::aws {
 namespace {
 
 constexpr std::string_view kAlgorithm = "AWS4-HMAC-SHA256";
 
-bool isUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-         c == '.' || c == '~';
-}
-
-// Every byte but the unreserved ones as %XX with upper-case digits; "/" kept
-// when `keepSlash`.
-std::string uriEncode(std::string_view text, bool keepSlash) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (isUnreserved(byte) || (keepSlash && c == '/')) {
-      out += c;
-    } else {
-      out += '%';
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0xf];
-    }
-  }
-  return out;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX escapes decoded; a "%" that starts none stays as it is. `plusIsSpace`
-// for query parts, which forms write with "+" for a space.
-std::string percentDecode(std::string_view text, bool plusIsSpace) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += plusIsSpace && text[i] == '+' ? ' ' : text[i];
-  }
-  return out;
-}
+// The algorithm's encoding: every byte but A-Z a-z 0-9 - _ . ~ escaped.
+std::string uriEncode(std::string_view text, bool keepSlash) { return percent::encode(text, keepSlash ? "/" : ""); }
 
 // Dot segments removed and empty segments dropped, a trailing slash kept.
 std::string normalizedPath(std::string_view path) {
@@ -90,24 +44,17 @@ std::string canonicalUri(std::string_view path, std::string_view service) {
   if (path.empty()) return "/";
   // S3 signs the path as it stands; every other service signs it normalised
   // and encoded once more than it was sent.
-  if (service == "s3") return uriEncode(percentDecode(path, false), true);
+  if (service == "s3") return uriEncode(percent::decode(path), true);
   return uriEncode(normalizedPath(path), true);
 }
 
+// The query's pairs read as a form writes them ("+" a space), encoded anew
+// and sorted by name, then value.
 std::string canonicalQuery(std::string_view query) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t amp = query.find('&', start);
-    std::string_view part = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    if (!part.empty()) {
-      size_t equals = part.find('=');
-      std::string_view key = part.substr(0, equals);
-      std::string_view value = equals == std::string_view::npos ? std::string_view() : part.substr(equals + 1);
-      pairs.emplace_back(uriEncode(percentDecode(key, true), false), uriEncode(percentDecode(value, true), false));
-    }
-    if (amp == std::string_view::npos) break;
-    start = amp + 1;
+  percent::Pairs pairs = percent::decodeForm(query);
+  for (auto& [key, value] : pairs) {
+    key = uriEncode(key, false);
+    value = uriEncode(value, false);
   }
   std::sort(pairs.begin(), pairs.end());
   std::string out;
