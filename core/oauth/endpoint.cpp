@@ -30,7 +30,8 @@ std::string_view nameOf(Endpoint endpoint) {
 
 std::string lowerCase(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -193,8 +194,8 @@ Error refusal(const Answer& answer, const Settings& settings, Endpoint endpoint)
   if (error == "invalid_client") {
     sentence = std::string(nameOf(endpoint)) + " did not accept the client ID or secret" + code + ".";
   } else if (error == "invalid_grant") {
-    sentence = std::string(nameOf(endpoint)) +
-               " did not accept the grant" + code + ": the code, password or refresh token is wrong or has expired.";
+    sentence = std::string(nameOf(endpoint)) + " did not accept the grant" + code +
+               ": the code, password or refresh token is wrong or has expired.";
   } else if (error == "invalid_scope") {
     sentence = std::string(nameOf(endpoint)) + " did not accept the scope" + code + ".";
   } else if (error == "unauthorized_client" || error == "unsupported_grant_type") {

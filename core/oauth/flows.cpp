@@ -161,8 +161,9 @@ Result<DeviceAuthorization> startDevice(bridge::Context& context, send::Client& 
 Result<Token> pollDevice(bridge::Context& context, send::Client& client, const Settings& settings,
                          const DeviceAuthorization& device) {
   if (auto ok = checkSettings(settings); !ok) return std::move(ok).error();
-  const auto expiry = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                             std::chrono::duration<double>(device.expiresIn));
+  const auto expiry =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(device.expiresIn));
   double interval = std::max(device.interval, kShortestInterval);
   while (true) {
     auto left = std::chrono::duration<double>(expiry - std::chrono::steady_clock::now()).count();

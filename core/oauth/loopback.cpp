@@ -144,7 +144,8 @@ Result<Callback> Loopback::wait(bridge::Context& context, std::string_view state
     if (context.cancelled()) return taggedError(send::kCancelledSend);
     auto now = Clock::now();
     if (now >= deadline) {
-      return codedError(kOAuthError, "No authorization came back from the browser in time. Get a new token to try again.");
+      return codedError(kOAuthError,
+                        "No authorization came back from the browser in time. Get a new token to try again.");
     }
     std::erase_if(pending, [&](const Pending& p) { return p.until <= now; });
     auto until = deadline;

@@ -21,7 +21,8 @@ std::string normalizedPath(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string_view segment = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view segment =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (segment == "..") {
       if (!segments.empty()) segments.pop_back();
     } else if (!segment.empty() && segment != ".") {
@@ -69,7 +70,8 @@ std::string canonicalQuery(std::string_view query) {
 
 std::string lowerCase(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -120,15 +122,14 @@ Canonical canonicalRequest(const Message& message, std::string_view payloadHash,
   }
   canonical.query = canonicalQuery(message.query);
   canonical.request = std::string(message.method) + "\n" + canonicalUri(message.path, service) + "\n" +
-                      canonical.query + "\n" + lines + "\n" + canonical.signedHeaders + "\n" +
-                      std::string(payloadHash);
+                      canonical.query + "\n" + lines + "\n" + canonical.signedHeaders + "\n" + std::string(payloadHash);
   return canonical;
 }
 
 std::string signatureOf(std::string_view canonicalRequest, std::string_view amzDate, const Credentials& credentials) {
   const std::string date(amzDate.substr(0, 8));
-  const std::string stringToSign = std::string(kAlgorithm) + "\n" + std::string(amzDate) + "\n" + scopeOf(date, credentials) +
-                                   "\n" + crypto::hex(crypto::sha256(canonicalRequest));
+  const std::string stringToSign = std::string(kAlgorithm) + "\n" + std::string(amzDate) + "\n" +
+                                   scopeOf(date, credentials) + "\n" + crypto::hex(crypto::sha256(canonicalRequest));
   std::string key = crypto::hmacSha256("AWS4" + std::string(credentials.secretKey), date);
   key = crypto::hmacSha256(key, credentials.region);
   key = crypto::hmacSha256(key, credentials.service);
@@ -160,10 +161,10 @@ Signature sign(const Message& message, const Credentials& credentials, std::chro
   signature.query = std::move(canonical.query);
   signature.canonicalRequest = std::move(canonical.request);
   const std::string scope = scopeOf(amzDate.substr(0, 8), credentials);
-  signature.headers.push_back({"Authorization", std::string(kAlgorithm) + " Credential=" +
-                                                    std::string(credentials.accessKey) + "/" + scope +
-                                                    ", SignedHeaders=" + canonical.signedHeaders + ", Signature=" +
-                                                    signatureOf(signature.canonicalRequest, amzDate, credentials)});
+  signature.headers.push_back(
+      {"Authorization", std::string(kAlgorithm) + " Credential=" + std::string(credentials.accessKey) + "/" + scope +
+                            ", SignedHeaders=" + canonical.signedHeaders +
+                            ", Signature=" + signatureOf(signature.canonicalRequest, amzDate, credentials)});
   return signature;
 }
 

@@ -22,8 +22,8 @@ struct Credentials {
 
 struct Message {
   std::string_view method;
-  std::string_view path;   // as in the request line
-  std::string_view query;  // as in the request line, without the "?"
+  std::string_view path;        // as in the request line
+  std::string_view query;       // as in the request line, without the "?"
   std::vector<Header> headers;  // every header to sign, Host among them
   std::string_view body;
 };

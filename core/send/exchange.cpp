@@ -24,9 +24,7 @@ bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
 }
 
 // The headers a signature brings: the user's own are replaced by them.
-bool isSignatureHeader(std::string_view name) {
-  return name == "X-Amz-Date" || name == "X-Amz-Security-Token";
-}
+bool isSignatureHeader(std::string_view name) { return name == "X-Amz-Date" || name == "X-Amz-Security-Token"; }
 
 // Headers left out of a signature, as the AWS tools leave them: ones that
 // may change on the way.
@@ -186,9 +184,9 @@ aws::Signature Exchange::awsSignature(std::string& host) {
   for (const Header& header : request_.headers)
     if (!isSignatureHeader(header.name) && !isUnsignedHeader(header.name)) message.headers.push_back(header);
   const Auth& auth = request_.auth;
-  aws::Signature signature = aws::sign(
-      message, {auth.accessKey, auth.secretKey, auth.sessionToken, auth.region, auth.service},
-      std::chrono::system_clock::now());
+  aws::Signature signature =
+      aws::sign(message, {auth.accessKey, auth.secretKey, auth.sessionToken, auth.region, auth.service},
+                std::chrono::system_clock::now());
   url_ = std::string(base) + std::string(path.empty() ? "/" : path);
   if (!signature.query.empty()) url_ += "?" + signature.query;
   return signature;

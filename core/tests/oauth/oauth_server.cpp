@@ -94,7 +94,8 @@ void OAuthServer::authorize(const httplib::Request& request, httplib::Response& 
     response.status = 302;
     response.set_header("Location", redirect + "?" + query + "&state=" + percent::encode(state));
   };
-  if (misbehaviour_ == Misbehaviour::DenyConsent) return back("error=access_denied&error_description=The%20user%20said%20no");
+  if (misbehaviour_ == Misbehaviour::DenyConsent)
+    return back("error=access_denied&error_description=The%20user%20said%20no");
   if (form(request, "response_type") != "code" || form(request, "client_id") != options_.clientId ||
       form(request, "code_challenge_method") != "S256" || form(request, "code_challenge").size() != 43)
     return back("error=invalid_request");

@@ -25,7 +25,8 @@ constexpr std::string_view kServerChallenge = "\x01\x23\x45\x67\x89\xab\xcd\xef"
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -146,8 +147,8 @@ std::string fromUtf16(std::string_view bytes) {
 }  // namespace
 
 std::string digestResponse(const DigestInput& in) {
-  std::string ha1 = hashHex(in.algorithm, std::string(in.username) + ":" + std::string(in.realm) + ":" +
-                                              std::string(in.password));
+  std::string ha1 =
+      hashHex(in.algorithm, std::string(in.username) + ":" + std::string(in.realm) + ":" + std::string(in.password));
   std::string ha2 = hashHex(in.algorithm, std::string(in.method) + ":" + std::string(in.uri));
   return hashHex(in.algorithm, ha1 + ":" + std::string(in.nonce) + ":" + std::string(in.nc) + ":" +
                                    std::string(in.cnonce) + ":" + std::string(in.qop) + ":" + ha2);
@@ -163,9 +164,8 @@ Handler digestServer(std::string algorithm, std::string username, std::string pa
       return;
     }
     auto p = digestParameters(std::string_view(authorization).substr(7));
-    bool proven = p["username"] == username && p["realm"] == kRealm && p["nonce"] == kNonce &&
-                  p["opaque"] == kOpaque && p["qop"] == "auth" && p["uri"] == request.target &&
-                  lower(p["algorithm"]) == lower(algorithm) &&
+    bool proven = p["username"] == username && p["realm"] == kRealm && p["nonce"] == kNonce && p["opaque"] == kOpaque &&
+                  p["qop"] == "auth" && p["uri"] == request.target && lower(p["algorithm"]) == lower(algorithm) &&
                   p["response"] == digestResponse({algorithm, username, kRealm, password, request.method,
                                                    request.target, kNonce, p["nc"], p["cnonce"], "auth"});
     connection.write(proven ? welcome() : denied({{"WWW-Authenticate", challenge}}));
@@ -181,7 +181,8 @@ std::string ntHash(std::string_view password) {
 
 std::string ntlmV2Key(std::string_view password, std::string_view user, std::string_view domain) {
   std::string upper(user);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return hmacMd5(ntHash(password), utf16(upper) + utf16(domain));
 }
 
@@ -209,9 +210,9 @@ Handler ntlmServer(std::string domain, std::string username, std::string passwor
     std::string_view response = field(*message, 20);
     std::string user = fromUtf16(field(*message, 36));
     std::string given = fromUtf16(field(*message, 28));
-    bool proven = type == 3 && response.size() > 16 && user == username && given == domain &&
-                  ntProof(ntlmV2Key(password, user, given), kServerChallenge, response.substr(16)) ==
-                      response.substr(0, 16);
+    bool proven =
+        type == 3 && response.size() > 16 && user == username && given == domain &&
+        ntProof(ntlmV2Key(password, user, given), kServerChallenge, response.substr(16)) == response.substr(0, 16);
     connection.write(proven ? welcome() : denied());
   };
 }

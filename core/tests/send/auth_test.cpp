@@ -9,10 +9,10 @@
 
 #include <chrono>
 
+#include "auth_servers.h"
 #include "base/crypto.h"
 #include "send/aws_signature.h"
 #include "send_support.h"
-#include "auth_servers.h"
 #include "test_server.h"
 
 namespace zembra {
@@ -25,7 +25,8 @@ using testing::TestServer;
 
 std::string bytesOf(std::string_view hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
   return out;
 }
 
@@ -94,9 +95,8 @@ TEST(DigestAuth, AnswersTheChallengeWithEachAlgorithm) {
     SCOPED_TRACE(algorithm);
     TestServer server(testing::digestServer(algorithm, "alice", "s3cr3t"));
     auto client = testing::testClient();
-    auto response = testing::sendOnce(
-        *client, withAuth("POST", server.url("/dir/index.html?x=1"), challenge(Auth::Kind::Digest, "alice", "s3cr3t"),
-                          "payload"));
+    auto response = testing::sendOnce(*client, withAuth("POST", server.url("/dir/index.html?x=1"),
+                                                        challenge(Auth::Kind::Digest, "alice", "s3cr3t"), "payload"));
     ASSERT_TRUE(response.ok()) << response.error().message;
     EXPECT_EQ(response->status, 200);
     EXPECT_EQ(response->body, "welcome");
@@ -106,8 +106,8 @@ TEST(DigestAuth, AnswersTheChallengeWithEachAlgorithm) {
     EXPECT_TRUE(received[0].values("Authorization").empty());
     EXPECT_EQ(received[1].body, "payload");
 
-    auto wrong = testing::sendOnce(
-        *client, withAuth("GET", server.url("/"), challenge(Auth::Kind::Digest, "alice", "guess")));
+    auto wrong =
+        testing::sendOnce(*client, withAuth("GET", server.url("/"), challenge(Auth::Kind::Digest, "alice", "guess")));
     ASSERT_TRUE(wrong.ok()) << wrong.error().message;
     EXPECT_EQ(wrong->status, 401);
 
@@ -179,50 +179,169 @@ TEST(AwsSignature, MatchesThePublishedTestSuite) {
     const char* signedHeaders;
     const char* signature;
   } cases[] = {
-      {"get-vanilla", "GET", "/", "", {}, "", false, "host;x-amz-date",
+      {"get-vanilla",
+       "GET",
+       "/",
+       "",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "5fa00fa31553b73ebf1942676e86291e8372ff2a2260956d9b8aae1d763fbf31"},
-      {"get-header-key-duplicate", "GET", "/", "",
-       {{"My-Header1", "value2"}, {"My-Header1", "value2"}, {"My-Header1", "value1"}}, "", false,
-       "host;my-header1;x-amz-date", "c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea"},
-      {"get-header-value-order", "GET", "/", "",
-       {{"My-Header1", "value4"}, {"My-Header1", "value1"}, {"My-Header1", "value3"}, {"My-Header1", "value2"}}, "",
-       false, "host;my-header1;x-amz-date", "08c7e5a9acfcfeb3ab6b2185e75ce8b1deb5e634ec47601a50643f830c755c01"},
-      {"get-header-value-trim", "GET", "/", "", {{"My-Header1", " value1"}, {"My-Header2", " \"a   b   c\""}}, "",
-       false, "host;my-header1;my-header2;x-amz-date",
+      {"get-header-key-duplicate",
+       "GET",
+       "/",
+       "",
+       {{"My-Header1", "value2"}, {"My-Header1", "value2"}, {"My-Header1", "value1"}},
+       "",
+       false,
+       "host;my-header1;x-amz-date",
+       "c9d5ea9f3f72853aea855b47ea873832890dbdd183b4468f858259531a5138ea"},
+      {"get-header-value-order",
+       "GET",
+       "/",
+       "",
+       {{"My-Header1", "value4"}, {"My-Header1", "value1"}, {"My-Header1", "value3"}, {"My-Header1", "value2"}},
+       "",
+       false,
+       "host;my-header1;x-amz-date",
+       "08c7e5a9acfcfeb3ab6b2185e75ce8b1deb5e634ec47601a50643f830c755c01"},
+      {"get-header-value-trim",
+       "GET",
+       "/",
+       "",
+       {{"My-Header1", " value1"}, {"My-Header2", " \"a   b   c\""}},
+       "",
+       false,
+       "host;my-header1;my-header2;x-amz-date",
        "acc3ed3afb60bb290fc8d2dd0098b9911fcaa05412b367055dee359757a9c736"},
-      {"get-unreserved", "GET", "/-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", "", {}, "",
-       false, "host;x-amz-date", "07ef7494c76fa4850883e2b006601f940f8a34d404d0cfa977f52a65bbf5f24f"},
-      {"get-utf8", "GET", "/\xe1\x88\xb4", "", {}, "", false, "host;x-amz-date",
+      {"get-unreserved",
+       "GET",
+       "/-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
+       "",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
+       "07ef7494c76fa4850883e2b006601f940f8a34d404d0cfa977f52a65bbf5f24f"},
+      {"get-utf8",
+       "GET",
+       "/\xe1\x88\xb4",
+       "",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "8318018e0b0f223aa2bbf98705b62bb787dc9c0e678f255a891fd03141be5d85"},
-      {"get-vanilla-empty-query-key", "GET", "/", "Param1=value1", {}, "", false, "host;x-amz-date",
+      {"get-vanilla-empty-query-key",
+       "GET",
+       "/",
+       "Param1=value1",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "a67d582fa61cc504c4bae71f336f98b97f1ea3c7a6bfe1b6e45aec72011b9aeb"},
-      {"get-vanilla-query-order-key-case", "GET", "/", "Param2=value2&Param1=value1", {}, "", false,
-       "host;x-amz-date", "b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500"},
-      {"get-vanilla-query-unreserved", "GET", "/",
+      {"get-vanilla-query-order-key-case",
+       "GET",
+       "/",
+       "Param2=value2&Param1=value1",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
+       "b97d918cfa904a5beff61c982a1b6f458b799221646efd99d3219ec94cdf2500"},
+      {"get-vanilla-query-unreserved",
+       "GET",
+       "/",
        "-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz="
        "-._~0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz",
-       {}, "", false, "host;x-amz-date", "9c3e54bfcdf0b19771a7f523ee5669cdf59bc7cc0884027167c21bb143a40197"},
-      {"get-vanilla-utf8-query", "GET", "/", "%E1%88%B4=bar", {}, "", false, "host;x-amz-date",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
+       "9c3e54bfcdf0b19771a7f523ee5669cdf59bc7cc0884027167c21bb143a40197"},
+      {"get-vanilla-utf8-query",
+       "GET",
+       "/",
+       "%E1%88%B4=bar",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "2cdec8eed098649ff3a119c94853b13c643bcf08f8b0a1d91e12c9027818dd04"},
-      {"post-header-key-sort", "POST", "/", "", {{"My-Header1", "value1"}}, "", false, "host;my-header1;x-amz-date",
+      {"post-header-key-sort",
+       "POST",
+       "/",
+       "",
+       {{"My-Header1", "value1"}},
+       "",
+       false,
+       "host;my-header1;x-amz-date",
        "c5410059b04c1ee005303aed430f6e6645f61f4dc9e1461ec8f8916fdf18852c"},
-      {"post-header-value-case", "POST", "/", "", {{"My-Header1", "VALUE1"}}, "", false,
-       "host;my-header1;x-amz-date", "cdbc9802e29d2942e5e10b5bccfdd67c5f22c7c4e8ae67b53629efa58b974b7d"},
-      {"post-sts-header-before", "POST", "/", "", {}, "", true, "host;x-amz-date;x-amz-security-token",
+      {"post-header-value-case",
+       "POST",
+       "/",
+       "",
+       {{"My-Header1", "VALUE1"}},
+       "",
+       false,
+       "host;my-header1;x-amz-date",
+       "cdbc9802e29d2942e5e10b5bccfdd67c5f22c7c4e8ae67b53629efa58b974b7d"},
+      {"post-sts-header-before",
+       "POST",
+       "/",
+       "",
+       {},
+       "",
+       true,
+       "host;x-amz-date;x-amz-security-token",
        "85d96828115b5dc0cfc3bd16ad9e210dd772bbebba041836c64533a82be05ead"},
-      {"post-vanilla", "POST", "/", "", {}, "", false, "host;x-amz-date",
+      {"post-vanilla",
+       "POST",
+       "/",
+       "",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "5da7c1a2acd57cee7505fc6676e4e544621c30862966e37dddb68e92efbe5d6b"},
-      {"post-vanilla-query", "POST", "/", "Param1=value1", {}, "", false, "host;x-amz-date",
+      {"post-vanilla-query",
+       "POST",
+       "/",
+       "Param1=value1",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "28038455d6de14eafc1f9222cf5aa6f1a96197d7deb8263271d420d138af7f11"},
-      {"post-vanilla-query-nonunreserved", "POST", "/",
-       "%40%23%24%25%5E=&%2B=%2F%2C%3F%3E%3C%60%22%3B%3A%5C%7C%5D%5B%7B%7D", {}, "", false, "host;x-amz-date",
+      {"post-vanilla-query-nonunreserved",
+       "POST",
+       "/",
+       "%40%23%24%25%5E=&%2B=%2F%2C%3F%3E%3C%60%22%3B%3A%5C%7C%5D%5B%7B%7D",
+       {},
+       "",
+       false,
+       "host;x-amz-date",
        "66c82657c86e26fb25238d0e69f011edc4c6df5ae71119d7cb98ed9b87393c1e"},
-      {"post-x-www-form-urlencoded", "POST", "/", "", {{"Content-Type", "application/x-www-form-urlencoded"}},
-       "Param1=value1", false, "content-type;host;x-amz-date",
+      {"post-x-www-form-urlencoded",
+       "POST",
+       "/",
+       "",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
+       "Param1=value1",
+       false,
+       "content-type;host;x-amz-date",
        "ff11897932ad3f4e8b18135d722051e5ac45fc38421b1da7b9d196a0fe09473a"},
-      {"post-x-www-form-urlencoded-parameters", "POST", "/", "",
-       {{"Content-Type", "application/x-www-form-urlencoded; charset=utf8"}}, "Param1=value1", false,
-       "content-type;host;x-amz-date", "1a72ec8f64bd914b0e42e42607c7fbce7fb2c7465f63e3092b3b0d39fa77a6fe"},
+      {"post-x-www-form-urlencoded-parameters",
+       "POST",
+       "/",
+       "",
+       {{"Content-Type", "application/x-www-form-urlencoded; charset=utf8"}},
+       "Param1=value1",
+       false,
+       "content-type;host;x-amz-date",
+       "1a72ec8f64bd914b0e42e42607c7fbce7fb2c7465f63e3092b3b0d39fa77a6fe"},
   };
   const auto at = std::chrono::system_clock::from_time_t(1440938160);  // 2015-08-30T12:36:00Z
   for (const auto& c : cases) {

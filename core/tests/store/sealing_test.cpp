@@ -76,7 +76,8 @@ TEST_F(SealingTest, SecretSlotsPerKind) {
       // Folders and collections hold an authorisation that requests inherit.
       {"folders", R"({"id":"f1","auth":{"token":"abc"},"variables":[{"value":"v","secret":true}]})", {"auth.token"}},
       {"folders", R"({"id":"f2","name":"no auth"})", {}},
-      {"collections", R"({"id":"c2","variables":[],"auth":{"type":"digest","username":"u","password":"pw"}})",
+      {"collections",
+       R"({"id":"c2","variables":[],"auth":{"type":"digest","username":"u","password":"pw"}})",
        {"auth.password"}},
       // Each secret of an authorisation that holds several is a record of its own.
       {"collections",
@@ -88,7 +89,8 @@ TEST_F(SealingTest, SecretSlotsPerKind) {
        R"({"id":"r11","auth":{"type":"awsv4","accessKey":"AKID","secretKey":{"value":"sk"},
           "sessionToken":{"value":"st"}}})",
        {"auth.secretKey.value", "auth.sessionToken.value"}},
-      {"tabs", R"({"id":"t2","draft":{"auth":{"type":"oauth2","refreshToken":{"value":"rt"},"accessToken":"at"}}})",
+      {"tabs",
+       R"({"id":"t2","draft":{"auth":{"type":"oauth2","refreshToken":{"value":"rt"},"accessToken":"at"}}})",
        {"draft.auth.refreshToken.value"}},
   };
   openAndLoad();

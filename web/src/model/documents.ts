@@ -131,15 +131,7 @@ export interface OAuth2Auth {
 }
 
 export type Auth =
-  | NoAuth
-  | InheritAuth
-  | BearerAuth
-  | BasicAuth
-  | ApiKeyAuth
-  | DigestAuth
-  | NtlmAuth
-  | AwsSignatureAuth
-  | OAuth2Auth;
+  NoAuth | InheritAuth | BearerAuth | BasicAuth | ApiKeyAuth | DigestAuth | NtlmAuth | AwsSignatureAuth | OAuth2Auth;
 export type AuthType = Auth["type"];
 
 /** An entry of the `variables` of a collection or an environment. */

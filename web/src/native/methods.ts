@@ -1,7 +1,16 @@
 // The core's bound methods with their argument and result types. The account
 // records are checked again on arrival (account/records.ts): the page trusts
 // nothing it did not make itself.
-import type { Challenge, Request, Response, User, Workspace } from "../model/bridgeRecords";
+import type {
+  Challenge,
+  DeviceAuthorization,
+  OAuth2Settings,
+  OAuth2Token,
+  Request,
+  Response,
+  User,
+  Workspace,
+} from "../model/bridgeRecords";
 import type { Job, Outcome } from "../model/scriptJob";
 
 export interface NativeMethods {
@@ -27,4 +36,12 @@ export interface NativeMethods {
   RunScript(job: Job): Outcome;
   /** Starts the script helper now, so that the first script does not wait for it. */
   PrepareScripts(): null;
+  /** Client credentials, password or refresh token: one request to the token endpoint. */
+  OAuth2Token(settings: OAuth2Settings): OAuth2Token;
+  /** The authorization code flow: the browser opened, the answer taken on a loopback address. */
+  OAuth2Authorize(settings: OAuth2Settings): OAuth2Token;
+  /** Asks for a device code and opens the page where it is approved. */
+  OAuth2DeviceStart(settings: OAuth2Settings): DeviceAuthorization;
+  /** Waits until the device code is approved, denied or expired. */
+  OAuth2DevicePoll(settings: OAuth2Settings, device: DeviceAuthorization): OAuth2Token;
 }

@@ -11,6 +11,8 @@ import type {
   Variable,
 } from "../model/documents";
 import type { VariableChange } from "../model/scriptJob";
+import type { AuthOwner } from "./inheritedAuth";
+import type { TokenFields } from "./oauth2Tokens";
 import type { FlowReport, LastingScope } from "./scriptFlow";
 import type {
   MobilePane,
@@ -61,6 +63,8 @@ export type Action =
   | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
+  /** A token got for the OAuth 2.0 authorisation of `owner`. */
+  | { type: "auth-token"; owner: AuthOwner; token: TokenFields }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }
   | { type: "shortcuts"; open: boolean }

@@ -60,3 +60,20 @@ export function resolveAuth(auth: Auth, place: AuthPlace, tree: AuthTree): Resol
 export function inheritedByFolder(folder: Pick<CollectionFolder, "collectionId" | "parentId">, tree: AuthTree) {
   return inheritedAuth({ collectionId: folder.collectionId, folderId: folder.parentId }, tree);
 }
+
+/** The document whose authorisation a token is kept on: a tab's draft, a folder or a collection. */
+export type AuthOwner =
+  { kind: "tab"; tabId: string } | { kind: "folder"; id: string } | { kind: "collection"; id: string };
+
+/** Where a resolved authorisation lives, for the tab that sends with it; null when nothing does. */
+export function ownerOf(source: AuthSource, tabId: string): AuthOwner | null {
+  switch (source.kind) {
+    case "own":
+      return { kind: "tab", tabId };
+    case "folder":
+    case "collection":
+      return { kind: source.kind, id: source.id };
+    case "nowhere":
+      return null;
+  }
+}

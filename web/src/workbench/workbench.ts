@@ -17,6 +17,7 @@ import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
 import { createWorkbenchStore, type WorkbenchStore } from "./store";
 import { createTabOperations } from "./tabOperations";
+import { createTokenOperations } from "./tokenOperations";
 
 export interface WorkbenchDeps<A = unknown> {
   native: NativeCall;
@@ -38,10 +39,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
+  const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({
     store,
     now,
     uuid,
+    tokens,
     send: (request, signal) => deps.native("Send", [request], signal),
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
@@ -103,6 +106,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...createTabOperations(operationDeps, sender),
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
+    getNewToken: tokens.getNewToken,
     enterGuest: enterGuestOnce,
   };
 

@@ -24,11 +24,17 @@ export interface SnippetBody {
   content: string;
 }
 
+/** An authorisation that answers a challenge or signs the request: the runtime has to do it itself. */
+export type SnippetChallenge =
+  | { kind: "digest" | "ntlm"; username: string; password: string }
+  | { kind: "awsv4"; accessKey: string; secretKey: string; sessionToken: string; region: string; service: string };
+
 export interface PreparedSnippet {
   method: string;
   url: string;
   headers: SnippetHeader[];
   body: SnippetBody | null;
+  challenge: SnippetChallenge | null;
 }
 
 const REFERENCE = /\{\{\s*([A-Za-z_][A-Za-z0-9_.-]*)\s*\}\}/g;
@@ -65,12 +71,46 @@ function basicValue(auth: Extract<Auth, { type: "basic" }>, variables: readonly 
 interface AuthPart {
   header?: SnippetHeader;
   query?: SnippetHeader;
+  challenge?: SnippetChallenge;
 }
 
 function authPart(auth: Auth, variables: readonly Variable[]): AuthPart {
   switch (auth.type) {
     case "none":
+    case "inherit":
       return {};
+    case "digest":
+    case "ntlm": {
+      const user = fillVariables(auth.username, variables);
+      const domain = auth.type === "ntlm" ? fillVariables(auth.domain, variables) : "";
+      return {
+        challenge: {
+          kind: auth.type,
+          username: domain === "" ? user : `${domain}\\${user}`,
+          password: renderSecret(auth.password, "password", variables),
+        },
+      };
+    }
+    case "awsv4":
+      return {
+        challenge: {
+          kind: "awsv4",
+          accessKey: fillVariables(auth.accessKey, variables),
+          secretKey: renderSecret(auth.secretKey.value, "secretKey", variables),
+          sessionToken:
+            (auth.sessionToken.value ?? "") === ""
+              ? ""
+              : renderSecret(auth.sessionToken.value, "sessionToken", variables),
+          region: fillVariables(auth.region, variables),
+          service: fillVariables(auth.service, variables),
+        },
+      };
+    case "oauth2": {
+      const token = renderSecret(auth.accessToken.value, "accessToken", variables);
+      if (auth.tokenIn === "query") return { query: { key: auth.queryName.trim() || "access_token", value: token } };
+      const prefix = fillVariables(auth.headerPrefix, variables).trim();
+      return { header: { key: "Authorization", value: prefix === "" ? token : `${prefix} ${token}` } };
+    }
     case "bearer":
       return { header: { key: "Authorization", value: `Bearer ${renderSecret(auth.token, "token", variables)}` } };
     case "basic":
@@ -161,5 +201,6 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
     headers,
     // A HEAD request carries no body on the wire; its label is sent as the engine sends it.
     body: method === "HEAD" ? null : body,
+    challenge: auth.challenge ?? null,
   };
 }

@@ -17,7 +17,9 @@ import type { ScriptFocus, Tab } from "../../workbench/state";
 import { ScriptsPanel } from "../scripts/ScriptsPanel";
 import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
-import { AuthEditor } from "./AuthEditor";
+import type { ResolvedAuth } from "../../workbench/inheritedAuth";
+import type { TokenOutcome, TokenProgress } from "../../workbench/tokenOperations";
+import { AuthEditor } from "../auth/AuthEditor";
 import { BodyEditor } from "./BodyEditor";
 import { bodyCount, rowCount, scriptCount } from "./counts";
 import { MethodSelect } from "./MethodSelect";
@@ -41,6 +43,8 @@ export interface RequestEditorActions {
   setDeprecated: (deprecated: boolean) => void;
   setScript: (phase: ScriptPhase, source: string) => void;
   prepareScripts: () => void;
+  /** An OAuth 2.0 token for the draft's own authorisation. */
+  getNewToken: (signal: AbortSignal, progress: TokenProgress) => Promise<TokenOutcome>;
 }
 
 export interface RequestEditorProps {
@@ -49,6 +53,8 @@ export interface RequestEditorProps {
   collection: Collection | null;
   /** The workspace's globals. */
   globals?: GlobalVariables | null;
+  /** What the draft's place gives a request that inherits its authorisation. */
+  inherited: ResolvedAuth;
   actions: RequestEditorActions;
   /** A place in this request's scripts to show. */
   scriptFocus?: ScriptFocus | null;
@@ -85,6 +91,7 @@ const Editor = memo(function Editor({
   environment,
   collection,
   globals,
+  inherited,
   actions,
   codeTarget,
   onCodeTarget,
@@ -113,6 +120,12 @@ const Editor = memo(function Editor({
   const onHeaders = useCallback((headers: KeyValueRow[]) => patchDraft({ headers }), [patchDraft]);
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
+  const tokens = useMemo(() => ({ getNewToken: actions.getNewToken }), [actions.getNewToken]);
+  // The snippets show what is sent: an inherited authorisation too.
+  const snippetRequest = useMemo(
+    () => ({ ...draft, auth: draft.auth.type === "inherit" ? inherited.auth : draft.auth }),
+    [draft, inherited],
+  );
   const onUrl = useCallback((url: string) => patchDraft({ url }), [patchDraft]);
   const onMethod = useCallback((method: string) => patchDraft({ method }), [patchDraft]);
 
@@ -189,7 +202,7 @@ const Editor = memo(function Editor({
           <BodyEditor body={draft.body} onChange={onBody} />
         </Section>
         <Section value="auth">
-          <AuthEditor auth={draft.auth} onChange={onAuth} />
+          <AuthEditor auth={draft.auth} onChange={onAuth} inherited={inherited} tokens={tokens} />
         </Section>
         <Section value="scripts">
           <ScriptsPanel
@@ -207,7 +220,7 @@ const Editor = memo(function Editor({
         onOpenChange={setCodeOpen}
         target={codeTarget}
         onTargetChange={onCodeTarget}
-        request={draft}
+        request={snippetRequest}
         variables={variables}
       />
     </section>

@@ -2,12 +2,21 @@
 import type { TreeRowKind } from "./treeRows";
 
 export type RowAction =
-  "new-folder" | "variables" | "scripts" | "export-postman" | "export-openapi" | "duplicate" | "rename" | "delete";
+  | "new-folder"
+  | "variables"
+  | "scripts"
+  | "auth"
+  | "export-postman"
+  | "export-openapi"
+  | "duplicate"
+  | "rename"
+  | "delete";
 
 const LABELS: Record<RowAction, string> = {
   "new-folder": "New folder",
   variables: "Variables",
   scripts: "Scripts",
+  auth: "Authorization",
   "export-postman": "Export Postman",
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
@@ -17,11 +26,12 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "delete"],
-  folder: ["new-folder", "scripts", "duplicate", "rename", "delete"],
+  folder: ["new-folder", "scripts", "auth", "duplicate", "rename", "delete"],
   collection: [
     "new-folder",
     "variables",
     "scripts",
+    "auth",
     "export-postman",
     "export-openapi",
     "duplicate",

@@ -16,6 +16,7 @@ export type SidebarDialog =
   | { kind: "name"; purpose: NamePurpose }
   | { kind: "confirm"; target: ConfirmTarget }
   | { kind: "variables"; collectionId: string }
+  | { kind: "auth"; owner: "collection" | "folder"; id: string }
   | { kind: "import-environment" };
 
 export interface NameDialogText {

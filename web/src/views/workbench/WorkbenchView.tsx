@@ -3,6 +3,8 @@
 import { useCallback, useMemo } from "react";
 import type { ScriptPhase } from "../../model/documents";
 import { globalsOf } from "../../workbench/state";
+import { inheritedAuth } from "../../workbench/inheritedAuth";
+import type { TokenProgress } from "../../workbench/tokenOperations";
 import { useStore } from "../StoreProvider";
 import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
@@ -14,9 +16,20 @@ import { useSendAndDownload } from "./useSendAndDownload";
 
 export function useEditorActions(): RequestEditorActions {
   const store = useStore();
-  const { patchDraft, importCurl, save, send, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts } =
-    store;
+  const {
+    patchDraft,
+    importCurl,
+    save,
+    send,
+    cancel,
+    duplicateRequest,
+    setDeprecated,
+    setScript,
+    prepareScripts,
+    getNewToken,
+  } = store;
   const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
+  const tabId = store.activeTab?.id ?? "";
   return useMemo(
     () => ({
       patchDraft,
@@ -29,8 +42,22 @@ export function useEditorActions(): RequestEditorActions {
       setDeprecated,
       setScript: (phase: ScriptPhase, source: string) => setScript("request", "", phase, source),
       prepareScripts,
+      getNewToken: (signal: AbortSignal, progress: TokenProgress) =>
+        getNewToken({ kind: "tab", tabId }, signal, progress),
     }),
-    [patchDraft, importCurl, save, sending, cancel, duplicateRequest, setDeprecated, setScript, prepareScripts],
+    [
+      patchDraft,
+      importCurl,
+      save,
+      sending,
+      cancel,
+      duplicateRequest,
+      setDeprecated,
+      setScript,
+      prepareScripts,
+      getNewToken,
+      tabId,
+    ],
   );
 }
 
@@ -39,12 +66,20 @@ export function ConnectedRequestEditor() {
   const actions = useEditorActions();
   const tab = store.activeTab;
   const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
+  const { collections, folders } = store.state;
+  const collectionId = tab?.draft.collectionId ?? "";
+  const folderId = tab?.draft.folderId ?? null;
+  const inherited = useMemo(
+    () => inheritedAuth({ collectionId, folderId }, { collections, folders }),
+    [collectionId, folderId, collections, folders],
+  );
   return (
     <RequestEditor
       tab={tab}
       environment={store.environment}
       collection={collection}
       globals={globalsOf(store.state)}
+      inherited={inherited}
       actions={actions}
       scriptFocus={store.state.scriptFocus}
     />

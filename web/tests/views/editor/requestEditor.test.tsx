@@ -22,6 +22,7 @@ function actions(): RequestEditorActions {
     setDeprecated: vi.fn(),
     setScript: vi.fn(),
     prepareScripts: vi.fn(),
+    getNewToken: vi.fn(),
   };
 }
 
@@ -30,7 +31,15 @@ function tabWith(draft: Partial<RequestDraft>, overrides: Partial<Tab> = {}): Ta
 }
 
 function renderEditor(tab: Tab | null, given = actions()) {
-  render(<RequestEditor tab={tab} environment={null} collection={null} actions={given} />);
+  render(
+    <RequestEditor
+      tab={tab}
+      environment={null}
+      collection={null}
+      inherited={{ auth: { type: "none" }, source: { kind: "nowhere" } }}
+      actions={given}
+    />,
+  );
   return given;
 }
 
