@@ -159,7 +159,7 @@ Status checkSettings(const Settings& settings) {
   return {};
 }
 
-Result<Answer> post(bridge::Context& context, send::Client& client, const Settings& settings, Endpoint endpoint,
+Result<Answer> post(CancelToken& context, send::Client& client, const Settings& settings, Endpoint endpoint,
                     percent::Pairs pairs) {
   send::Request request;
   request.method = "POST";

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/cancel.h"
 #include "base/percent.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "json/value.h"
 #include "oauth/records.h"
 #include "send/client.h"
@@ -32,7 +32,7 @@ enum class Endpoint { Authorization, Token, Device };
 
 // POSTs the form `pairs` (besides the client's proof, the extra parameters,
 // audience and resource) to the endpoint named in `settings`.
-Result<Answer> post(bridge::Context& context, send::Client& client, const Settings& settings, Endpoint endpoint,
+Result<Answer> post(CancelToken& context, send::Client& client, const Settings& settings, Endpoint endpoint,
                     percent::Pairs pairs);
 
 // The sentence for an answer that carries an OAuth error or no token.

@@ -21,11 +21,11 @@ constexpr double kShortestInterval = 0.02;
 Error cancelled() { return codedError(send::kCancelled, "The request was cancelled."); }
 
 // Sleeps for `seconds` unless the context is cancelled first; false then.
-bool pause(bridge::Context& context, double seconds) {
+bool pause(CancelToken& context, double seconds) {
   std::mutex mu;
   std::condition_variable woken;
   bool stop = false;
-  bridge::CancelHook hook(context, [&] {
+  CancelHook hook(context, [&] {
     std::lock_guard lock(mu);
     stop = true;
     woken.notify_all();
@@ -61,7 +61,7 @@ Result<std::string> randomText(size_t bytes) {
 
 }  // namespace
 
-Result<Token> requestToken(bridge::Context& context, send::Client& client, const Settings& settings) {
+Result<Token> requestToken(CancelToken& context, send::Client& client, const Settings& settings) {
   if (auto ok = checkSettings(settings); !ok) return std::move(ok).error();
   percent::Pairs pairs;
   switch (settings.grant) {
@@ -84,7 +84,7 @@ Result<Token> requestToken(bridge::Context& context, send::Client& client, const
   return tokenOf(*answer, settings);
 }
 
-Result<Token> authorize(bridge::Context& context, send::Client& client, const Settings& settings,
+Result<Token> authorize(CancelToken& context, send::Client& client, const Settings& settings,
                         const OpenBrowser& openBrowser, std::chrono::steady_clock::duration wait) {
   if (auto ok = checkSettings(settings); !ok) return std::move(ok).error();
   auto verifier = randomText(32);  // 43 characters, as RFC 7636 asks at least
@@ -126,7 +126,7 @@ Result<Token> authorize(bridge::Context& context, send::Client& client, const Se
   return tokenOf(*answer, settings);
 }
 
-Result<DeviceAuthorization> startDevice(bridge::Context& context, send::Client& client, const Settings& settings,
+Result<DeviceAuthorization> startDevice(CancelToken& context, send::Client& client, const Settings& settings,
                                         const OpenBrowser& openBrowser) {
   if (auto ok = checkSettings(settings); !ok) return std::move(ok).error();
   percent::Pairs pairs;
@@ -158,7 +158,7 @@ Result<DeviceAuthorization> startDevice(bridge::Context& context, send::Client& 
   return device;
 }
 
-Result<Token> pollDevice(bridge::Context& context, send::Client& client, const Settings& settings,
+Result<Token> pollDevice(CancelToken& context, send::Client& client, const Settings& settings,
                          const DeviceAuthorization& device) {
   if (auto ok = checkSettings(settings); !ok) return std::move(ok).error();
   const auto expiry =

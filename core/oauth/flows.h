@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 #include "oauth/records.h"
 #include "send/client.h"
 
@@ -22,21 +22,21 @@ using OpenBrowser = std::function<Status(const std::string& url)>;
 inline constexpr std::chrono::minutes kBrowserWait{5};
 
 // Client credentials, password or refresh token: one request to the token endpoint.
-Result<Token> requestToken(bridge::Context& context, send::Client& client, const Settings& settings);
+Result<Token> requestToken(CancelToken& context, send::Client& client, const Settings& settings);
 
 // Opens the authorization endpoint in the browser, takes the code on the
 // loopback listener (closed again before this returns) and exchanges it.
-Result<Token> authorize(bridge::Context& context, send::Client& client, const Settings& settings,
+Result<Token> authorize(CancelToken& context, send::Client& client, const Settings& settings,
                         const OpenBrowser& openBrowser, std::chrono::steady_clock::duration wait = kBrowserWait);
 
 // Asks for a device and user code and opens the verification page; the
 // answer is for pollDevice, and its user code for the user.
-Result<DeviceAuthorization> startDevice(bridge::Context& context, send::Client& client, const Settings& settings,
+Result<DeviceAuthorization> startDevice(CancelToken& context, send::Client& client, const Settings& settings,
                                         const OpenBrowser& openBrowser);
 
 // Polls the token endpoint at the server's interval until the user has
 // approved or denied, or the device code expires.
-Result<Token> pollDevice(bridge::Context& context, send::Client& client, const Settings& settings,
+Result<Token> pollDevice(CancelToken& context, send::Client& client, const Settings& settings,
                          const DeviceAuthorization& device);
 
 }  // namespace zembra::oauth

@@ -134,8 +134,8 @@ Result<std::unique_ptr<Loopback>> Loopback::open() {
 
 std::string Loopback::redirectUri() const { return "http://127.0.0.1:" + std::to_string(port_) + "/callback"; }
 
-Result<Callback> Loopback::wait(bridge::Context& context, std::string_view state, Clock::time_point deadline) {
-  bridge::CancelHook hook(context, [fd = wakeWrite_] {
+Result<Callback> Loopback::wait(CancelToken& context, std::string_view state, Clock::time_point deadline) {
+  CancelHook hook(context, [fd = wakeWrite_] {
     char byte = 1;
     (void)!::write(fd, &byte, 1);
   });

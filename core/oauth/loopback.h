@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cancel.h"
 #include "base/result.h"
-#include "bridge/context.h"
 
 namespace zembra::oauth {
 
@@ -38,7 +38,7 @@ class Loopback {
   // answers it with a page saying the window can be closed. Requests for
   // other paths, or with another state, are refused and waiting goes on. Ends
   // early when the context is cancelled or `deadline` passes.
-  Result<Callback> wait(bridge::Context& context, std::string_view state, Clock::time_point deadline);
+  Result<Callback> wait(CancelToken& context, std::string_view state, Clock::time_point deadline);
 
  private:
   Loopback(int listener, int port, int wakeRead, int wakeWrite);

@@ -56,7 +56,7 @@ class OAuthBridgeTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   Result<json::Value> call(std::string_view method, const std::string& args) {
-    bridge::Context context;
+    CancelToken context;
     return dispatcher_.call(std::string(bridge::kServicePrefix) + std::string(method), json::parse(args).value(),
                             context);
   }

@@ -11,7 +11,7 @@
 
 #include <future>
 
-#include "bridge/context.h"
+#include "base/cancel.h"
 #include "json/parse.h"
 #include "oauth/flows.h"
 #include "oauth_server.h"
@@ -112,7 +112,7 @@ TEST(OAuthGrants, ClientCredentialsWithEitherClientAuthentication) {
     settings.clientAuth = clientAuth;
     settings.audience = "https://api.test";
     settings.extraParams = {{"tenant", "blue sky"}};
-    bridge::Context context;
+    CancelToken context;
     auto token = oauth::requestToken(context, *client, settings);
     ASSERT_TRUE(token.ok()) << token.error().message;
     EXPECT_TRUE(server.accepts(token->accessToken));
@@ -138,7 +138,7 @@ TEST(OAuthGrants, ClientCredentialsWithEitherClientAuthentication) {
 TEST(OAuthGrants, PasswordAndRefresh) {
   OAuthServer server;
   auto client = engine();
-  bridge::Context context;
+  CancelToken context;
   auto token = oauth::requestToken(context, *client, settingsFor(server, Grant::Password));
   ASSERT_TRUE(token.ok()) << token.error().message;
   EXPECT_TRUE(server.accepts(token->accessToken));
@@ -163,7 +163,7 @@ TEST(OAuthGrants, AuthorizationCodeWithPkceThroughTheLoopback) {
   OAuthServer server;
   auto client = engine();
   Browser browser;
-  bridge::Context context;
+  CancelToken context;
   auto token = oauth::authorize(context, *client, settingsFor(server, Grant::AuthorizationCode), browser.opener());
   ASSERT_TRUE(token.ok()) << token.error().message;
   EXPECT_TRUE(server.accepts(token->accessToken));
@@ -193,7 +193,7 @@ TEST(OAuthGrants, DeviceCodeIsPolledUntilApproved) {
   OAuthServer server;
   auto client = engine();
   std::string opened;
-  bridge::Context context;
+  CancelToken context;
   oauth::Settings settings = settingsFor(server, Grant::DeviceCode);
   auto device = oauth::startDevice(context, *client, settings, [&](const std::string& url) {
     opened = url;
@@ -246,7 +246,7 @@ TEST(OAuthFailures, ClearSentences) {
     server.misbehave(c.misbehaviour);
     oauth::Settings settings = settingsFor(server, c.grant);
     c.change(settings);
-    bridge::Context context;
+    CancelToken context;
     auto token = oauth::requestToken(context, *client, settings);
     ASSERT_FALSE(token.ok());
     EXPECT_EQ(token.error().code, "oauth2");
@@ -263,7 +263,7 @@ TEST(OAuthFailures, TheBrowserFlowsEndInWords) {
     auto client = engine();
     server.misbehave(Misbehaviour::DenyConsent);
     Browser browser;
-    bridge::Context context;
+    CancelToken context;
     auto token = oauth::authorize(context, *client, settingsFor(server, Grant::AuthorizationCode), browser.opener());
     ASSERT_FALSE(token.ok());
     EXPECT_EQ(token.error().message,
@@ -276,7 +276,7 @@ TEST(OAuthFailures, TheBrowserFlowsEndInWords) {
     auto client = engine();
     server.misbehave(Misbehaviour::RegisteredOther);
     Browser browser;
-    bridge::Context context;
+    CancelToken context;
     auto token = oauth::authorize(context, *client, settingsFor(server, Grant::AuthorizationCode), browser.opener());
     ASSERT_FALSE(token.ok());
     EXPECT_EQ(token.error().message,
@@ -288,7 +288,7 @@ TEST(OAuthFailures, TheBrowserFlowsEndInWords) {
     SCOPED_TRACE("no answer from the browser, then cancelled");
     OAuthServer server;
     auto client = engine();
-    bridge::Context context;
+    CancelToken context;
     std::string redirect;
     auto opener = [&](const std::string& url) {
       redirect = url;
@@ -314,7 +314,7 @@ TEST(OAuthFailures, TheBrowserFlowsEndInWords) {
     options.deviceLifetime = 0.3;
     OAuthServer server(options);
     auto client = engine();
-    bridge::Context context;
+    CancelToken context;
     oauth::Settings settings = settingsFor(server, Grant::DeviceCode);
     auto device = oauth::startDevice(context, *client, settings, nullptr);
     ASSERT_TRUE(device.ok()) << device.error().message;
