@@ -100,7 +100,10 @@ const file = {
           request: {
             method: "GET",
             url: "https://legacy.test/w",
-            auth: { type: "ntlm", ntlm: attributes({ username: "alice", password: "{{ntlmPassword}}", domain: "CORP" }) },
+            auth: {
+              type: "ntlm",
+              ntlm: attributes({ username: "alice", password: "{{ntlmPassword}}", domain: "CORP" }),
+            },
           },
         },
       ],
@@ -126,7 +129,11 @@ const file = {
     },
     {
       name: "Hawk",
-      request: { method: "GET", url: "https://api.test/hawk", auth: { type: "hawk", hawk: attributes({ authId: "x" }) } },
+      request: {
+        method: "GET",
+        url: "https://api.test/hawk",
+        auth: { type: "hawk", hawk: attributes({ authId: "x" }) },
+      },
     },
   ],
 };
@@ -165,9 +172,13 @@ describe("a Postman file's auth through import, export and import again", async 
         tokenIn: "header",
       });
     }
-    expect(
-      ["Inherits oauth", "Inherits digest", "Windows", "Public", "Signed"].map(first.resolvedType),
-    ).toEqual(["oauth2", "digest", "ntlm", "none", "awsv4"]);
+    expect(["Inherits oauth", "Inherits digest", "Windows", "Public", "Signed"].map(first.resolvedType)).toEqual([
+      "oauth2",
+      "digest",
+      "ntlm",
+      "none",
+      "awsv4",
+    ]);
   });
 
   test("what cannot be mapped is reported, and nothing else", () => {

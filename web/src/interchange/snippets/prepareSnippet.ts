@@ -6,6 +6,7 @@ import { encodeFormRows } from "../../model/formCodec";
 import { fillPathVariables } from "../../model/pathVariables";
 import { base64OfUtf8, buildUrl, defaultContentType, isSendableRow } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
+import { decodeQueryPart, splitQuery } from "../text";
 
 export interface SnippetRequest {
   draft: Pick<RequestDraft, "method" | "url" | "params" | "pathVariables" | "headers" | "body" | "auth">;
@@ -150,6 +151,26 @@ function engineUrl(url: string, query: readonly SnippetHeader[]): string {
   return restore(encoded === "" ? keptUrl : `${keptUrl}${keptUrl.includes("?") ? "&" : "?"}${encoded}`);
 }
 
+/** RFC 3986's escapes, which AWS signs with: everything but the unreserved characters. */
+function awsEncode(text: string): string {
+  return encodeURIComponent(text).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
+}
+
+/**
+ * The query as AWS Signature v4 signs it, sorted by name, then value. The
+ * engine sends it so; curl 7.88 signs the query in the order given, so it
+ * is handed over already in that order.
+ */
+function inSignedOrder(url: string): string {
+  const question = url.indexOf("?");
+  if (question < 0) return url;
+  const pairs = splitQuery(url.slice(question + 1), decodeQueryPart).map(
+    ({ key, value }) => [awsEncode(key), awsEncode(value)] as const,
+  );
+  pairs.sort(([ak, av], [bk, bv]) => (ak !== bk ? (ak < bk ? -1 : 1) : av < bv ? -1 : av > bv ? 1 : 0));
+  return `${url.slice(0, question)}?${pairs.map(([key, value]) => `${key}=${value}`).join("&")}`;
+}
+
 export function hasHeader(headers: readonly SnippetHeader[], name: string): boolean {
   const lower = name.toLowerCase();
   return headers.some((header) => header.key.toLowerCase() === lower);
@@ -195,9 +216,10 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
     ...row,
     value: fillVariables(row.value, variables),
   }));
+  const url = engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query);
   return {
     method,
-    url: engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
+    url: auth.challenge?.kind === "awsv4" ? inSignedOrder(url) : url,
     headers,
     // A HEAD request carries no body on the wire; its label is sent as the engine sends it.
     body: method === "HEAD" ? null : body,
