@@ -151,7 +151,7 @@ void PostPaired3MB(benchmark::State& state) {
   constexpr int kRound = 10, kRounds = 10;
   const std::string body(3'000'000, 'p');
   auto client = newClient();
-  send::Request request{"POST", postServer().url("/post"), {}, body, false};
+  send::Request request{"POST", postServer().url("/post"), {}, body, false, {}};
   std::string answer;
   Easy easy = kiloEasy(answer);
   curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
@@ -330,7 +330,7 @@ testing::TestServer& bigServer() {
 
 void ClientSendGzipped50MB(benchmark::State& state) {
   auto client = newClient();
-  send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false};
+  send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, {}};
   for (auto _ : state) {
     CancelToken context;
     auto response = client->Send(context, request);
@@ -389,7 +389,7 @@ void CancelLatency(benchmark::State& state) {
     while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   auto client = newClient();
-  send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false};
+  send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false, {}};
   for (auto _ : state) {
     CancelToken context;
     size_t before = trickle.received().size();

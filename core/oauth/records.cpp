@@ -5,14 +5,6 @@ namespace {
 
 Error bad(std::string_view what) { return plainError("read the OAuth 2.0 settings: " + std::string(what)); }
 
-Status readText(const json::Value& object, std::string_view key, std::string& into) {
-  const json::Value* member = object.find(key);
-  if (!member || member->isNull()) return {};
-  if (!member->isString()) return bad(std::string(key) + " must be text");
-  into = member->asString();
-  return {};
-}
-
 Result<Grant> grantOf(std::string_view name) {
   if (name == "authorization_code") return Grant::AuthorizationCode;
   if (name == "client_credentials") return Grant::ClientCredentials;
@@ -46,7 +38,7 @@ Result<Settings> settingsFromJson(const json::Value& value) {
                           {"clientAuth", clientAuth},
                           {"refreshToken", settings.refreshToken}};
   for (const Field& field : fields)
-    if (auto read = readText(value, field.key, field.into); !read) return std::move(read).error();
+    if (auto read = json::readText(value, field.key, field.into); !read) return bad(read.error().message);
   auto parsed = grantOf(grant);
   if (!parsed) return std::move(parsed).error();
   settings.grant = *parsed;
@@ -57,8 +49,8 @@ Result<Settings> settingsFromJson(const json::Value& value) {
     for (const json::Value& row : extra->asArray()) {
       if (!row.isObject()) return bad("each extra parameter must be an object");
       std::string name, text;
-      if (auto read = readText(row, "name", name); !read) return std::move(read).error();
-      if (auto read = readText(row, "value", text); !read) return std::move(read).error();
+      if (auto read = json::readText(row, "name", name); !read) return bad(read.error().message);
+      if (auto read = json::readText(row, "value", text); !read) return bad(read.error().message);
       if (!name.empty()) settings.extraParams.emplace_back(std::move(name), std::move(text));
     }
   }

@@ -5,14 +5,6 @@ namespace {
 
 Error badAuth(std::string_view what) { return plainError("read the request: auth " + std::string(what)); }
 
-Status readText(const json::Value& object, std::string_view key, std::string& into) {
-  const json::Value* member = object.find(key);
-  if (!member || member->isNull()) return {};
-  if (!member->isString()) return badAuth(std::string(key) + " must be text");
-  into = member->asString();
-  return {};
-}
-
 }  // namespace
 
 Result<Auth> authFromJson(const json::Value* value) {
@@ -20,7 +12,7 @@ Result<Auth> authFromJson(const json::Value* value) {
   if (!value || value->isNull()) return auth;
   if (!value->isObject()) return badAuth("must be an object");
   std::string type;
-  if (auto read = readText(*value, "type", type); !read) return std::move(read).error();
+  if (auto read = json::readText(*value, "type", type); !read) return badAuth(read.error().message);
   if (type == "digest") {
     auth.kind = Auth::Kind::Digest;
   } else if (type == "ntlm") {
@@ -39,7 +31,7 @@ Result<Auth> authFromJson(const json::Value* value) {
                           {"secretKey", auth.secretKey}, {"sessionToken", auth.sessionToken},
                           {"region", auth.region},       {"service", auth.service}};
   for (const Field& field : fields)
-    if (auto read = readText(*value, field.key, field.into); !read) return std::move(read).error();
+    if (auto read = json::readText(*value, field.key, field.into); !read) return badAuth(read.error().message);
   return auth;
 }
 

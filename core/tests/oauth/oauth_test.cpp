@@ -257,32 +257,30 @@ TEST(OAuthFailures, ClearSentences) {
 }
 
 TEST(OAuthFailures, TheBrowserFlowsEndInWords) {
-  {
-    SCOPED_TRACE("denied consent");
+  // The browser comes back to the loopback, but with a refusal or a code
+  // issued for another address; the landing page shows either way.
+  struct Refusal {
+    const char* name;
+    Misbehaviour misbehaviour;
+    std::string message;
+  } refusals[] = {
+      {"denied consent", Misbehaviour::DenyConsent,
+       "The authorization was denied (access_denied). The server said: “The user said no”."},
+      {"redirect address mismatch", Misbehaviour::RegisteredOther,
+       "The token endpoint did not accept the grant (invalid_grant): the code, password or refresh token is wrong or "
+       "has expired. The server said: “The redirect_uri does not match the one registered.”."},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.name);
     OAuthServer server;
     auto client = engine();
-    server.misbehave(Misbehaviour::DenyConsent);
+    server.misbehave(c.misbehaviour);
     Browser browser;
     CancelToken context;
     auto token = oauth::authorize(context, *client, settingsFor(server, Grant::AuthorizationCode), browser.opener());
     ASSERT_FALSE(token.ok());
-    EXPECT_EQ(token.error().message,
-              "The authorization was denied (access_denied). The server said: “The user said no”.");
+    EXPECT_EQ(token.error().message, c.message);
     EXPECT_NE(browser.landing.get().body.find("You can close this window"), std::string::npos);
-  }
-  {
-    SCOPED_TRACE("redirect address mismatch");
-    OAuthServer server;
-    auto client = engine();
-    server.misbehave(Misbehaviour::RegisteredOther);
-    Browser browser;
-    CancelToken context;
-    auto token = oauth::authorize(context, *client, settingsFor(server, Grant::AuthorizationCode), browser.opener());
-    ASSERT_FALSE(token.ok());
-    EXPECT_EQ(token.error().message,
-              "The token endpoint did not accept the grant (invalid_grant): the code, password or refresh token is "
-              "wrong or has expired. The server said: “The redirect_uri does not match the one registered.”.");
-    browser.landing.wait();
   }
   {
     SCOPED_TRACE("no answer from the browser, then cancelled");

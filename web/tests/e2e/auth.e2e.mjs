@@ -77,6 +77,19 @@ function billingWorkspace(base, collectionAuth = { type: "none" }) {
   };
 }
 
+/** Opens the collection's settings and sets OAuth 2.0 client credentials against `auth`; the dialog stays open. */
+async function configureClientCredentials(page, auth, secret) {
+  await page.getByTestId("collections-tree").getByRole("button", { name: "Actions for Billing API" }).click();
+  await page.getByRole("menuitem", { name: "Authorization" }).click();
+  const dialog = page.getByRole("dialog", { name: "Billing API settings" });
+  await chooseOption(page, "Auth type", "OAuth 2.0");
+  await chooseOption(page, "Grant type", "Client credentials");
+  await dialog.getByRole("textbox", { name: "Token URL" }).fill(`${auth.base}/token`);
+  await dialog.getByRole("textbox", { name: "Client ID" }).fill(CLIENT.id);
+  await dialog.getByLabel("Client secret", { exact: true }).fill(secret);
+  return dialog;
+}
+
 async function sendInvoices(page) {
   await page.getByTestId("collections-tree").getByRole("button", { name: "GET Invoices", exact: true }).click();
   await page.getByRole("button", { name: "Send", exact: true }).click();
@@ -94,15 +107,8 @@ test("auth: OAuth 2.0 client credentials on a collection, a token got, a request
     await seedWorkspace(server, billingWorkspace(auth.base));
     await openApp(page, server);
     const tree = page.getByTestId("collections-tree");
-    await tree.getByRole("button", { name: "Actions for Billing API" }).click();
-    await page.getByRole("menuitem", { name: "Authorization" }).click();
-    const dialog = page.getByRole("dialog", { name: "Billing API settings" });
-    await chooseOption(page, "Auth type", "OAuth 2.0");
-    await chooseOption(page, "Grant type", "Client credentials");
-    await dialog.getByRole("textbox", { name: "Token URL" }).fill(`${auth.base}/token`);
-    await dialog.getByRole("textbox", { name: "Client ID" }).fill(CLIENT.id);
+    const dialog = await configureClientCredentials(page, auth, "not-the-secret");
     const secret = dialog.getByLabel("Client secret", { exact: true });
-    await secret.fill("not-the-secret");
     await dialog.getByRole("textbox", { name: "Scope" }).fill("read");
 
     // A refused client is told in words that name no secret.
@@ -143,14 +149,7 @@ test("auth: an inherited token about to expire is renewed with its refresh token
   try {
     await seedWorkspace(server, billingWorkspace(auth.base));
     await openApp(page, server);
-    await page.getByTestId("collections-tree").getByRole("button", { name: "Actions for Billing API" }).click();
-    await page.getByRole("menuitem", { name: "Authorization" }).click();
-    const dialog = page.getByRole("dialog", { name: "Billing API settings" });
-    await chooseOption(page, "Auth type", "OAuth 2.0");
-    await chooseOption(page, "Grant type", "Client credentials");
-    await dialog.getByRole("textbox", { name: "Token URL" }).fill(`${auth.base}/token`);
-    await dialog.getByRole("textbox", { name: "Client ID" }).fill(CLIENT.id);
-    await dialog.getByLabel("Client secret", { exact: true }).fill(CLIENT.secret);
+    const dialog = await configureClientCredentials(page, auth, CLIENT.secret);
     await dialog.getByRole("button", { name: "Get new token" }).click();
     await dialog.getByTestId("token-details").waitFor();
     await dialog.getByRole("button", { name: "Done" }).click();

@@ -191,7 +191,7 @@ describe("a Postman file's auth through import, export and import again", async 
     expect(loaded.auth?.type).toBe("oauth2");
     const kinds: Record<string, string | undefined> = {};
     loaded.forEachItem((item) => {
-      kinds[item.name] = item.getAuth()?.type;
+      kinds[item.name] = item.getAuth?.()?.type;
     });
     expect(kinds).toMatchObject({
       "Inherits oauth": "oauth2",

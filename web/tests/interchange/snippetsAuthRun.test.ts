@@ -157,28 +157,31 @@ describe.each([
     [],
     { method: "POST", body: { mode: "json", content: '{"a":1}' }, headers: [row("X-Trace", "t")] },
   ],
-] as const)("%s", (name, auth, able, unable, overrides = {}) => {
-  const request = () => draft(auth, overrides as Partial<RequestDraft>);
+] as [string, Auth, SnippetTarget[], SnippetTarget[], Partial<RequestDraft>?][])(
+  "%s",
+  (name, auth, able, unable, overrides = {}) => {
+    const request = () => draft(auth, overrides);
 
-  test("the core's send is accepted", async () => {
-    const prepared = prepareRequest(request(), { variables: variables() }, null);
-    if (!prepared.ok) throw new Error(prepared.message);
-    expect(await verdictOf(() => core.send(prepared.value))).toBe(200);
-  });
+    test("the core's send is accepted", async () => {
+      const prepared = prepareRequest(request(), { variables: variables() }, null);
+      if (!prepared.ok) throw new Error(prepared.message);
+      expect(await verdictOf(() => core.send(prepared.value))).toBe(200);
+    });
 
-  test.each(able as readonly SnippetTarget[])("the %s snippet, run, is accepted", async (target) => {
-    const snippet = buildSnippet(target, { draft: request(), variables: variables() });
-    const runner = runners[target];
-    if (!runner) throw new Error(`no runner for ${target}`);
-    expect(await verdictOf(() => runner(snippet)), snippet).toBe(200);
-  });
+    test.each(able)("the %s snippet, run, is accepted", async (target) => {
+      const snippet = buildSnippet(target, { draft: request(), variables: variables() });
+      const runner = runners[target];
+      if (!runner) throw new Error(`no runner for ${target}`);
+      expect(await verdictOf(() => runner(snippet)), snippet).toBe(200);
+    });
 
-  test.each(unable as readonly SnippetTarget[])("the %s snippet says in its first line it goes without", (target) => {
-    const snippet = buildSnippet(target, { draft: request(), variables: variables() });
-    const first = snippet.split("\n").find((line) => !line.startsWith("import ") && line !== "");
-    expect(first).toMatch(
-      new RegExp(`^(//|#) ${name.replace(" with a body", "")}`.replace("Digest", "Digest authentication")),
-    );
-    expect(first).toMatch(/is not built into \w+: the request below goes without it\.$/);
-  });
-});
+    test.each(unable)("the %s snippet says in its first line it goes without", (target) => {
+      const snippet = buildSnippet(target, { draft: request(), variables: variables() });
+      const first = snippet.split("\n").find((line) => !line.startsWith("import ") && line !== "");
+      expect(first).toMatch(
+        new RegExp(`^(//|#) ${name.replace(" with a body", "")}`.replace("Digest", "Digest authentication")),
+      );
+      expect(first).toMatch(/is not built into \w+: the request below goes without it\.$/);
+    });
+  },
+);

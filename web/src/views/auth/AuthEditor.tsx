@@ -4,7 +4,7 @@ import type { Auth, AuthType } from "../../model/documents";
 import type { ResolvedAuth } from "../../workbench/inheritedAuth";
 import { SECRET_NOTE } from "../../workbench/secrets";
 import { freshAuth } from "../../workbench/drafts";
-import { AuthSecret, ChoiceField, TextField, ValueSecret } from "./authFields";
+import { AuthSecret, ChoiceField, HEADER_OR_QUERY, TextField, ValueSecret } from "./authFields";
 import { AUTH_TYPES } from "./authTypes";
 import { InheritedNote } from "./InheritedNote";
 import { OAuth2Editor } from "./OAuth2Editor";
@@ -56,10 +56,7 @@ function TypeFields({ auth, onChange, tokens }: Omit<AuthEditorProps, "inherited
             label="Send API key in"
             className="w-40"
             value={auth.in}
-            choices={[
-              { value: "header", label: "Header" },
-              { value: "query", label: "Query param" },
-            ]}
+            choices={HEADER_OR_QUERY}
             onChange={(where) => onChange({ ...auth, in: where })}
           />
         </>

@@ -3,7 +3,7 @@
 // goes, and the token panel.
 import type { OAuth2Auth, OAuth2Grant } from "../../model/documents";
 import { RowTable } from "../editor/RowTable";
-import { ChoiceField, Field, TextField, ValueSecret } from "./authFields";
+import { ChoiceField, Field, HEADER_OR_QUERY, TextField, ValueSecret } from "./authFields";
 import { type TokenControls, TokenPanel } from "./TokenPanel";
 
 const GRANTS: ReadonlyArray<{ value: OAuth2Grant; label: string }> = [
@@ -99,10 +99,7 @@ export function OAuth2Editor({
         label="Send token in"
         className="w-40"
         value={auth.tokenIn}
-        choices={[
-          { value: "header", label: "Header" },
-          { value: "query", label: "Query param" },
-        ]}
+        choices={HEADER_OR_QUERY}
         onChange={(tokenIn) => patch({ tokenIn })}
       />
       {auth.tokenIn === "header" ? (

@@ -1,13 +1,13 @@
 // The settings of a collection or folder that hold an authorisation, in tabs;
 // a change applies at once, as a request's draft takes it.
 import type { Auth } from "../../model/documents";
-import type { AuthOwner } from "../../workbench/inheritedAuth";
+import { type AuthOwner, inheritedByFolder } from "../../workbench/inheritedAuth";
 import type { TokenOutcome, TokenProgress } from "../../workbench/tokenOperations";
 import type { WorkbenchState } from "../../workbench/state";
 import { Button } from "../../ui/button";
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
-import { CollectionAuthTab, FolderAuthTab } from "./OwnerAuthTabs";
+import { OwnerAuthTab } from "./OwnerAuthTab";
 
 export interface OwnerAuthDialogProps {
   /** Null closes the dialog. */
@@ -51,15 +51,17 @@ export function OwnerAuthDialog({
             </TabsList>
             <TabsContent value="auth" className="pt-3">
               {collection ? (
-                <CollectionAuthTab
-                  collection={collection}
+                // A collection's auth, absent, reads as none; a folder's as inheriting.
+                <OwnerAuthTab
+                  auth={collection.auth ?? { type: "none" }}
+                  inherited={null}
                   onChange={(auth) => onSetCollectionAuth(collection.id, auth)}
                   getNewToken={tokens}
                 />
               ) : folder ? (
-                <FolderAuthTab
-                  folder={folder}
-                  tree={state}
+                <OwnerAuthTab
+                  auth={folder.auth ?? { type: "inherit" }}
+                  inherited={inheritedByFolder(folder, state)}
                   onChange={(auth) => onSetFolderAuth(folder.id, auth)}
                   getNewToken={tokens}
                 />

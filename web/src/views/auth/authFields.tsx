@@ -46,6 +46,12 @@ export function TextField({
   );
 }
 
+/** Where an API key or a token goes. */
+export const HEADER_OR_QUERY: ReadonlyArray<{ value: "header" | "query"; label: string }> = [
+  { value: "header", label: "Header" },
+  { value: "query", label: "Query param" },
+];
+
 export function ChoiceField<T extends string>({
   label,
   value,
