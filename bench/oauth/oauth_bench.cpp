@@ -1,6 +1,7 @@
 // A client-credentials token fetched through the request engine from the
 // strict authorization server of the tests (127.0.0.1, kept-alive), next to a
-// bare libcurl handle posting the same form with the same Basic proof.
+// bare libcurl handle posting the same form with the same Basic proof and
+// the same Accept-Encoding.
 #include <benchmark/benchmark.h>
 
 #include "base/cancel.h"
@@ -50,6 +51,8 @@ void BareCurlTokenPost(benchmark::State& state) {
   curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, "grant_type=client_credentials&scope=read");
   curl_easy_setopt(easy.get(), CURLOPT_USERPWD, "zembra:s3cr3t-client");
+  // Asking for the same codings as the engine, so the server compresses for both alike.
+  curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "gzip, deflate, br, zstd");
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
   for (auto _ : state) {

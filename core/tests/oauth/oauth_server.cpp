@@ -38,6 +38,7 @@ OAuthServer::OAuthServer(OAuthServerOptions options) : options_(std::move(option
   server_.Post("/token", [this](const auto& request, auto& response) { token(request, response); });
   server_.Post("/device", [this](const auto& request, auto& response) { device(request, response); });
   server_.Get("/resource", [this](const auto& request, auto& response) { resource(request, response); });
+  server_.set_tcp_nodelay(true);  // small answers go out at once, not after the delayed ACK
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
