@@ -69,8 +69,7 @@ class App {
   Result<json::Value> OAuth2Token(CancelToken& context, const json::Value& settings);
   Result<json::Value> OAuth2Authorize(CancelToken& context, const json::Value& settings);
   Result<json::Value> OAuth2DeviceStart(CancelToken& context, const json::Value& settings);
-  Result<json::Value> OAuth2DevicePoll(CancelToken& context, const json::Value& settings,
-                                       const json::Value& device);
+  Result<json::Value> OAuth2DevicePoll(CancelToken& context, const json::Value& settings, const json::Value& device);
 
   // Starts the first Load(false) on a thread of its own while the window
   // and the page are still starting. The hand-over is the relay's too
