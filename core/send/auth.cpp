@@ -7,9 +7,9 @@ Error badAuth(std::string_view what) { return plainError("read the request: auth
 
 }  // namespace
 
-Result<Auth> authFromJson(const json::Value* value) {
+Result<std::optional<Auth>> authFromJson(const json::Value* value) {
+  if (!value || value->isNull()) return std::optional<Auth>();
   Auth auth;
-  if (!value || value->isNull()) return auth;
   if (!value->isObject()) return badAuth("must be an object");
   std::string type;
   if (auto read = json::readText(*value, "type", type); !read) return badAuth(read.error().message);
@@ -32,7 +32,7 @@ Result<Auth> authFromJson(const json::Value* value) {
                           {"region", auth.region},       {"service", auth.service}};
   for (const Field& field : fields)
     if (auto read = json::readText(*value, field.key, field.into); !read) return badAuth(read.error().message);
-  return auth;
+  return std::optional<Auth>(std::move(auth));
 }
 
 void applyChallengeAuth(CURL* easy, const Auth& auth) {

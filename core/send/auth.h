@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -13,8 +14,8 @@
 namespace zembra::send {
 
 struct Auth {
-  enum class Kind { None, Digest, Ntlm, AwsV4 };
-  Kind kind = Kind::None;
+  enum class Kind { Digest, Ntlm, AwsV4 };
+  Kind kind = Kind::Digest;
   // Digest and NTLM.
   std::string username;
   std::string password;
@@ -29,7 +30,7 @@ struct Auth {
 
 // The request's `auth` member; absent or null reads as none. A malformed
 // record is a plain error naming the field.
-Result<Auth> authFromJson(const json::Value* value);
+Result<std::optional<Auth>> authFromJson(const json::Value* value);
 
 // Sets libcurl's own challenge handling for Digest and NTLM; nothing for the
 // other kinds.

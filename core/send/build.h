@@ -22,7 +22,7 @@ struct Prepared {
   std::vector<Header> headers;      // canonical names, in the order they are sent
   std::optional<std::string> host;  // the Host sent in place of the URL's
   std::optional<std::string> body;  // absent: no body and no Content-Length
-  Auth auth;
+  std::optional<Auth> auth;
 };
 
 // Takes the request so that its body is moved, never copied.

@@ -80,8 +80,8 @@ Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepare
 Status Exchange::configure() {
   CURL* easy = transfer_.easy.get();
   // An Authorization header of the user's own wins over the engine's authorisation.
-  const bool engineAuth = request_.auth.kind != Auth::Kind::None && !hasHeader(request_.headers, "Authorization");
-  const bool signing = engineAuth && request_.auth.kind == Auth::Kind::AwsV4;
+  const bool engineAuth = request_.auth && !hasHeader(request_.headers, "Authorization");
+  const bool signing = engineAuth && request_.auth->kind == Auth::Kind::AwsV4;
   std::vector<Header> signatureHeaders;
   std::string signedHost;
   url_ = request_.url.normal;
@@ -160,7 +160,7 @@ Status Exchange::configure() {
   curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (engineAuth) applyChallengeAuth(easy, request_.auth);
+  if (engineAuth) applyChallengeAuth(easy, *request_.auth);
   return {};
 }
 
@@ -183,7 +183,7 @@ aws::Signature Exchange::awsSignature(std::string& host) {
   aws::Message message{request_.method, path, query, {{"Host", host}}, request_.body ? *request_.body : ""};
   for (const Header& header : request_.headers)
     if (!isSignatureHeader(header.name) && !isUnsignedHeader(header.name)) message.headers.push_back(header);
-  const Auth& auth = request_.auth;
+  const Auth& auth = *request_.auth;
   aws::Signature signature =
       aws::sign(message, {auth.accessKey, auth.secretKey, auth.sessionToken, auth.region, auth.service},
                 std::chrono::system_clock::now());

@@ -40,9 +40,7 @@ Result<Request> requestFromJson(const json::Value& value) {
     if (!secrets->isBool()) return badField("hasSecrets must be true or false");
     request.hasSecrets = secrets->asBool();
   }
-  auto auth = authFromJson(value.find("auth"));
-  if (!auth) return std::move(auth).error();
-  request.auth = std::move(auth).value();
+  request.auth = TRY(authFromJson(value.find("auth")));
   return request;
 }
 

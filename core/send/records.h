@@ -30,7 +30,8 @@ struct Request {
   std::vector<Header> headers;
   std::optional<std::string> body;  // absent and empty both mean no body
   bool hasSecrets = false;
-  Auth auth;  // what the engine applies itself; none when the headers carry it
+  // What the engine applies itself; absent when there is none or the headers carry it.
+  std::optional<Auth> auth;
 };
 
 struct Response {

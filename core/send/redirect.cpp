@@ -59,7 +59,7 @@ Prepared redirected(Prepared previous, const RedirectPlan& plan, int status) {
     next.body.reset();
   }
   // The engine's own authorisation, like an Authorization header, stays with its origin.
-  if (plan.crossOrigin) next.auth = Auth{};
+  if (plan.crossOrigin) next.auth.reset();
   // A Host of the user's own applies to the host it was written for.
   if (!plan.relative) next.host.reset();
   std::erase_if(next.headers, [&](const Header& h) {

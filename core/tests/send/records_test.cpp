@@ -24,17 +24,18 @@ TEST(Records, RequestFromJson) {
       R"({"url":"http://a/","auth":{"type":"awsv4","accessKey":"AK","secretKey":"SK","region":"eu-west-1",)"
       R"("service":"s3","sessionToken":null}})"));
   ASSERT_TRUE(signedRequest.ok()) << signedRequest.error().message;
-  EXPECT_EQ(signedRequest->auth.kind, send::Auth::Kind::AwsV4);
-  EXPECT_EQ(signedRequest->auth.secretKey, "SK");
-  EXPECT_EQ(signedRequest->auth.region, "eu-west-1");
-  EXPECT_EQ(signedRequest->auth.sessionToken, "");
+  ASSERT_TRUE(signedRequest->auth.has_value());
+  EXPECT_EQ(signedRequest->auth->kind, send::Auth::Kind::AwsV4);
+  EXPECT_EQ(signedRequest->auth->secretKey, "SK");
+  EXPECT_EQ(signedRequest->auth->region, "eu-west-1");
+  EXPECT_EQ(signedRequest->auth->sessionToken, "");
 
   auto minimal = send::requestFromJson(*json::parse(R"({"url":"http://a/","body":null})"));
   ASSERT_TRUE(minimal.ok());
   EXPECT_EQ(minimal->method, "");
   EXPECT_FALSE(minimal->body.has_value());
   EXPECT_FALSE(minimal->hasSecrets);
-  EXPECT_EQ(minimal->auth.kind, send::Auth::Kind::None);
+  EXPECT_FALSE(minimal->auth.has_value());
 }
 
 TEST(Records, MalformedRequestsAreRefusedByField) {
