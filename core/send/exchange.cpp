@@ -180,7 +180,9 @@ aws::Signature Exchange::awsSignature(std::string& host) {
   std::string_view path = target.substr(0, question);
   std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
 
-  aws::Message message{request_.method, path, query, {{"Host", host}}, request_.body ? *request_.body : ""};
+  // A view of the body itself: a conditional with "" would copy it into a temporary that dies here.
+  const std::string_view body = request_.body ? std::string_view(*request_.body) : std::string_view();
+  aws::Message message{request_.method, path, query, {{"Host", host}}, body};
   for (const Header& header : request_.headers)
     if (!isSignatureHeader(header.name) && !isUnsignedHeader(header.name)) message.headers.push_back(header);
   const Auth& auth = *request_.auth;
