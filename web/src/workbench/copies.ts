@@ -96,7 +96,14 @@ export function copyCollection(tree: Tree, id: string, uuid: UuidSource = random
     const copyId = newId("fld", uuid);
     folderIds.set(folder.id, copyId);
     const parentId = folder.parentId === null ? null : (folderIds.get(folder.parentId) ?? null);
-    return { ...folder, ...copyScripts(folder), ...ownAuthCopy(folder), id: copyId, collectionId: collection.id, parentId };
+    return {
+      ...folder,
+      ...copyScripts(folder),
+      ...ownAuthCopy(folder),
+      id: copyId,
+      collectionId: collection.id,
+      parentId,
+    };
   });
   const requests = tree.requests
     .filter((request) => request.collectionId === id)
@@ -126,7 +133,13 @@ export function copyFolder(tree: Tree, id: string, uuid: UuidSource = randomUuid
         sortKey: keyAfter(siblings, id),
       };
     }
-    return { ...folder, ...copyScripts(folder), ...ownAuthCopy(folder), id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };
+    return {
+      ...folder,
+      ...copyScripts(folder),
+      ...ownAuthCopy(folder),
+      id: copyId,
+      parentId: folderIds.get(folder.parentId ?? "") ?? null,
+    };
   });
   const requests = tree.requests.flatMap((request) => {
     const folderId = request.folderId === null ? undefined : folderIds.get(request.folderId);

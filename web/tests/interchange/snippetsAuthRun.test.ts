@@ -163,7 +163,7 @@ describe.each([
     const request = () => draft(auth, overrides);
 
     test("the core's send is accepted", async () => {
-      const prepared = prepareRequest(request(), { variables: variables() }, null);
+      const prepared = prepareRequest(request(), [{ variables: variables() }]);
       if (!prepared.ok) throw new Error(prepared.message);
       expect(await verdictOf(() => core.send(prepared.value))).toBe(200);
     });

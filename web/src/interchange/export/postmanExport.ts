@@ -1,5 +1,12 @@
 // The Postman collection v2.1 document of one collection.
-import type { CollectionFolder, KeyValueRow, RequestBody, SavedRequest, Scripts, Variable } from "../../model/documents";
+import type {
+  CollectionFolder,
+  KeyValueRow,
+  RequestBody,
+  SavedRequest,
+  Scripts,
+  Variable,
+} from "../../model/documents";
 import { formEncode } from "../../model/formCodec";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
