@@ -63,7 +63,9 @@ testing::TestServer& postServer() {
 }
 
 // GET of the 1 KiB body.
-send::Request kiloRequest() { return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false, {}}; }
+send::Request kiloRequest() {
+  return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false, std::nullopt, std::nullopt};
+}
 
 size_t collect(char* data, size_t size, size_t count, void* into) {
   static_cast<std::string*>(into)->append(data, size * count);
@@ -151,7 +153,7 @@ void PostPaired3MB(benchmark::State& state) {
   constexpr int kRound = 10, kRounds = 10;
   const std::string body(3'000'000, 'p');
   auto client = newClient();
-  send::Request request{"POST", postServer().url("/post"), {}, body, false, {}};
+  send::Request request{"POST", postServer().url("/post"), {}, body, false, std::nullopt, std::nullopt};
   std::string answer;
   Easy easy = kiloEasy(answer);
   curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
@@ -330,7 +332,7 @@ testing::TestServer& bigServer() {
 
 void ClientSendGzipped50MB(benchmark::State& state) {
   auto client = newClient();
-  send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, {}};
+  send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, std::nullopt, std::nullopt};
   for (auto _ : state) {
     CancelToken context;
     auto response = client->Send(context, request);
@@ -374,7 +376,7 @@ void PeakMemoryOfGzipped50MB(benchmark::State& state) {
 int probeMemory(const char* url) {
   auto client = newClient();
   CancelToken context;
-  auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false, {}});
+  auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false, std::nullopt, std::nullopt});
   if (!response) return 1;
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -389,7 +391,7 @@ void CancelLatency(benchmark::State& state) {
     while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   auto client = newClient();
-  send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false, {}};
+  send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false, std::nullopt, std::nullopt};
   for (auto _ : state) {
     CancelToken context;
     size_t before = trickle.received().size();

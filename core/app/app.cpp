@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "base/base64.h"
+#include "base/text.h"
+#include "json/parse.h"
+#include "json/write.h"
 #include "oauth/flows.h"
 
 namespace zembra {
@@ -62,6 +66,22 @@ Result<json::Value> recordOf(store::Store& store, bool dropLocked) {
   return record;
 }
 
+// A cookie's row key: nothing in a domain, a path or a name holds a line break.
+std::string cookieKey(const send::Cookie& cookie) { return cookie.domain + "\n" + cookie.path + "\n" + cookie.name; }
+
+Result<send::CookieFilter> cookieFilterOf(const json::Value& value, std::string_view what) {
+  if (!value.isObject()) return plainError(std::string(what) + " must be an object");
+  send::CookieFilter filter;
+  for (auto [key, field] :
+       {std::pair{"domain", &filter.domain}, std::pair{"path", &filter.path}, std::pair{"name", &filter.name}}) {
+    const json::Value* member = value.find(key);
+    if (!member || member->isNull()) continue;
+    if (!member->isString()) return plainError(std::string(what) + "'s " + key + " must be text");
+    *field = member->asString();
+  }
+  return filter;
+}
+
 Result<std::unique_ptr<store::Store>> openStore(const std::string& dataDir, vault::Vault& vault) {
   auto opened = store::Store::Open(dataDir, vault);
   if (!opened) return codedError("storage", opened.error().message);
@@ -91,6 +111,10 @@ Result<std::optional<json::Value>> App::Send(CancelToken& context, const bridge:
   auto response =
       client_->Send(context, TRY(send::requestFromJson(request)),
                     [&events](const send::Progress& progress) { events.post("progress", toJson(progress)); });
+  if (client_->cookies().version() != storedCookies_) {
+    std::lock_guard lock(mu_);
+    storeCookies();
+  }
   // The interface that cancelled has given up on the call: whatever the
   // engine answered, it gets nothing.
   if (context.cancelled()) return std::optional<json::Value>();
@@ -135,11 +159,82 @@ Result<json::Value> App::Load(bool dropLocked) {
   if (preloaded && !dropLocked && !store_) {
     if (!preloaded->store) return std::move(preloaded->record).error();
     store_ = std::move(preloaded->store);
+    if (preloaded->record) TRY(loadCookies(false));
     return std::move(preloaded->record);
   }
   if (preloaded && preloaded->store) (void)preloaded->store->Close();
   if (!store_) store_ = TRY(openStore(locations_.dataDir, *vault_));
-  return recordOf(*store_, dropLocked);
+  auto record = TRY(recordOf(*store_, dropLocked));
+  TRY(loadCookies(dropLocked));
+  return record;
+}
+
+Status App::loadCookies(bool dropLocked) {
+  auto rows = store_->LoadCookies(dropLocked ? store::DropLocked::Yes : store::DropLocked::No);
+  if (!rows) {
+    const Error& error = rows.error();
+    return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
+  }
+  std::vector<send::Cookie> cookies;
+  for (const auto& row : *rows) {
+    auto document = json::parse(row.text);
+    auto cookie = document ? send::cookieFromJson(*document) : Result<send::Cookie>(document.error());
+    if (cookie) cookies.push_back(std::move(cookie).value());  // a row made by no build of ours is left out
+  }
+  send::CookieJar& jar = client_->cookies();
+  jar.replace(std::move(cookies));
+  storedCookies_ = jar.version();
+  return {};
+}
+
+// A jar that cannot be stored now stays changed in memory, and the next send
+// or edit tries again.
+void App::storeCookies() {
+  if (!store_) return;
+  send::CookieJar& jar = client_->cookies();
+  uint64_t version = jar.version();
+  std::vector<store::Store::CookieRow> rows;
+  for (const send::Cookie& cookie : jar.cookies())
+    rows.push_back({cookieKey(cookie), json::write(send::toJson(cookie))});
+  if (store_->SaveCookies(rows)) storedCookies_ = version;
+}
+
+Result<json::Value> App::cookieList() {
+  json::Array list;
+  for (const send::Cookie& cookie : client_->cookies().cookies()) list.push_back(send::toJson(cookie));
+  return json::Value(std::move(list));
+}
+
+Result<json::Value> App::Cookies() { return cookieList(); }
+
+Result<json::Value> App::SetCookie(const json::Value& given, const json::Value& replacing) {
+  send::Cookie cookie = TRY(send::cookieFromJson(given));
+  // The cookie edited, by domain, path and name; an empty record for a new one.
+  send::CookieFilter previous = TRY(cookieFilterOf(replacing, "the cookie replaced"));
+  send::CookieJar& jar = client_->cookies();
+  TRY(jar.put(cookie));
+  // Edited under another name, domain or path: the old one goes. A filter
+  // that names less than one cookie would take more than the one edited.
+  if (!previous.name.empty() && !previous.domain.empty() && !previous.path.empty()) {
+    auto domainOf = [](std::string_view text) {
+      std::string domain = text::asciiLower(text::trim(text));
+      return domain.starts_with('.') ? domain.substr(1) : domain;
+    };
+    std::string path = cookie.path.empty() ? "/" : cookie.path;
+    bool sameKey =
+        previous.name == cookie.name && previous.path == path && domainOf(previous.domain) == domainOf(cookie.domain);
+    if (!sameKey) jar.remove(previous);
+  }
+  std::lock_guard lock(mu_);
+  storeCookies();
+  return cookieList();
+}
+
+Result<json::Value> App::DeleteCookies(const json::Value& given) {
+  client_->cookies().remove(TRY(cookieFilterOf(given, "the cookies to delete")));
+  std::lock_guard lock(mu_);
+  storeCookies();
+  return cookieList();
 }
 
 Status App::Save(const json::Value& record) {

@@ -71,6 +71,15 @@ class App {
   Result<json::Value> OAuth2DeviceStart(CancelToken& context, const json::Value& settings);
   Result<json::Value> OAuth2DevicePoll(CancelToken& context, const json::Value& settings, const json::Value& device);
 
+  // The cookie jar, as the Cookies dialog sees and edits it. Each change is
+  // stored at once; each answer is the whole jar.
+  Result<json::Value> Cookies();
+  // `replacing`: the cookie being edited (domain, path and name), or {} for a new one.
+  Result<json::Value> SetCookie(const json::Value& cookie, const json::Value& replacing);
+  // Every cookie whose domain, path and name match the filter's members; an
+  // empty filter matches all.
+  Result<json::Value> DeleteCookies(const json::Value& filter);
+
   // Starts the first Load(false) on a thread of its own while the window
   // and the page are still starting. The hand-over is the relay's too
   // (web/src/native/relay.js): the first Load(false) takes the result; a Save
@@ -92,6 +101,10 @@ class App {
   std::optional<Preloaded> takePreloaded();
   // Waits for a preload not taken and closes its store.
   void dropPreloaded();
+  // With mu_ held: the jar from the store, or the jar into it when it changed.
+  Status loadCookies(bool dropLocked);
+  void storeCookies();
+  Result<json::Value> cookieList();
 
   Locations locations_;
   Addresses addresses_;
@@ -102,6 +115,7 @@ class App {
   std::unique_ptr<vault::Vault> vault_;            // handed to the store when it opens
   std::mutex mu_;                                  // guards the store
   std::unique_ptr<store::Store> store_;            // from the first successful Load until close
+  uint64_t storedCookies_ = 0;                     // the jar's version the store holds
   std::mutex preloadMu_;                           // guards preload_
   std::future<Preloaded> preload_;                 // last: its thread uses the members above
 };

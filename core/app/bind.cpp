@@ -27,6 +27,9 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("OAuth2Authorize", &App::OAuth2Authorize);
   bind("OAuth2DeviceStart", &App::OAuth2DeviceStart);
   bind("OAuth2DevicePoll", &App::OAuth2DevicePoll);
+  bind("Cookies", &App::Cookies);
+  bind("SetCookie", &App::SetCookie);
+  bind("DeleteCookies", &App::DeleteCookies);
 }
 
 }  // namespace zembra

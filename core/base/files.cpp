@@ -12,7 +12,7 @@ Error fileError(std::string_view doing, const std::string& path, int code) {
   return plainError(std::string(doing) + " " + path + ": " + std::strerror(code));
 }
 
-Result<std::optional<std::string>> readWhole(const std::string& path) {
+Result<std::optional<std::string>> readWhole(const std::string& path, size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
@@ -29,6 +29,10 @@ Result<std::optional<std::string>> readWhole(const std::string& path) {
       return fileError("read", path, code);
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > limit) {
+      ::close(fd);
+      return taggedError(kFileTooLarge);
+    }
     bytes.append(chunk, static_cast<size_t>(n));
   }
   ::close(fd);

@@ -110,9 +110,7 @@ Result<ExchangeEntry> exchangeFrom(const json::Value& item) {
 Result<ConsoleEntry> consoleFrom(const json::Value& item) {
   std::string kind = TRY(kOutcome.text(item, "kind"));
   if (kind == "exchange") {
-    // Filled in place: GCC 12 takes a temporary variant of this size for uninitialised.
-    Result<ConsoleEntry> entry(ConsoleEntry(std::in_place_type<ExchangeEntry>));
-    std::get<ExchangeEntry>(*entry) = TRY(exchangeFrom(item));
+    ConsoleEntry entry = TRY(exchangeFrom(item));
     return entry;
   }
   if (kind != "log") return kOutcome.malformed("a console entry has an unknown kind");

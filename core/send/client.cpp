@@ -1,6 +1,7 @@
 #include "send/client.h"
 
 #include <simdjson.h>
+#include <unistd.h>
 
 #include "base/base64.h"
 #include "send/engine.h"
@@ -18,6 +19,15 @@ Error explainCause(Error cause, std::string_view sentUrl) {
   return explain(failure, sentUrl);
 }
 
+// The CA file libcurl was built to use, which a bundle of added CAs extends.
+std::string defaultCaFile(const std::string& extra) {
+  if (!extra.empty()) return extra;
+  curl::Easy easy(curl_easy_init());
+  char* path = nullptr;
+  if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path) return path;
+  return {};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Client>> Client::New(std::string userAgent) {
@@ -29,34 +39,66 @@ Result<std::unique_ptr<Client>> Client::New(std::string userAgent) {
 Result<std::unique_ptr<Client>> Client::New(ClientOptions options) {
   if (!options.environment) options.environment = processVariable;
   auto engine = TRY(Engine::start());
-  return std::unique_ptr<Client>(new Client(std::move(options), std::move(engine)));
+  std::string systemBundle = defaultCaFile(options.extraCaFile);
+  return std::unique_ptr<Client>(new Client(std::move(options), std::move(engine), std::move(systemBundle)));
 }
 
-Client::Client(ClientOptions options, std::shared_ptr<Engine> engine)
-    : options_(std::move(options)), engine_(std::move(engine)) {}
+Client::Client(ClientOptions options, std::shared_ptr<Engine> engine, std::string systemBundle)
+    : options_(std::move(options)),
+      engine_(std::move(engine)),
+      caFileReadable_(!systemBundle.empty() && ::access(systemBundle.c_str(), R_OK) == 0),
+      certificates_(std::move(systemBundle)) {}
 
 Client::~Client() = default;
 
 Result<Response> Client::Send(CancelToken& context, Request request, ProgressSink progress) {
   const auto start = Clock::now();
-  const auto deadline = start + options_.deadline;
+  TransportOptions transport;
+  if (request.transport)
+    transport = std::move(*request.transport);
+  else
+    transport.timeout = options_.deadline;
+  const bool bounded = transport.timeout.count() > 0;  // a time-out of 0 is none
+  const Clock::time_point deadline = bounded ? start + transport.timeout : Clock::time_point::max();
   const std::string sentUrl = request.url;
   const bool hasSecrets = request.hasSecrets;
   Prepared current = TRY(buildRequest(options_.userAgent, std::move(request)));
+  if (auto problem = proxyProblem(transport.proxy)) return codedError(kUpstream, *problem);
+  auto caBundle = TRY(certificates_.caBundle(transport.caCertificates));
 
   auto signal = engine_->newSignal();
   curl::CancelLink link(context, std::shared_ptr<curl::Interrupt>(signal, &signal->interrupt));
 
   PhaseTimer timer;
+  std::vector<Hop> hops;
   ProgressMeter meter(std::move(progress));
   Clock::time_point hopStart = start;
   for (int followed = 0;; ++followed) {
     if (signal->interrupt.cancelled()) return explainCause(taggedError(kCancelledSend), sentUrl);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return explainCause(taggedError(kDeadline), sentUrl);
-
-    ExchangeSettings settings{
-        options_.extraCaFile, proxyFor(current.url, options_.environment), left, hasSecrets, followed, &meter};
+    ExchangeSettings settings;
+    if (bounded) {
+      settings.timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (settings.timeLeft->count() <= 0) return explainCause(taggedError(kDeadline), sentUrl);
+    }
+    settings.caFile = options_.extraCaFile;
+    settings.caFileAlone = caFileReadable_;
+    settings.proxy = proxyFor(current.url, transport.proxy, options_.environment);
+    settings.connectTimeout = transport.connectTimeout;
+    settings.hasSecrets = hasSecrets;
+    settings.followed = followed;
+    settings.progress = &meter;
+    settings.redirects = {transport.followRedirects, transport.maxRedirects};
+    settings.verify = transport.verify;
+    settings.httpVersion = transport.httpVersion;
+    settings.caBundle = caBundle;
+    settings.jar = transport.cookies ? &jar_ : nullptr;
+    // Each hop offers the certificate of its own host, or none.
+    const std::string hopPort = port(current.url);
+    if (current.url.scheme == "https")
+      if (const ClientCertificate* chosen =
+              clientCertificateFor(transport.clientCertificates, current.url.host, hopPort)) {
+        settings.clientCertificate = TRY(certificates_.prepare(*chosen, current.url.host + ":" + hopPort));
+      }
     // Such names are answered here, as resolvers are asked to, without a query
     // leaving the machine.
     if (settings.proxy.proxy.empty() && isInvalidName(current.url.host)) {
@@ -68,14 +110,22 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     auto exchange = Exchange::create(*engine_, current, std::move(settings), signal);
     if (!exchange) return explainCause(std::move(exchange).error(), sentUrl);
     engine_->perform((*exchange)->transfer());
+    (*exchange)->keepCookies();
     if (auto failure = (*exchange)->failure()) {
       if (!failure->cause.code.empty()) return failure->cause;  // a body error record, as it is
       return explain(*failure, sentUrl);
     }
-    timer.add((*exchange)->timings(hopStart));
+    HopTimings timings = (*exchange)->timings(hopStart);
+    timer.add(timings);
+    PhaseTimer hopTimer;
+    hopTimer.add(timings);
+    hops.push_back(
+        {current.method, current.url.normal, (*exchange)->status(), 0, hopTimer.phases(), (*exchange)->connection()});
     // What follows the answer of a redirect (the rest of it read, the next
     // request made ready) counts towards the next hop.
+    const Clock::time_point thisHopStart = hopStart;
     hopStart = (*exchange)->answeredAt();
+    hops.back().durationMs = ms(hopStart - thisHopStart);
 
     const RedirectPlan& plan = (*exchange)->plan();
     switch (plan.kind) {
@@ -104,9 +154,13 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
       response.body = base64::encode(response.body);
     }
     response.durationMs = ms(end - start);
+    const Phase download{"Download", ms(end - (*exchange)->answeredAt())};
     response.phases = timer.phases();
-    response.phases.push_back({"Download", ms(end - (*exchange)->answeredAt())});
+    response.phases.push_back(download);
+    hops.back().phases.push_back(download);
+    hops.back().durationMs = ms(end - thisHopStart);
     if (plan.kind == RedirectPlan::Kind::Blocked) response.redirectBlocked = kCrossOriginWithSecrets;
+    response.hops = std::move(hops);
     return response;
   }
 }

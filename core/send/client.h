@@ -9,6 +9,8 @@
 #include "base/cancel.h"
 #include "base/result.h"
 #include "send/build.h"
+#include "send/certificates.h"
+#include "send/cookies.h"
 #include "send/progress.h"
 #include "send/proxy.h"
 #include "send/records.h"
@@ -19,9 +21,10 @@ class Engine;
 
 struct ClientOptions {
   std::string userAgent;
-  std::chrono::milliseconds deadline = std::chrono::minutes(5);  // covers the whole send
-  std::string extraCaFile;                                       // tests only: a CA trusted besides the system's
-  Environment environment;                                       // proxy variables; the process's own when empty
+  // Covers the whole send of a request that carries no time-out of its own.
+  std::chrono::milliseconds deadline = std::chrono::minutes(5);
+  std::string extraCaFile;  // tests only: a CA file in place of the system's
+  Environment environment;  // proxy variables; the process's own when empty
 };
 
 class Client {
@@ -38,11 +41,17 @@ class Client {
   // hears how a large transfer goes, on the engine's thread.
   Result<Response> Send(CancelToken& context, Request request, ProgressSink progress = {});
 
+  // The jar every send with cookies on reads and fills.
+  CookieJar& cookies() { return jar_; }
+
  private:
-  Client(ClientOptions options, std::shared_ptr<Engine> engine);
+  Client(ClientOptions options, std::shared_ptr<Engine> engine, std::string systemBundle);
 
   ClientOptions options_;
   std::shared_ptr<Engine> engine_;
+  bool caFileReadable_;  // the CA file is there, so the CA folder beside it adds nothing
+  CertificateStore certificates_;
+  CookieJar jar_;
 };
 
 }  // namespace zembra::send

@@ -109,6 +109,10 @@ void Engine::recycle(curl::Easy easy) {
   long osErrno = 0;
   curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
   if (osErrno != 0) return;
+  // The reset keeps the cookie engine and its cookies, which the next
+  // transfer would send whatever its own settings, and loses the list of
+  // cookie files without freeing it; a null file list frees both first.
+  curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, nullptr);
   curl_easy_reset(easy.get());  // every option back to its default; the share stays
   std::lock_guard lock(poolMu_);
   if (pool_.size() < kMaxPooledHandles) pool_.push_back(std::move(easy));

@@ -10,7 +10,8 @@
 namespace zembra::send {
 namespace {
 
-constexpr long kConnectTimeoutMs = 30'000;
+// "No time-out" is a day: libcurl reads 0 as its own default instead.
+constexpr long kNoTimeoutMs = 24L * 60 * 60 * 1000;
 constexpr long kKeepAliveSeconds = 30;
 constexpr long kIdleConnectionSeconds = 90;
 // A followed redirect's body is read to keep the connection; past this much
@@ -30,6 +31,25 @@ bool isSignatureHeader(std::string_view name) { return name == "X-Amz-Date" || n
 // may change on the way.
 bool isUnsignedHeader(std::string_view name) {
   return name == "User-Agent" || name == "Expect" || name == "X-Amzn-Trace-Id";
+}
+
+long curlVersion(HttpVersion version) {
+  switch (version) {
+    case HttpVersion::Http11:
+      return CURL_HTTP_VERSION_1_1;
+    case HttpVersion::Http2:
+      return CURL_HTTP_VERSION_2_0;
+    case HttpVersion::Http2PriorKnowledge:
+      return CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
+    case HttpVersion::Automatic:
+      break;
+  }
+  return CURL_HTTP_VERSION_2TLS;
+}
+
+void setBlob(CURL* easy, CURLoption option, const std::string& bytes) {
+  curl_blob blob{const_cast<char*>(bytes.data()), bytes.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(easy, option, &blob);
 }
 
 // A status line as libcurl passes it on, in any letter case and with any
@@ -148,20 +168,53 @@ Status Exchange::configure() {
   }
 
   // Transport settings.
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(settings_.timeLeft.count())));
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, curlVersion(settings_.httpVersion));
+  long connectTimeout = static_cast<long>(settings_.connectTimeout.count());
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout > 0 ? connectTimeout : kNoTimeoutMs);
+  if (settings_.timeLeft)
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(settings_.timeLeft->count())));
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
   if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+  // libcurl keeps the store it built from a CA file for later connections,
+  // but only when no CA folder is named beside it; the folder holds the same
+  // certificates as the file, and without the cache every new connection
+  // would read the whole file again.
+  if (settings_.caFileAlone) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  if (settings_.caBundle) {
+    setBlob(easy, CURLOPT_CAINFO_BLOB, *settings_.caBundle);
+    setBlob(easy, CURLOPT_PROXY_CAINFO_BLOB, *settings_.caBundle);
+  }
+  if (!settings_.verify) {
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  if (const auto& certificate = settings_.clientCertificate) {
+    setBlob(easy, CURLOPT_SSLCERT_BLOB, certificate->chain);
+    curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, "PEM");
+    setBlob(easy, CURLOPT_SSLKEY_BLOB, certificate->key);
+    curl_easy_setopt(easy, CURLOPT_SSLKEYTYPE, "PEM");
+  }
   // Both always set, so libcurl never reads the variables on its own.
   curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.proxy.c_str());
   curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
+  if (!settings_.proxy.username.empty() || !settings_.proxy.password.empty()) {
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, settings_.proxy.username.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, settings_.proxy.password.c_str());
+  }
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (engineAuth) applyChallengeAuth(easy, *request_.auth);
+  // The jar's cookies go with a request that carries no Cookie of its own.
+  if (settings_.jar)
+    loadedCookies_ =
+        settings_.jar->load(easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep);
   return {};
+}
+
+void Exchange::keepCookies() {
+  if (settings_.jar) settings_.jar->absorb(transfer_.easy.get(), loadedCookies_);
 }
 
 // Signs this hop as it will be sent: the Host it names, the headers the user
@@ -289,7 +342,9 @@ void Exchange::headComplete() {
       if (ec == std::errc() && end == header.value.data() + header.value.size()) length = value;
     }
   }
-  plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed);
+  connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
+  connection_.proxy = proxyShown(settings_.proxy.proxy);
+  plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed, settings_.redirects);
   if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
     reader_ = std::make_unique<BodyReader>(encodings);
     if (length) reader_->expect(*length);
@@ -351,6 +406,9 @@ std::optional<Failure> Exchange::failure() {
     failure.detail = errorBuffer_;
     while (!failure.detail.empty() && (failure.detail.back() == '\n' || failure.detail.back() == '\r'))
       failure.detail.pop_back();
+    failure.proxy = proxyShown(settings_.proxy.proxy);
+    curl_easy_getinfo(transfer_.easy.get(), CURLINFO_HTTP_CONNECTCODE, &failure.proxyStatus);
+    if (failure.proxyStatus < 400) failure.proxyStatus = 0;
     if (code == CURLE_COULDNT_RESOLVE_PROXY) {
       auto proxy = parseUrl(settings_.proxy.proxy);
       failure.lookedUp = proxy ? proxy->host : settings_.proxy.proxy;

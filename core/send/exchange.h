@@ -12,6 +12,9 @@
 
 #include "send/aws_signature.h"
 #include "send/build.h"
+#include "send/certificates.h"
+#include "send/connection.h"
+#include "send/cookies.h"
 #include "send/decode.h"
 #include "send/engine.h"
 #include "send/explain.h"
@@ -23,11 +26,19 @@
 namespace zembra::send {
 
 struct ExchangeSettings {
-  std::string caFile;  // a CA trusted besides the system's; empty in the app
+  std::string caFile;        // tests only: a CA file in place of the system's
+  bool caFileAlone = false;  // the CA file holds every CA trusted: no CA folder is consulted
   ProxyChoice proxy;
-  std::chrono::milliseconds timeLeft{0};  // until the send's deadline
+  std::optional<std::chrono::milliseconds> timeLeft;  // until the send's deadline; none without one
+  std::chrono::milliseconds connectTimeout{0};        // 0: none
   bool hasSecrets = false;
-  int followed = 0;                   // redirects followed before this hop
+  int followed = 0;  // redirects followed before this hop
+  RedirectRules redirects;
+  bool verify = true;
+  HttpVersion httpVersion = HttpVersion::Automatic;
+  std::shared_ptr<const std::string> caBundle;  // the system's CAs and the user's; null: libcurl's own
+  std::shared_ptr<const PreparedCertificate> clientCertificate;
+  CookieJar* jar = nullptr;           // null: no cookies kept or sent
   ProgressMeter* progress = nullptr;  // told the counts, when the send wants them
 };
 
@@ -55,6 +66,10 @@ class Exchange {
   // Download begins.
   Clock::time_point answeredAt() const { return answeredAt_.value_or(Clock::now()); }
   std::string takeBody() { return reader_ ? reader_->take() : std::string(); }
+  // What the connection of the final head was.
+  const ConnectionDetails& connection() const { return connection_; }
+  // After the transfer, even a failed one: the answer's cookies into the jar.
+  void keepCookies();
   // This hop's phases from `hopStart`, the moment the send turned to it.
   HopTimings timings(Clock::time_point hopStart) const;
 
@@ -89,6 +104,7 @@ class Exchange {
   std::vector<Header> headers_;
   bool headDone_ = false;
   RedirectPlan plan_;
+  ConnectionDetails connection_;
 
   // The body: decoded when it may be shown, drained when a redirect is followed.
   std::unique_ptr<BodyReader> reader_;
@@ -98,6 +114,8 @@ class Exchange {
   size_t headBytes_ = 0;    // of every head of this hop, interim ones included
   bool headTooLarge_ = false;
   bool callbackFailed_ = false;  // something was thrown in one of our callbacks
+
+  std::vector<Cookie> loadedCookies_;  // what the hop's engine started with
 
   // The request body as libcurl reads it.
   size_t uploaded_ = 0;

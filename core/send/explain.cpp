@@ -75,6 +75,14 @@ bool isHeadTooLarge(const Failure& f) {
   return f.answered && f.code == CURLE_OUT_OF_MEMORY;
 }
 
+// What OpenSSL reports when the server's alert says why it ended the
+// handshake over the client's certificate.
+bool serverWantsCertificate(const Failure& f) { return contains(f.detail, "alert certificate required"); }
+bool serverRefusedCertificate(const Failure& f) {
+  return contains(f.detail, "alert unknown ca") || contains(f.detail, "alert bad certificate") ||
+         contains(f.detail, "alert certificate unknown") || contains(f.detail, "alert access denied");
+}
+
 std::string failureText(const Failure& f) {
   if (f.code == CURLE_OK) return f.cause.message;
   if (!f.detail.empty()) return f.detail;
@@ -91,8 +99,27 @@ Error explain(const Failure& failure, std::string_view sentUrl) {
     return codedError(kUpstream,
                       "Could not find the host " + failure.lookedUp + ". Check the address and your connection.");
   std::string host = hostOf(sentUrl);
-  if (isRefused(failure))
+  if (failure.proxyStatus == 407)
+    return codedError(kUpstream, "The proxy " + failure.proxy +
+                                     " asks for a user name and password, or refused the ones given. "
+                                     "Check the proxy in Settings.");
+  if (failure.proxyStatus >= 400)
+    return codedError(kUpstream, "The proxy " + failure.proxy + " refused to connect to " + host + " (status " +
+                                     std::to_string(failure.proxyStatus) + ").");
+  if (isRefused(failure)) {
+    // A refusal before a tunnel was asked for is the proxy's own.
+    if (!failure.proxy.empty() && failure.code == CURLE_COULDNT_CONNECT)
+      return codedError(kUpstream,
+                        "Could not connect to the proxy " + failure.proxy + ". Check the proxy in Settings.");
     return codedError(kUpstream, "Could not connect to " + host + ". Check that the server is running.");
+  }
+  if (serverWantsCertificate(failure))
+    return codedError(kUpstream,
+                      host + " asks for a client certificate. Add one for this host in Settings, under Network.");
+  if (serverRefusedCertificate(failure)) return codedError(kUpstream, host + " did not accept the client certificate.");
+  if (failure.code == CURLE_SSL_CERTPROBLEM)
+    return codedError(kUpstream, "The client certificate for " + host +
+                                     " could not be used: " + wireText(failureText(failure)) + ".");
   if (failure.code == CURLE_PEER_FAILED_VERIFICATION)
     return codedError(kUpstream, "The security certificate for " + host + " is not trusted by this computer.");
   if (isNotTls(failure)) return codedError(kUpstream, host + " does not use HTTPS. Try http:// instead.");

@@ -11,7 +11,7 @@
 namespace zembra::send {
 
 inline constexpr ErrorTag kCancelledSend{"the send was cancelled"};
-inline constexpr ErrorTag kRedirectLimit{"stopped after 10 redirects"};
+inline constexpr ErrorTag kRedirectLimit{"stopped at the most redirects allowed"};
 inline constexpr ErrorTag kDeadline{"the send took longer than its deadline"};
 inline constexpr ErrorTag kHeadTooLarge{"the response head is too large"};
 
@@ -23,6 +23,8 @@ struct Failure {
   std::string detail;     // libcurl's error buffer, empty when it said nothing
   std::string lookedUp;   // the name being resolved (a proxy's, when resolving it failed)
   bool answered = false;  // the answer's status line had arrived
+  long proxyStatus = 0;   // the proxy's answer to CONNECT, when it refused the tunnel
+  std::string proxy;      // the proxy in use, as shown (no credentials); empty when direct
   Error cause;            // our own error when code is CURLE_OK
 };
 

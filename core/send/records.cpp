@@ -15,6 +15,37 @@ Result<std::string> textMember(const json::Value& object, std::string_view key, 
   return member->asString();
 }
 
+json::Array phaseList(const std::vector<Phase>& phases) {
+  json::Array out;
+  out.reserve(phases.size());
+  for (const Phase& phase : phases) out.push_back(json::Object{{"name", phase.name}, {"ms", json::millis(phase.ms)}});
+  return out;
+}
+
+json::Value toJson(const PeerCertificate& certificate) {
+  json::Array names(certificate.subjectAltNames.begin(), certificate.subjectAltNames.end());
+  return json::Object{{"subject", certificate.subject},      {"issuer", certificate.issuer},
+                      {"validFrom", certificate.validFrom},  {"validTo", certificate.validTo},
+                      {"subjectAltNames", std::move(names)}, {"sha256", certificate.sha256}};
+}
+
+json::Value toJson(const ConnectionDetails& connection) {
+  json::Object out{{"httpVersion", connection.httpVersion},
+                   {"remoteAddress", connection.remoteAddress},
+                   {"remotePort", connection.remotePort},
+                   {"reused", connection.reused}};
+  if (!connection.proxy.empty()) out.emplace_back("proxy", connection.proxy);
+  if (const auto& tls = connection.tls) {
+    json::Array chain;
+    for (const PeerCertificate& certificate : tls->chain) chain.push_back(toJson(certificate));
+    json::Object details{{"protocol", tls->protocol}, {"cipher", tls->cipher},   {"alpn", tls->alpn},
+                         {"verified", tls->verified}, {"resumed", tls->resumed}, {"chain", std::move(chain)}};
+    if (!tls->clientCertificate.empty()) details.emplace_back("clientCertificate", tls->clientCertificate);
+    out.emplace_back("tls", std::move(details));
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<Request> requestFromJson(const json::Value& value) {
@@ -41,6 +72,9 @@ Result<Request> requestFromJson(const json::Value& value) {
     request.hasSecrets = secrets->asBool();
   }
   request.auth = TRY(authFromJson(value.find("auth")));
+  if (const json::Value* transport = value.find("transport"); transport && !transport->isNull()) {
+    request.transport = TRY(transportFromJson(*transport));
+  }
   return request;
 }
 
@@ -49,9 +83,15 @@ json::Value toJson(Response response) {
   headers.reserve(response.headers.size());
   for (const Header& header : response.headers)
     headers.push_back(json::Object{{"name", header.name}, {"value", header.value}});
-  json::Array phases;
-  for (const Phase& phase : response.phases)
-    phases.push_back(json::Object{{"name", phase.name}, {"ms", json::millis(phase.ms)}});
+  json::Array hops;
+  hops.reserve(response.hops.size());
+  for (const Hop& hop : response.hops)
+    hops.push_back(json::Object{{"method", hop.method},
+                                {"url", hop.url},
+                                {"status", hop.status},
+                                {"durationMs", json::millis(hop.durationMs)},
+                                {"phases", phaseList(hop.phases)},
+                                {"connection", toJson(hop.connection)}});
   json::Object out{
       {"status", response.status},
       {"headers", std::move(headers)},
@@ -59,7 +99,8 @@ json::Value toJson(Response response) {
       {"encoding", response.encoding},
       {"durationMs", json::millis(response.durationMs)},
       {"sizeBytes", json::Value(response.sizeBytes)},
-      {"phases", std::move(phases)},
+      {"phases", phaseList(response.phases)},
+      {"hops", std::move(hops)},
   };
   if (!response.redirectBlocked.empty()) out.emplace_back("redirectBlocked", response.redirectBlocked);
   return out;
@@ -72,6 +113,40 @@ json::Value toJson(const Progress& progress) {
       {"total", progress.total ? json::Value(*progress.total) : json::Value(nullptr)},
       {"elapsedMs", json::millis(progress.elapsedMs)},
   };
+}
+
+json::Value toJson(const Cookie& cookie) {
+  return json::Object{
+      {"name", cookie.name},         {"value", cookie.value},
+      {"domain", cookie.domain},     {"path", cookie.path},
+      {"hostOnly", cookie.hostOnly}, {"secure", cookie.secure},
+      {"httpOnly", cookie.httpOnly}, {"expires", cookie.expires ? json::Value(*cookie.expires) : json::Value(nullptr)}};
+}
+
+Result<Cookie> cookieFromJson(const json::Value& value) {
+  auto bad = [](std::string_view what) { return plainError("read the cookie: " + std::string(what)); };
+  if (!value.isObject()) return bad("the cookie must be an object");
+  Cookie cookie;
+  for (auto [key, field] : {std::pair{"name", &cookie.name}, std::pair{"value", &cookie.value},
+                            std::pair{"domain", &cookie.domain}, std::pair{"path", &cookie.path}}) {
+    const json::Value* member = value.find(key);
+    if (!member || member->isNull()) continue;
+    if (!member->isString()) return bad(std::string(key) + " must be text");
+    *field = member->asString();
+  }
+  for (auto [key, field] : {std::pair{"hostOnly", &cookie.hostOnly}, std::pair{"secure", &cookie.secure},
+                            std::pair{"httpOnly", &cookie.httpOnly}}) {
+    const json::Value* member = value.find(key);
+    if (!member || member->isNull()) continue;
+    if (!member->isBool()) return bad(std::string(key) + " must be true or false");
+    *field = member->asBool();
+  }
+  if (const json::Value* expires = value.find("expires"); expires && !expires->isNull()) {
+    auto seconds = expires->toInt();
+    if (!seconds) return bad("expires must be a whole number of seconds or null");
+    cookie.expires = *seconds;
+  }
+  return cookie;
 }
 
 }  // namespace zembra::send

@@ -9,7 +9,10 @@
 #include "base/result.h"
 #include "json/value.h"
 #include "send/auth.h"
+#include "send/connection.h"
+#include "send/cookies.h"
 #include "send/progress.h"
+#include "send/transport.h"
 
 namespace zembra::send {
 
@@ -32,6 +35,19 @@ struct Request {
   bool hasSecrets = false;
   // What the engine applies itself; absent when there is none or the headers carry it.
   std::optional<Auth> auth;
+  // Absent: the client's defaults, which are the defaults of the record.
+  std::optional<TransportOptions> transport;
+};
+
+// One request of a send and its answer: the first, then one for each
+// redirect followed. Its phases are its own; a send's phases sum them.
+struct Hop {
+  std::string method;
+  std::string url;
+  int status = 0;
+  double durationMs = 0;
+  std::vector<Phase> phases;
+  ConnectionDetails connection;
 };
 
 struct Response {
@@ -43,6 +59,7 @@ struct Response {
   int64_t sizeBytes = 0;
   std::vector<Phase> phases;
   std::string redirectBlocked;  // left out of the JSON when empty
+  std::vector<Hop> hops;
 };
 
 // Error codes the engine produces.
@@ -58,5 +75,10 @@ inline constexpr const char* kCrossOriginWithSecrets = "cross-origin-with-secret
 Result<Request> requestFromJson(const json::Value& value);
 json::Value toJson(Response response);
 json::Value toJson(const Progress& progress);
+
+// A cookie as the page and the store see it: expiry in seconds since 1970
+// (null for a session cookie).
+json::Value toJson(const Cookie& cookie);
+Result<Cookie> cookieFromJson(const json::Value& value);
 
 }  // namespace zembra::send

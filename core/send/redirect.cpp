@@ -14,16 +14,16 @@ bool isRedirectStatus(int status) {
 }  // namespace
 
 RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::string>& location, bool hasSecrets,
-                          int followed) {
+                          int followed, RedirectRules rules) {
   RedirectPlan plan;
-  if (!isRedirectStatus(status) || !location) return plan;
+  if (!rules.follow || !isRedirectStatus(status) || !location) return plan;
   auto target = resolveReference(from, *location);
   if (!target) {
     plan.kind = RedirectPlan::Kind::Invalid;
     plan.problem = "failed to parse Location header \"" + wireText(*location) + "\": " + target.error().message;
     return plan;
   }
-  if (followed >= kMaxRedirects) {
+  if (followed >= rules.most) {
     plan.kind = RedirectPlan::Kind::TooMany;
     return plan;
   }

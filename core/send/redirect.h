@@ -12,12 +12,17 @@ namespace zembra::send {
 
 inline constexpr int kMaxRedirects = 10;
 
+struct RedirectRules {
+  bool follow = true;  // off: a redirect is the final response
+  int most = kMaxRedirects;
+};
+
 struct RedirectPlan {
   enum class Kind {
     None,     // not a redirect: this is the final response
     Follow,   // send `target` next
     Blocked,  // cross-origin with secrets: this redirect is the final response
-    TooMany,  // 10 redirects were followed already
+    TooMany,  // the most redirects allowed were followed already
     Invalid,  // a Location that cannot be followed; `problem` says why
   };
   Kind kind = Kind::None;
@@ -29,7 +34,7 @@ struct RedirectPlan {
 
 // `followed`: redirects already followed during this send.
 RedirectPlan planRedirect(const Url& from, int status, const std::optional<std::string>& location, bool hasSecrets,
-                          int followed);
+                          int followed, RedirectRules rules = {});
 
 // The request sent after a followed redirect of `status`; the previous one is
 // taken so that a body sent again is moved, never copied.

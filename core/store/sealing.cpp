@@ -16,6 +16,7 @@ constexpr std::string_view kAuthSecretRecords[] = {"clientSecret", "userPassword
                                                    "refreshToken", "secretKey",    "sessionToken"};
 constexpr std::string_view kSecretRecordFields[] = {"value", "secretOriginal"};
 constexpr std::string_view kVariableFields[] = {"value", "secretOriginal"};
+constexpr std::string_view kClientCertificateFields[] = {"key", "pkcs12", "passphrase"};
 
 std::string associatedData(std::string_view kind, std::string_view id) {
   std::string data(kind);
@@ -48,6 +49,25 @@ json::Value* objectMember(json::Value& document, std::string_view name) {
   return member && member->isObject() ? member : nullptr;
 }
 
+// The transport settings: the proxy's password, and what opens each client
+// certificate (its key's contents, the PKCS#12 bundle, the passphrase).
+void settingsSlots(json::Value& document, std::vector<SecretSlot>& slots) {
+  if (json::Value* proxy = objectMember(document, "proxy")) slots.push_back({proxy, "password"});
+  json::Value* certificates = document.find("clientCertificates");
+  if (!certificates || !certificates->isArray()) return;
+  for (json::Value& certificate : certificates->asArray())
+    if (certificate.isObject())
+      for (std::string_view field : kClientCertificateFields) slots.push_back({&certificate, field});
+}
+
+// A request's own settings may name a client certificate with a passphrase.
+void requestSettingsSlots(json::Value* draft, std::vector<SecretSlot>& slots) {
+  if (!draft) return;
+  if (json::Value* settings = objectMember(*draft, "settings"))
+    if (json::Value* certificate = objectMember(*settings, "clientCertificate"))
+      slots.push_back({certificate, "passphrase"});
+}
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -58,12 +78,19 @@ std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document
   std::vector<SecretSlot> slots;
   if (kind == "requests" || kind == "folders") {
     authSlots(objectMember(document, "auth"), slots);
+    requestSettingsSlots(&document, slots);
   } else if (kind == "tabs" || kind == "history") {
-    if (json::Value* holder = objectMember(document, kind == "tabs" ? "draft" : "snapshot"))
+    if (json::Value* holder = objectMember(document, kind == "tabs" ? "draft" : "snapshot")) {
       authSlots(objectMember(*holder, "auth"), slots);
+      requestSettingsSlots(holder, slots);
+    }
   } else if (kind == "collections" || kind == "environments" || kind == "globals") {
     variableSlots(document.find("variables"), slots);
     if (kind == "collections") authSlots(objectMember(document, "auth"), slots);
+  } else if (kind == "settings") {
+    settingsSlots(document, slots);
+  } else if (kind == kCookiesKind) {
+    slots.push_back({&document, "value"});
   }
   return slots;
 }
@@ -101,7 +128,9 @@ Result<std::vector<std::string>> sealSecrets(vault::Vault& vault, std::string_vi
   std::vector<std::string> plain;
   for (const SecretSlot& slot : secretSlots(kind, document)) {
     json::Value* member = slot.holder->find(slot.field);
-    if (!member || !member->isString() || member->asString().empty() || isVariableReference(member->asString()))
+    // A cookie's value is never a reference to fill, whatever it looks like.
+    if (!member || !member->isString() || member->asString().empty() ||
+        (kind != kCookiesKind && isVariableReference(member->asString())))
       continue;
     json::Value envelope{json::Object{}};
     envelope.set(kEnvelope, TRY(vault.Seal(member->asString(), associated)));

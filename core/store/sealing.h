@@ -18,6 +18,9 @@ inline constexpr ErrorTag kLocked{"the saved secrets could not be unlocked"};
 
 enum class DropLocked { No, Yes };
 
+// The jar's rows, sealed as documents of their own kind: only their value.
+inline constexpr std::string_view kCookiesKind = "cookies";
+
 // One member that may hold a secret: `holder`[`field`].
 struct SecretSlot {
   json::Value* holder;

@@ -49,10 +49,10 @@ Result<int64_t> userVersion(sqlite3* db) {
   return TRY(statement.step()) ? statement.integer(0) : 0;
 }
 
-Result<bool> bothTablesExist(sqlite3* db) {
-  auto statement = TRY(
-      Statement::prepare(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('items', 'meta')"));
-  return TRY(statement.step()) && statement.integer(0) == 2;
+Result<bool> everyTableExists(sqlite3* db) {
+  auto statement = TRY(Statement::prepare(
+      db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('items', 'meta', 'cookies')"));
+  return TRY(statement.step()) && statement.integer(0) == 3;
 }
 
 Result<std::string> journalMode(sqlite3* db) {
@@ -69,13 +69,16 @@ Status migrate(sqlite3* db) {
   if (version > kSchemaVersion)
     return plainError("this workspace was saved by a newer version of Zembra. Update the app to open it");
   if (TRY(journalMode(db)) != "wal") TRY(execute(db, "PRAGMA journal_mode = WAL"));
-  bool tables = TRY(bothTablesExist(db));
+  bool tables = TRY(everyTableExists(db));
   if (version == kSchemaVersion && tables) return {};
   TRY(execute(db,
               "CREATE TABLE IF NOT EXISTS items ("
               "kind TEXT NOT NULL, id TEXT NOT NULL, position INTEGER NOT NULL, data TEXT NOT NULL, "
               "PRIMARY KEY (kind, id)) WITHOUT ROWID;"
-              "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;"));
+              "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;"
+              // A table that older builds do not know and leave alone, so
+              // the schema version stays.
+              "CREATE TABLE IF NOT EXISTS cookies (key TEXT PRIMARY KEY, data TEXT NOT NULL) WITHOUT ROWID;"));
   return execute(db, "PRAGMA user_version = 1");
 }
 

@@ -52,6 +52,17 @@ class Store {
   Status Save(const Workspace& workspace);
   Status Close();
 
+  // The cookie jar, one row per cookie keyed by its domain, path and name:
+  // its JSON text with the value in plain text here, sealed in the file.
+  struct CookieRow {
+    std::string key;
+    std::string text;
+  };
+  Result<std::vector<CookieRow>> LoadCookies(DropLocked dropLocked);
+  // Writes the rows that changed since the last load or save of the jar, and
+  // deletes those no longer in it, in one transaction.
+  Status SaveCookies(const std::vector<CookieRow>& rows);
+
   // For tests and benchmarks: the connection, to count what a save wrote, and
   // what the store believes each row holds.
   sqlite3* database() { return db_.get(); }
@@ -75,9 +86,10 @@ class Store {
   std::mutex mu_;  // held for the whole of Load, Save and Close
   DatabaseHandle db_;
   vault::Vault& vault_;
-  bool damaged_;                    // found at Open; told by every Load
-  std::optional<RowStates> saved_;  // absent until the first successful Load
-  bool scrubPending_ = false;       // a scrub that did not complete is tried again after the next save
+  bool damaged_;                              // found at Open; told by every Load
+  std::optional<RowStates> saved_;            // absent until the first successful Load
+  bool scrubPending_ = false;                 // a scrub that did not complete is tried again after the next save
+  std::map<std::string, Digest> cookieRows_;  // what the cookies table holds, by key
 };
 
 }  // namespace zembra::store

@@ -61,13 +61,20 @@ class Http2Server {
       : port_(http2::freePort()),
         process_(http2::startListening(
             {NGHTTPD_PATH, "--address=127.0.0.1", "-d", docroot, std::to_string(port_), keyFile, certFile}, port_)) {}
+  // Plain HTTP/2 (h2c) with nothing to negotiate it: a client must know.
+  explicit Http2Server(const std::string& docroot)
+      : port_(http2::freePort()),
+        process_(http2::startListening(
+            {NGHTTPD_PATH, "--address=127.0.0.1", "--no-tls", "-d", docroot, std::to_string(port_)}, port_)),
+        scheme_("http") {}
 
   int port() const { return port_; }
-  std::string url(const std::string& path) const { return "https://localhost:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const { return scheme_ + "://localhost:" + std::to_string(port_) + path; }
 
  private:
   int port_ = 0;
   std::unique_ptr<ChildProcess> process_;
+  std::string scheme_ = "https";
 };
 
 // HTTP/2 (ALPN h2) to the client, HTTP/1.1 to the test server at `backendPort`.

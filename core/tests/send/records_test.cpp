@@ -79,7 +79,7 @@ TEST(Records, ResponseToJson) {
   EXPECT_EQ(
       json::write(send::toJson(response)),
       R"({"body":"hi","durationMs":12.5,"encoding":"utf-8","headers":[{"name":"content-type","value":"text/plain"}],)"
-      R"("phases":[{"ms":1.234,"name":"Waiting"},{"ms":0.001,"name":"Download"}],"sizeBytes":2,"status":200})");
+      R"("hops":[],"phases":[{"ms":1.234,"name":"Waiting"},{"ms":0.001,"name":"Download"}],"sizeBytes":2,"status":200})");
   response.redirectBlocked = "cross-origin-with-secrets";
   EXPECT_NE(json::write(send::toJson(response)).find(R"("redirectBlocked":"cross-origin-with-secrets")"),
             std::string::npos);

@@ -2,12 +2,14 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -43,9 +45,11 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(extension);
 }
 
+enum class Use { Authority, Server, Client };
+
 // Valid from `fromDays` to `toDays` days from now.
-Cert makeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey,
-              bool authority, long fromDays, long toDays, long serial) {
+Cert makeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey, Use use,
+              long fromDays, long toDays, long serial) {
   Cert cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -56,13 +60,13 @@ Cert makeCert(EVP_PKEY* key, const char* commonName, const char* altNames, X509*
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
-  if (authority) {
+  if (use == Use::Authority) {
     addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
     addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
-    addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    addExtension(cert.get(), signer, NID_subject_alt_name, altNames);
+    addExtension(cert.get(), signer, NID_ext_key_usage, use == Use::Server ? "serverAuth" : "clientAuth");
+    if (altNames) addExtension(cert.get(), signer, NID_subject_alt_name, altNames);
   }
   addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
   check(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
@@ -76,11 +80,24 @@ void writeCert(const std::string& path, X509* cert) {
   std::fclose(file);
 }
 
-void writeKey(const std::string& path, EVP_PKEY* key) {
+void writeKey(const std::string& path, EVP_PKEY* key, const char* passphrase = nullptr) {
   FILE* file = std::fopen(path.c_str(), "w");
   check(file != nullptr, "open a key file");
-  PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);
+  auto* pass = reinterpret_cast<unsigned char*>(const_cast<char*>(passphrase));
+  PEM_write_PrivateKey(file, key, passphrase ? EVP_aes_256_cbc() : nullptr, pass,
+                       passphrase ? static_cast<int>(std::strlen(passphrase)) : 0, nullptr, nullptr);
   std::fclose(file);
+}
+
+void writePkcs12(const std::string& path, EVP_PKEY* key, X509* cert, const char* passphrase) {
+  // OpenSSL 3's defaults: AES-256 with PBKDF2 and an HMAC-SHA-256 MAC.
+  PKCS12* bundle = PKCS12_create(passphrase, "client", key, cert, nullptr, 0, 0, 0, 0, 0);
+  check(bundle != nullptr, "PKCS#12");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  check(file != nullptr, "open a PKCS#12 file");
+  i2d_PKCS12_fp(file, bundle);
+  std::fclose(file);
+  PKCS12_free(bundle);
 }
 
 }  // namespace
@@ -95,14 +112,39 @@ TestPki TestPki::create(const std::string& dir) {
   pki.otherHostCert = dir + "/other.pem";
   pki.selfSignedCert = dir + "/self.pem";
 
+  pki.internalCaFile = dir + "/internal-ca.pem";
+  pki.internalCert = dir + "/internal.pem";
+  pki.clientCaFile = dir + "/client-ca.pem";
+  pki.clientCert = dir + "/client.pem";
+  pki.clientKey = dir + "/client.key";
+  pki.encryptedClientKey = dir + "/client-encrypted.key";
+  pki.clientP12 = dir + "/client.p12";
+  pki.strangerKey = dir + "/stranger.key";
+  pki.strangerCert = dir + "/stranger.pem";
+
   Key caKey = newKey();
-  Cert ca = makeCert(caKey.get(), "Zembra Test CA", nullptr, nullptr, nullptr, true, -1, 30, 1);
+  Cert ca = makeCert(caKey.get(), "Zembra Test CA", nullptr, nullptr, nullptr, Use::Authority, -1, 30, 1);
   Key serverKey = newKey();
   const char* names = "DNS:localhost,IP:127.0.0.1,DNS:proxied.test";
-  Cert good = makeCert(serverKey.get(), "localhost", names, ca.get(), caKey.get(), false, -1, 30, 2);
-  Cert expired = makeCert(serverKey.get(), "localhost", names, ca.get(), caKey.get(), false, -10, -2, 3);
-  Cert other = makeCert(serverKey.get(), "other.example", "DNS:other.example", ca.get(), caKey.get(), false, -1, 30, 4);
-  Cert self = makeCert(serverKey.get(), "localhost", names, nullptr, nullptr, false, -1, 30, 5);
+  Cert good = makeCert(serverKey.get(), "localhost", names, ca.get(), caKey.get(), Use::Server, -1, 30, 2);
+  Cert expired = makeCert(serverKey.get(), "localhost", names, ca.get(), caKey.get(), Use::Server, -10, -2, 3);
+  Cert other =
+      makeCert(serverKey.get(), "other.example", "DNS:other.example", ca.get(), caKey.get(), Use::Server, -1, 30, 4);
+  Cert self = makeCert(serverKey.get(), "localhost", names, nullptr, nullptr, Use::Server, -1, 30, 5);
+
+  Key internalKey = newKey();
+  Cert internal =
+      makeCert(internalKey.get(), "Zembra Internal CA", nullptr, nullptr, nullptr, Use::Authority, -1, 30, 6);
+  Cert internalServer = makeCert(serverKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1", internal.get(),
+                                 internalKey.get(), Use::Server, -1, 30, 7);
+
+  Key clientCaKey = newKey();
+  Cert clientCa = makeCert(clientCaKey.get(), "Zembra Client CA", nullptr, nullptr, nullptr, Use::Authority, -1, 30, 8);
+  Key clientKey = newKey();
+  Cert client = makeCert(clientKey.get(), "Zembra Test Client", nullptr, clientCa.get(), clientCaKey.get(), Use::Client,
+                         -1, 30, 9);
+  Key strangerKey = newKey();
+  Cert stranger = makeCert(strangerKey.get(), "Zembra Stranger", nullptr, nullptr, nullptr, Use::Client, -1, 30, 10);
 
   writeCert(pki.caFile, ca.get());
   writeKey(pki.keyFile, serverKey.get());
@@ -110,6 +152,15 @@ TestPki TestPki::create(const std::string& dir) {
   writeCert(pki.expiredCert, expired.get());
   writeCert(pki.otherHostCert, other.get());
   writeCert(pki.selfSignedCert, self.get());
+  writeCert(pki.internalCaFile, internal.get());
+  writeCert(pki.internalCert, internalServer.get());
+  writeCert(pki.clientCaFile, clientCa.get());
+  writeCert(pki.clientCert, client.get());
+  writeKey(pki.clientKey, clientKey.get());
+  writeKey(pki.encryptedClientKey, clientKey.get(), kPassphrase);
+  writePkcs12(pki.clientP12, clientKey.get(), client.get(), kPassphrase);
+  writeKey(pki.strangerKey, strangerKey.get());
+  writeCert(pki.strangerCert, stranger.get());
   return pki;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/base64.h"
 #include "test_server.h"
 
 namespace zembra::testing {
@@ -56,7 +57,8 @@ int portOf(std::string_view authority) {
 
 }  // namespace
 
-TestProxy::TestProxy() {
+TestProxy::TestProxy(std::string credentials)
+    : authorization_(credentials.empty() ? std::string() : "Basic " + base64::encode(credentials)) {
   auto listener = listenOnLoopback(64, "the test proxy cannot listen");
   listener_ = listener.fd;
   port_ = listener.port;
@@ -100,6 +102,16 @@ void TestProxy::carry(int client) {
     std::lock_guard lock(mu_);
     lines_.push_back(line);
   }
+  if (!authorization_.empty() &&
+      head.find("\r\nProxy-Authorization: " + authorization_ + "\r\n") == std::string::npos) {
+    sendAll(client,
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    return;
+  }
+  // Credentials meant for the proxy stop here, as they do at any proxy.
+  if (auto at = head.find("\r\nProxy-Authorization:"); at != std::string::npos)
+    head.erase(at, head.find("\r\n", at + 2) - at);
   auto firstSpace = line.find(' ');
   auto secondSpace = line.find(' ', firstSpace + 1);
   std::string method = line.substr(0, firstSpace);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace zembra::testing {
 
 class TestProxy {
  public:
-  TestProxy();
+  // `credentials` ("user:password"): demanded as Basic Proxy-Authorization,
+  // a request without them answered 407; empty: none asked for.
+  explicit TestProxy(std::string credentials = {});
   ~TestProxy();
   TestProxy(const TestProxy&) = delete;
   TestProxy& operator=(const TestProxy&) = delete;
@@ -26,6 +29,7 @@ class TestProxy {
   void acceptLoop();
   void carry(int client);
 
+  std::string authorization_;  // the expected header value, empty when none is asked for
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

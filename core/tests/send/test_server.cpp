@@ -142,6 +142,11 @@ TestServer::TestServer(Handler handler, ServerOptions options)
     if (!tls_ || SSL_CTX_use_certificate_chain_file(tls_, options_.certFile.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(tls_, options_.keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
       throw std::runtime_error("the test server cannot load its certificate");
+    if (!options_.clientCaFile.empty()) {
+      if (SSL_CTX_load_verify_locations(tls_, options_.clientCaFile.c_str(), nullptr) != 1)
+        throw std::runtime_error("the test server cannot load the client CA");
+      SSL_CTX_set_verify(tls_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
     SSL_CTX_set_alpn_select_cb(
         tls_,
         [](SSL*, const unsigned char** out, unsigned char* outlen, const unsigned char* in, unsigned int inlen,
@@ -213,6 +218,15 @@ void TestServer::serve(int fd, int index) {
       return;  // the fd is closed with the others at the end
     }
   }
+  std::string clientSubject;
+  if (ssl) {
+    if (X509* peer = SSL_get1_peer_certificate(ssl)) {
+      char name[256];
+      X509_NAME_oneline(X509_get_subject_name(peer), name, sizeof name);
+      clientSubject = name;
+      X509_free(peer);
+    }
+  }
   SocketConnection connection(fd, ssl, stopping_);
   switch (options_.onAccept) {
     case OnAccept::Close:
@@ -242,6 +256,7 @@ void TestServer::serve(int fd, int index) {
     while (!takeRequest(buffer, request))
       if (!connection.read(buffer)) return;
     request.connection = index;
+    request.clientSubject = clientSubject;
     if (options_.record) {
       std::lock_guard lock(mu_);
       received_.push_back(request);

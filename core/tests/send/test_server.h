@@ -22,7 +22,8 @@ struct Received {
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;  // in order, as received
   std::string body;
-  int connection = 0;  // which accepted connection carried it, from 1
+  int connection = 0;         // which accepted connection carried it, from 1
+  std::string clientSubject;  // the client certificate's subject (CN=...), when one was sent
 
   // The values of a header (name compared without letter case), in order.
   std::vector<std::string> values(std::string_view name) const;
@@ -51,6 +52,7 @@ enum class OnAccept { Serve, Close, Reset, Silent, PlainRefusal };
 struct ServerOptions {
   OnAccept onAccept = OnAccept::Serve;
   std::string certFile, keyFile;  // both set: TLS (ALPN http/1.1)
+  std::string clientCaFile;       // with TLS: a client certificate from this CA is required
   bool record = true;             // keep every request for received(); off for long runs of large bodies
 };
 

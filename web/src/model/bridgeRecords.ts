@@ -1,6 +1,7 @@
 // The records that cross the bridge: what the core's Send, Load and Save take
 // and give, and the account's user and sign-up challenge.
 import type { Catalog, OAuth2Grant, StoredTab, WorkspaceMeta } from "./documents";
+import type { HttpVersionChoice, ProxySettings, TransportSettings } from "./transport";
 
 export interface Header {
   name: string;
@@ -32,6 +33,83 @@ export interface Request {
   hasSecrets: boolean;
   /** Absent when the headers carry the whole authorisation. */
   auth?: EngineAuth;
+  /** Left out: the core's defaults. */
+  transport?: TransportRecord;
+}
+
+/** Certificate material: inline PEM text, base64 of a binary file, or a file or folder the core reads. */
+export type Material = { pem: string } | { base64: string } | { file: string } | { folder: string };
+
+export interface ClientCertificateRecord {
+  host: string;
+  /** Left out: every port. */
+  port?: string;
+  certificate?: Material;
+  key?: Material;
+  pkcs12?: Material;
+  passphrase: string;
+}
+
+/** How the core is to send one request: the workspace's settings with the request's own over them. */
+export interface TransportRecord {
+  verify: boolean;
+  timeoutMs: number;
+  connectTimeoutMs: number;
+  followRedirects: boolean;
+  maxRedirects: number;
+  httpVersion: HttpVersionChoice;
+  proxy: ProxySettings;
+  cookies: boolean;
+  caCertificates: Material[];
+  clientCertificates: ClientCertificateRecord[];
+}
+
+export interface PeerCertificate {
+  subject: string;
+  issuer: string;
+  /** ISO 8601 in UTC. */
+  validFrom: string;
+  validTo: string;
+  /** "DNS:localhost", "IP:127.0.0.1". */
+  subjectAltNames: string[];
+  /** Upper-case hexadecimal pairs joined by ":". */
+  sha256: string;
+}
+
+export interface TlsDetails {
+  protocol: string;
+  cipher: string;
+  /** Empty when none was agreed. */
+  alpn: string;
+  /** False when verification was off for the request. */
+  verified: boolean;
+  /** The handshake resumed an earlier session. */
+  resumed: boolean;
+  /** Subject of the client certificate offered; absent when none was. */
+  clientCertificate?: string;
+  /** The peer's, its own first. */
+  chain: PeerCertificate[];
+}
+
+export interface ConnectionDetails {
+  httpVersion: string;
+  remoteAddress: string;
+  remotePort: number;
+  reused: boolean;
+  /** The proxy it went through, without credentials; absent when direct. */
+  proxy?: string;
+  /** Absent over plain HTTP. */
+  tls?: TlsDetails;
+}
+
+/** One request of a send: the first, then one for each redirect followed. */
+export interface Hop {
+  method: string;
+  url: string;
+  status: number;
+  durationMs: number;
+  phases: Phase[];
+  connection: ConnectionDetails;
 }
 
 export interface Response {
@@ -44,6 +122,30 @@ export interface Response {
   sizeBytes: number;
   phases: Phase[];
   redirectBlocked?: string;
+  /** Absent from an older core. */
+  hops?: Hop[];
+}
+
+/** A cookie of the jar, as the Cookies dialog sees it. */
+export interface Cookie {
+  name: string;
+  value: string;
+  /** Lower case, without a leading dot. */
+  domain: string;
+  path: string;
+  /** Sent to the domain itself only, not to names under it. */
+  hostOnly: boolean;
+  secure: boolean;
+  httpOnly: boolean;
+  /** Seconds since 1970; null for a session cookie. */
+  expires: number | null;
+}
+
+/** Which cookies: an empty or missing member matches every cookie. */
+export interface CookieFilter {
+  domain?: string;
+  path?: string;
+  name?: string;
 }
 
 /** How far a send's upload or download has come, as the core reports it. */
@@ -60,6 +162,8 @@ export interface TransferProgress {
 /** The whole local workspace as Load gives it and Save takes it. */
 export interface Workspace extends Catalog {
   tabs: StoredTab[];
+  /** The transport settings, one document at most; missing or empty in a workspace saved before them. */
+  settings?: TransportSettings[];
   /** Null from Load when no meta was ever saved; its fields may be missing in an old store. */
   meta: Partial<WorkspaceMeta> | null;
   /** True from Load when the stored files were damaged and only part could be read; the core kept copies of them. */

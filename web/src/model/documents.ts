@@ -1,5 +1,6 @@
 // The documents of a workspace. The core stores each one as opaque JSON and
 // seals the secret fields; every field here belongs to the interface.
+import type { RequestSettings } from "./transport";
 
 /** The one local workspace's id, carried by every document that has a `workspaceId`. */
 export const GUEST_WORKSPACE_ID = "guest";
@@ -228,6 +229,8 @@ export interface RequestDraft {
   /** Free text brought in with the request (an API description's operation text), kept as it came. */
   description?: string;
   scripts?: Scripts;
+  /** How it is sent, over the workspace's transport settings; absent reads as the workspace's. */
+  settings?: RequestSettings;
 }
 
 export interface SavedRequest extends RequestDraft {
@@ -245,6 +248,8 @@ export interface RequestSnapshot {
   /** `cut`: only the first HISTORY_BODY_LIMIT bytes of the body were kept. */
   body: { mode: BodyMode; content: string; cut?: true };
   auth: Auth;
+  /** The request's own settings, without a certificate's passphrase. */
+  settings?: RequestSettings;
 }
 
 /** A response kept from a recording (a HAR file) rather than received by a send from here. */

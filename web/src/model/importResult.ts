@@ -1,5 +1,6 @@
 // What the readers of outside files give: a collection import with what it
 // created and left out, a cURL command's request fields, an environment file.
+import type { RequestSettings } from "./transport";
 import type {
   Auth,
   Collection,
@@ -64,6 +65,8 @@ export interface CurlRequest {
   auth: Auth;
   ignored: string[];
   warnings: string[];
+  /** How it is sent, from the command's certificate, time-out and version options. */
+  settings?: RequestSettings;
 }
 
 export interface CurlFailure {

@@ -3,6 +3,8 @@
 // nothing it did not make itself.
 import type {
   Challenge,
+  Cookie,
+  CookieFilter,
   DeviceAuthorization,
   OAuth2Settings,
   OAuth2Token,
@@ -44,4 +46,9 @@ export interface NativeMethods {
   OAuth2DeviceStart(settings: OAuth2Settings): DeviceAuthorization;
   /** Waits until the device code is approved, denied or expired. */
   OAuth2DevicePoll(settings: OAuth2Settings, device: DeviceAuthorization): OAuth2Token;
+  /** The cookie jar; each call below answers with the whole jar as it is then. */
+  Cookies(): Cookie[];
+  /** Adds a cookie or changes one; `replacing` names the cookie edited (its name, domain and path as they were), `{}` for a new one. */
+  SetCookie(cookie: Cookie, replacing: CookieFilter): Cookie[];
+  DeleteCookies(filter: CookieFilter): Cookie[];
 }

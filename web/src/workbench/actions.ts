@@ -10,6 +10,7 @@ import type {
   SavedRequest,
   Variable,
 } from "../model/documents";
+import type { TransportSettings } from "../model/transport";
 import type { VariableChange } from "../model/scriptJob";
 import type { AuthOwner } from "./inheritedAuth";
 import type { TokenFields } from "./oauth2Tokens";
@@ -72,6 +73,7 @@ export type Action =
   | { type: "save-prompt"; prompt: SavePrompt | null }
   | { type: "guest-enter"; samplesSeeded: boolean }
   | { type: "last-save"; result: SaveResult; warning?: string }
+  | { type: "transport"; settings: TransportSettings }
   | {
       type: "import-apply";
       collections: Collection[];

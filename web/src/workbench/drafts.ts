@@ -14,6 +14,7 @@ import type {
   Scripts,
   SecretValue,
 } from "../model/documents";
+import type { RequestSettings } from "../model/transport";
 
 export function copyRow(row: KeyValueRow): KeyValueRow {
   return { ...row };
@@ -133,6 +134,13 @@ export function freshAuth(type: AuthType): Auth {
   }
 }
 
+/** A copy of the optional settings: present only when the source has them. */
+export function copySettings(source: { settings?: RequestSettings }): { settings?: RequestSettings } {
+  if (!source.settings) return {};
+  const { clientCertificate, ...rest } = source.settings;
+  return { settings: clientCertificate ? { ...rest, clientCertificate: { ...clientCertificate } } : { ...rest } };
+}
+
 export function draftSortKey(nowMs: number): string {
   return `n${nowMs}`;
 }
@@ -170,6 +178,7 @@ export function draftFromRequest(request: SavedRequest): RequestDraft {
     deprecated: request.deprecated === true,
     ...(request.description === undefined ? {} : { description: request.description }),
     ...copyScripts(request),
+    ...copySettings(request),
   };
 }
 
@@ -188,6 +197,7 @@ export function draftFromSnapshot(
     // A form-like body keeps only its encoded text; `formRows` reads the rows back from it.
     body: { mode: snapshot.body.mode, content: snapshot.body.content },
     auth: copyAuth(snapshot.auth),
+    ...copySettings(snapshot),
     collectionId,
     folderId,
     sortKey: "z",
@@ -204,6 +214,7 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
     headers: copyRows(draft.headers),
     body: { mode: draft.body.mode, content: draft.body.content },
     auth: copyAuth(draft.auth),
+    ...copySettings(draft),
   };
 }
 
@@ -223,6 +234,11 @@ function utf8Prefix(text: string, limit: number): string {
  */
 export function historySnapshotOf(draft: RequestDraft): RequestSnapshot {
   const snapshot: RequestSnapshot = { ...snapshotOf(draft), auth: { type: "none" } };
+  // A certificate's passphrase is a secret, and no secret enters the history.
+  if (snapshot.settings?.clientCertificate?.passphrase !== undefined) {
+    const { passphrase: _dropped, ...certificate } = snapshot.settings.clientCertificate;
+    snapshot.settings = { ...snapshot.settings, clientCertificate: certificate };
+  }
   const kept = utf8Prefix(snapshot.body.content, HISTORY_BODY_LIMIT);
   if (kept !== snapshot.body.content) snapshot.body = { ...snapshot.body, content: kept, cut: true };
   return snapshot;

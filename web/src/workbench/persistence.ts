@@ -2,6 +2,7 @@
 // what the workbench hands to Save.
 import type { Workspace } from "../model/bridgeRecords";
 import type { Catalog, StoredTab } from "../model/documents";
+import { type TransportSettings, transportSettingsOf } from "../model/transport";
 import type { NativeCall } from "./nativeCall";
 import type { WorkbenchState } from "./state";
 
@@ -12,6 +13,7 @@ export interface LoadedSnapshot extends Catalog {
   previousEnvironmentId: string;
   /** The stored files were damaged; what could be read was. */
   damaged: boolean;
+  transport: TransportSettings;
 }
 
 export interface SavedSnapshot extends Catalog {
@@ -19,6 +21,7 @@ export interface SavedSnapshot extends Catalog {
   tabs: StoredTab[];
   activeTabId: string | null;
   environmentId: string;
+  transport: TransportSettings;
 }
 
 function listOf<T>(value: readonly T[] | null | undefined): T[] {
@@ -45,6 +48,7 @@ export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
     previousActiveTabId: typeof meta.activeTabId === "string" ? meta.activeTabId : null,
     previousEnvironmentId: typeof meta.environmentId === "string" ? meta.environmentId : "",
     damaged: workspace.damaged === true,
+    transport: transportSettingsOf(listOf(workspace.settings)[0]),
   };
 }
 
@@ -71,6 +75,7 @@ export function savedSnapshotOf(state: WorkbenchState): SavedSnapshot {
     })),
     activeTabId: state.activeTabId,
     environmentId: state.environmentId,
+    transport: state.transport,
   };
 }
 
@@ -83,6 +88,7 @@ export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
     history: snapshot.history,
     globals: snapshot.globals,
     tabs: snapshot.tabs,
+    settings: [snapshot.transport],
     meta: {
       samplesSeeded: snapshot.samplesSeeded === true,
       activeTabId: snapshot.activeTabId ?? null,
@@ -109,6 +115,7 @@ export function persistedPartChanged(before: WorkbenchState, after: WorkbenchSta
     before.samplesSeeded !== after.samplesSeeded ||
     before.tabs !== after.tabs ||
     before.activeTabId !== after.activeTabId ||
-    before.environmentId !== after.environmentId
+    before.environmentId !== after.environmentId ||
+    before.transport !== after.transport
   );
 }

@@ -240,6 +240,8 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     }
     case "import-apply":
       return applyImport(state, action);
+    case "transport":
+      return { ...state, transport: action.settings };
     default:
       return state;
   }

@@ -4,6 +4,7 @@
 // script, sending, keeping what scripts set) is the host's, so the page, the
 // runner and the command line run this one flow. It imports nothing that
 // needs a page or the bridge.
+import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import type { Request, Response } from "../model/bridgeRecords";
 import type { RequestDraft, ScriptPhase, Scripts, Variable } from "../model/documents";
 import type {
@@ -17,6 +18,7 @@ import type {
   WritableScope,
 } from "../model/scriptJob";
 import { prepareRequest } from "./prepare";
+import { transportRecordOf } from "./transport";
 import { applyVariableChanges, jobVariablesOf } from "./scopeChanges";
 import { draftAfterScripts, jobRequestOf, scriptName } from "./scriptJobs";
 import { carriesSecret } from "./secretUse";
@@ -89,6 +91,8 @@ export interface FlowInput {
   timeLimitMs?: number;
   /** Lines the console starts with, such as scripts left out. */
   notes?: readonly string[];
+  /** The workspace's transport settings, under the request's own; the defaults when absent. */
+  transport?: TransportSettings;
 }
 
 export interface FlowReport {
@@ -280,7 +284,10 @@ class FlowRun {
     const sent = draftAfterScripts(input.draft, before, this.request);
     const prepared = prepareRequest(sent, this.sources());
     if (!prepared.ok) return { kind: "failed", error: { code: "upstream", message: prepared.message }, sent, report };
-    const request = prepared.value;
+    const request = {
+      ...prepared.value,
+      transport: transportRecordOf(sent.settings, input.transport ?? DEFAULT_TRANSPORT, prepared.value.url),
+    };
     if (!request.hasSecrets && carriesSecret(request, this.secretValues())) request.hasSecrets = true;
     const answer = await this.host.send(request);
     if (answer.kind === "cancelled") return { kind: "cancelled" };

@@ -27,6 +27,7 @@ export function tabResponseOf(response: Response): TabResponse {
     sizeBytes: response.sizeBytes,
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
     location: location?.value ?? "",
+    ...(response.hops ? { hops: response.hops } : {}),
   };
 }
 

@@ -175,6 +175,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
         single: true,
         ...(timeLimitMs === undefined ? {} : { timeLimitMs }),
         notes: trust === "leave-out" ? [IMPORTED_LEFT_OUT] : [],
+        transport: current.transport,
       },
       host,
     );

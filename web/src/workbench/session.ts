@@ -30,6 +30,7 @@ export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: Sess
   // a store that lost its meta record still holds the user's work.
   const seedingNeeded = !seededBefore && isEmpty(loaded);
   dispatch({ type: "guest-enter", samplesSeeded: seededBefore || seedingNeeded });
+  dispatch({ type: "transport", settings: loaded.transport });
   if (seedingNeeded) {
     const sample = sampleWorkspace(LOCAL_WORKSPACE.id);
     dispatch({

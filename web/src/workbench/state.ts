@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Phase } from "../model/bridgeRecords";
+import type { Hop, Phase } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -11,6 +11,7 @@ import type {
   SavedRequest,
   ScriptPhase,
 } from "../model/documents";
+import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import type { FlowReport, OwnerKind } from "./scriptFlow";
 
 /** The response as a tab holds it. */
@@ -27,6 +28,8 @@ export interface TabResponse {
   redirectBlocked?: string;
   /** The first "location" header, else empty. */
   location: string;
+  /** Every request of the send, the first and each redirect followed; absent from an older core. */
+  hops?: Hop[];
 }
 
 export interface TabError {
@@ -122,6 +125,8 @@ export interface WorkbenchState {
   /** What the status bar says in place of the save status: a save stored everything but a document too large. */
   saveWarning: string | null;
   samplesSeeded: boolean;
+  /** The workspace's transport settings. */
+  transport: TransportSettings;
 }
 
 export const LOCAL_WORKSPACE: WorkspaceEntry = { id: "guest", name: "My workspace" };
@@ -160,6 +165,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     lastSave: null,
     saveWarning: null,
     samplesSeeded: false,
+    transport: DEFAULT_TRANSPORT,
   };
 }
 

@@ -86,6 +86,7 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
         headers: parsed.headers,
         body: isFormLike(body.mode) ? withFormRows(body.mode, formRows(body)) : body,
         auth: parsed.auth,
+        settings: parsed.settings ?? {},
       },
     });
     const notes: string[] = [];

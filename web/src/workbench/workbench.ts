@@ -2,6 +2,7 @@
 // start sequence and, once entered, the save queue.
 import { createCatalogOperations } from "./catalogOperations";
 import type { Variable } from "../model/documents";
+import type { TransportSettings } from "../model/transport";
 import { createTabIds, randomUuid, type UuidSource } from "../model/ids";
 import type { InterchangeReaders } from "./interchangeSeams";
 import type { NativeCall } from "./nativeCall";
@@ -99,6 +100,8 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     setShortcuts: (open: boolean) => dispatch({ type: "shortcuts", open }),
     setImport: (open: boolean) => dispatch({ type: "import", open }),
     removeHistory: (ids: readonly string[]) => dispatch({ type: "history-remove", ids }),
+    setTransport: (change: Partial<TransportSettings>) =>
+      dispatch({ type: "transport", settings: { ...getState().transport, ...change } }),
     setVariables(variables: Variable[]) {
       const { environmentId } = getState();
       if (environmentId !== "") dispatch({ type: "env-variables", environmentId, variables });

@@ -54,7 +54,8 @@ test("editor: a URL with a sample variable, a header and a JSON body are sent; s
     await page.getByRole("button", { name: /^Timing details, \d+ ms$/ }).click();
     const panel = page.getByRole("dialog");
     await panel.getByText("Timing").waitFor();
-    const terms = await panel.locator("dt").allTextContents();
+    // The phases, the first list; the Connection section's list follows.
+    const terms = await panel.locator("dl").first().locator("dt").allTextContents();
     expect(terms[0] === "Total" && terms.at(-1) === "Download" && terms.includes("Waiting"), `phases ${terms}`);
   });
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);

@@ -115,6 +115,7 @@ describe("settings", () => {
         onAppearance={onAppearance}
         account={null}
         scripts={null}
+        network={null}
       />,
     );
     screen.getByRole("heading", { name: "Appearance" });
@@ -137,6 +138,7 @@ describe("settings", () => {
         onAppearance={() => undefined}
         account={null}
         scripts={null}
+        network={null}
       />,
     );
     screen.getByText("Ctrl does the same as ⌘.");

@@ -349,12 +349,12 @@ describe("headers and authorisation", () => {
 
 describe("ignored options", () => {
   test.each([
-    ["curl -k -L --proxy p:1 https://h/", ["-k", "-L", "--proxy"]],
+    ["curl -j -L --proxy p:1 https://h/", ["-j", "-L", "--proxy"]],
     ["curl -b session.txt https://h/", ["-b"]],
-    ["curl -k -k https://h/", ["-k", "-k"]],
-    ["curl -xhttp://p:1 -m 5 --max-time=3 https://h/", ["-x", "-m", "--max-time"]],
+    ["curl -j -j https://h/", ["-j", "-j"]],
+    ["curl -xhttp://p:1 -Y 5 --speed-limit=3 https://h/", ["-x", "-Y", "--speed-limit"]],
     ["curl -s -S -v --compressed -sS https://h/", []],
-    ["curl -sSkL https://h/", ["-k", "-L"]],
+    ["curl -sSjL https://h/", ["-j", "-L"]],
     ["curl -sSo /dev/null -w '%{http_code}' --retry 3 --negotiate https://h/", ["-o", "-w", "--retry", "--negotiate"]],
     ["curl --no-progress-meter --no-verbose --ca-native https://h/", []],
     ["curl --insecure=yes https://h/", []],

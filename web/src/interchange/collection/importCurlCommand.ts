@@ -60,6 +60,7 @@ export function importCurlCommand(text: string, workspaceId: string, run: Import
       headers: parsed.headers,
       body,
       auth: parsed.auth,
+      ...(parsed.settings ? { settings: parsed.settings } : {}),
       deprecated: false,
       sortKey: positionKey(0),
       formatVersion: 1,

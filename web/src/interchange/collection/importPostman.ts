@@ -3,6 +3,7 @@
 import { authSecrets, importedSecret } from "../../model/authParts";
 import type { Auth, Collection, Scripts, SecretValue, Variable } from "../../model/documents";
 import { isVariableReference } from "../../workbench/secrets";
+import { settingsOfBehavior } from "./postmanBehavior";
 import { validationError } from "../../model/apiError";
 import { isRecord, isSet, member, readText } from "../text";
 import { type ImportRun, positionKey } from "./importRun";
@@ -179,6 +180,7 @@ class PostmanWalk {
     const body = readBody(member(source, "body"), (reason) => run.fail(failName, reason));
     const zembra = member(item, "_zembra");
     const deprecated = isRecord(zembra) && member(zembra, "deprecated") === true;
+    const settings = settingsOfBehavior(member(item, "protocolProfileBehavior"));
     const secrets = authSecrets(auth);
     const fields = {
       method,
@@ -207,6 +209,7 @@ class PostmanWalk {
         headers: rows.headers,
         body,
         auth,
+        ...(settings ? { settings } : {}),
         deprecated,
         sortKey: positionKey(index),
         formatVersion: 1,

@@ -24,7 +24,9 @@ export type OptionRole =
   | "head"
   /** --basic, --digest, --ntlm: how the -u credentials are sent. */
   | "authScheme"
-  | "awsSigv4";
+  | "awsSigv4"
+  /** How the request reaches its server: carried into the request's settings. */
+  | "transport";
 
 export interface CurlOption {
   /** The long name, with its two dashes. */
@@ -157,6 +159,22 @@ const SHORT_NAMES: Record<string, string> = {
   ":": "next",
 };
 
+/** Carried into the request's settings (certificates, time-outs, HTTP version). */
+const TRANSPORT_OPTIONS = [
+  "insecure",
+  "cacert",
+  "cert",
+  "key",
+  "cert-type",
+  "pass",
+  "max-time",
+  "connect-timeout",
+  "max-redirs",
+  "http1.1",
+  "http2",
+  "http2-prior-knowledge",
+];
+
 function table(): Map<string, CurlOption> {
   const options = new Map<string, CurlOption>();
   const add = (list: string, takesValue: boolean, role: (name: string) => OptionRole) => {
@@ -166,6 +184,10 @@ function table(): Map<string, CurlOption> {
   add(VALUE_OPTIONS, true, (name) => VALUE_ROLES[name] ?? "ignored");
   add(QUIET_SWITCHES, false, () => "quiet");
   add(IGNORED_SWITCHES, false, () => "ignored");
+  for (const name of TRANSPORT_OPTIONS) {
+    const known = options.get(name);
+    if (known) options.set(name, { ...known, role: "transport" });
+  }
   options.set("get", { name: "--get", takesValue: false, role: "get" });
   options.set("head", { name: "--head", takesValue: false, role: "head" });
   for (const scheme of ["basic", "digest", "ntlm"])

@@ -158,5 +158,6 @@ export function parseCurl(text: string): CurlImport {
     auth: withAuth.auth,
     ignored: collected.ignored,
     warnings: collected.warnings,
+    ...(Object.keys(collected.settings).length > 0 ? { settings: collected.settings } : {}),
   };
 }

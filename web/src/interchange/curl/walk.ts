@@ -2,7 +2,9 @@
 // table, short options may be bundled ("-sSo out", "-sXPOST"), and what each
 // one asks for is collected for the request.
 import { formEncode } from "../../model/formCodec";
+import type { RequestSettings } from "../../model/transport";
 import { type CurlOption, longOption, shortOption } from "./options";
+import { takeTransport } from "./transport";
 
 export const FILE_READ_WARNING = "file reads are not imported";
 export const FORM_WARNING = "form fields (-F) are not imported";
@@ -44,6 +46,7 @@ export class Collected {
   cookies: string[] = [];
   ignored: string[] = [];
   warnings: string[] = [];
+  settings: RequestSettings = {};
 
   warn(warning: string): void {
     if (!this.warnings.includes(warning)) this.warnings.push(warning);
@@ -149,6 +152,9 @@ export class Collected {
         return;
       case "head":
         this.head = true;
+        return;
+      case "transport":
+        if (!takeTransport(this.settings, option.name, value)) this.ignored.push(written);
         return;
     }
   }

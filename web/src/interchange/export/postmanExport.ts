@@ -7,6 +7,7 @@ import type {
   Scripts,
   Variable,
 } from "../../model/documents";
+import { behaviorOfSettings } from "../collection/postmanBehavior";
 import { formEncode } from "../../model/formCodec";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
@@ -41,6 +42,7 @@ interface PostmanRequestItem {
   name: string;
   request: Record<string, unknown>;
   event?: PostmanEvent[];
+  protocolProfileBehavior?: Record<string, unknown>;
   _zembra?: { deprecated: true };
 }
 
@@ -161,6 +163,8 @@ function postmanRequest(source: SavedRequest, collection: ExportSource["collecti
     request: written,
     ...postmanEvents(request.scripts, collection.variables),
   };
+  const behavior = behaviorOfSettings(source.settings);
+  if (behavior) item.protocolProfileBehavior = behavior;
   if (request.deprecated === true) item._zembra = { deprecated: true };
   return item;
 }

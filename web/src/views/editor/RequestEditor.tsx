@@ -2,6 +2,7 @@
 // no request state of its own; every change goes out as a draft patch.
 import { memo, type ReactNode, useCallback, useEffect, useMemo, useState } from "react";
 import { startsWithCurl } from "../../interchange/curl/parseCurl";
+import type { RequestSettings } from "../../model/transport";
 import type {
   Auth,
   Collection,
@@ -26,6 +27,7 @@ import { MethodSelect } from "./MethodSelect";
 import { MoreMenu } from "./MoreMenu";
 import { RowTable } from "./RowTable";
 import { SendGroup } from "./SendGroup";
+import { SettingsEditor } from "./SettingsEditor";
 import type { SnippetTarget } from "../../interchange/snippets/builders";
 import { SnippetDialog } from "./SnippetDialog";
 import { UrlField } from "./UrlField";
@@ -128,6 +130,7 @@ const Editor = memo(function Editor({
   );
   const onUrl = useCallback((url: string) => patchDraft({ url }), [patchDraft]);
   const onMethod = useCallback((method: string) => patchDraft({ method }), [patchDraft]);
+  const onSettings = useCallback((settings: RequestSettings) => patchDraft({ settings }), [patchDraft]);
 
   return (
     <section
@@ -175,6 +178,7 @@ const Editor = memo(function Editor({
             <TabsTrigger value="scripts">
               Scripts <Count value={scriptCount(draft)} />
             </TabsTrigger>
+            <TabsTrigger value="settings">Settings</TabsTrigger>
           </TabsList>
           <div className="ml-auto">
             <MoreMenu
@@ -213,6 +217,9 @@ const Editor = memo(function Editor({
             focus={scriptFocus ?? null}
             onOpen={actions.prepareScripts}
           />
+        </Section>
+        <Section value="settings">
+          <SettingsEditor settings={draft.settings} onChange={onSettings} />
         </Section>
       </Tabs>
       <SnippetDialog

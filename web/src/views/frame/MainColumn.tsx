@@ -5,6 +5,7 @@ import { useStore } from "../StoreProvider";
 import { EnvironmentEditor } from "../environments/EnvironmentEditor";
 import { GlobalsEditor } from "../environments/GlobalsEditor";
 import { EnvironmentSelector } from "../environments/EnvironmentSelector";
+import { NetworkSection } from "../network/NetworkSection";
 import { QuickLook } from "../environments/QuickLook";
 import { ScriptsSettings } from "../scripts/ScriptsSettings";
 import { PanelToggle } from "../sidebar/ModeRail";
@@ -87,6 +88,7 @@ function MainContent({ wide, section, onSection }: MainColumnProps) {
         wide={wide}
         appearance={appearanceNow.choice}
         onAppearance={appearance.update}
+        network={<NetworkSection settings={state.transport} onChange={store.setTransport} />}
         account={
           <AccountSection user={user} signOut={account.signOut} openDialog={account.openDialog} notify={notify} />
         }

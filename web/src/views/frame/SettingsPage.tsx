@@ -50,6 +50,7 @@ export interface SettingsPageProps {
   onAppearance: (choice: AppearanceChoice) => void;
   account: ReactNode;
   scripts: ReactNode;
+  network: ReactNode;
 }
 
 export function SettingsPage({
@@ -60,6 +61,7 @@ export function SettingsPage({
   onAppearance,
   account,
   scripts,
+  network,
 }: SettingsPageProps) {
   return (
     <section data-testid="settings-page" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
@@ -106,6 +108,8 @@ export function SettingsPage({
               ))}
             </ToggleGroup>
           </SettingsRow>
+        ) : section === "network" ? (
+          network
         ) : section === "shortcuts" ? (
           <>
             <p className="mb-3 text-sm text-slate-600 dark:text-slate-400">{SHORTCUTS_NOTE}</p>

@@ -1,7 +1,8 @@
-export type SettingsSection = "appearance" | "shortcuts" | "scripts" | "account";
+export type SettingsSection = "appearance" | "network" | "shortcuts" | "scripts" | "account";
 
 export const SETTINGS_SECTIONS: ReadonlyArray<{ id: SettingsSection; label: string }> = [
   { id: "appearance", label: "Appearance" },
+  { id: "network", label: "Network" },
   { id: "shortcuts", label: "Keyboard shortcuts" },
   { id: "scripts", label: "Scripts" },
   { id: "account", label: "Account" },

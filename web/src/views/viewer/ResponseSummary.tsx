@@ -1,15 +1,17 @@
 // The response summary at the right of the status bar, with the Timing panel.
-import type { Phase } from "../../model/bridgeRecords";
+import type { Hop, Phase } from "../../model/bridgeRecords";
 import type { Tab } from "../../workbench/state";
 import { cn } from "../../ui/cn";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/popover";
 import { formatSize, formatStatus, formatTime, statusTone, TONE_TEXT } from "../format";
+import { ConnectionSection, finalConnection, HopList, NOT_VERIFIED } from "./ConnectionSection";
 
 interface Summary {
   status: number;
   timeMs: number;
   sizeBytes: number;
   phases: Phase[];
+  hops?: Hop[];
 }
 
 function summaryOf(tab: Tab): Summary | null {
@@ -18,9 +20,10 @@ function summaryOf(tab: Tab): Summary | null {
   return null;
 }
 
-export function TimingPanel({ timeMs, phases }: { timeMs: number; phases: Phase[] }) {
+export function TimingPanel({ timeMs, phases, hops }: { timeMs: number; phases: Phase[]; hops?: Hop[] }) {
+  const connection = finalConnection(hops);
   return (
-    <div className="min-w-48">
+    <div className="max-h-[70vh] min-w-48 overflow-y-auto">
       <h3 className="mb-1 text-xs font-semibold">Timing</h3>
       <dl className="grid grid-cols-[1fr_auto] gap-x-4 gap-y-0.5 text-xs tabular-nums">
         <dt className="font-medium">Total</dt>
@@ -32,6 +35,8 @@ export function TimingPanel({ timeMs, phases }: { timeMs: number; phases: Phase[
           </div>
         ))}
       </dl>
+      {hops && hops.length > 1 ? <HopList hops={hops} /> : null}
+      {connection ? <ConnectionSection connection={connection} /> : null}
     </div>
   );
 }
@@ -42,9 +47,18 @@ export function ResponseSummary({ tab }: { tab: Tab | null }) {
   const summary = tab ? summaryOf(tab) : null;
   if (!summary) return <span data-testid="response-summary">No response yet</span>;
   const time = formatTime(summary.timeMs);
+  const unverified = finalConnection(summary.hops)?.tls?.verified === false;
   return (
     <span data-testid="response-summary" className="flex items-center gap-1.5 tabular-nums">
       <span className={cn("font-semibold", TONE_TEXT[statusTone(summary.status)])}>{formatStatus(summary.status)}</span>
+      {unverified ? (
+        <span
+          data-testid="not-verified"
+          className="rounded bg-amber-100 px-1 text-xs text-amber-800 dark:bg-amber-900/40 dark:text-amber-200"
+        >
+          {NOT_VERIFIED}
+        </span>
+      ) : null}
       {summary.status !== 0 && (
         <>
           <span aria-hidden="true">·</span>
@@ -56,7 +70,7 @@ export function ResponseSummary({ tab }: { tab: Tab | null }) {
               {time}
             </PopoverTrigger>
             <PopoverContent side="top" align="end">
-              <TimingPanel timeMs={summary.timeMs} phases={summary.phases} />
+              <TimingPanel timeMs={summary.timeMs} phases={summary.phases} hops={summary.hops} />
             </PopoverContent>
           </Popover>
           <span aria-hidden="true">·</span>
