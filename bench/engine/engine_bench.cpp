@@ -18,8 +18,10 @@
 #include <thread>
 
 #include "base/cancel.h"
+#include "bridge/messages.h"
 #include "send/client.h"
 #include "send/codings.h"
+#include "send/records.h"
 #include "send/test_server.h"
 
 extern char** environ;
@@ -114,35 +116,72 @@ void BareCurlEasyLoop(benchmark::State& state) {
   state.counters["per_send_us"] = perSend(kSequential);
 }
 
-// The two loops above in alternating rounds of 200, so that a change in the
-// machine's load falls on both alike.
+// Runs two loops in interleaved rounds of equal size, the order swapped each
+// round (ABBA) so that neither side is always the one that runs on warm
+// caches or right after the other's connection work; the figure is the
+// median of the per-round ratios, so a burst of load on the shared machine
+// spoils one round rather than the sum.
+struct Pairing {
+  std::vector<double> ratios;  // ours / bare, one a round
+  Clock::duration bare{}, ours{};
+
+  template <typename Bare, typename Ours>
+  void round(int index, Bare&& bareRound, Ours&& oursRound) {
+    auto timed = [](auto& work) {
+      auto start = Clock::now();
+      work();
+      return Clock::now() - start;
+    };
+    Clock::duration b{}, o{};
+    if (index % 2 == 0) {
+      b = timed(bareRound);
+      o = timed(oursRound);
+    } else {
+      o = timed(oursRound);
+      b = timed(bareRound);
+    }
+    bare += b;
+    ours += o;
+    ratios.push_back(std::chrono::duration<double>(o) / std::chrono::duration<double>(b));
+  }
+
+  double median() const {
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    size_t n = sorted.size();
+    return n == 0 ? 0 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+
+  void report(benchmark::State& state, double sends) const {
+    state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / sends;
+    state.counters["client_us"] = std::chrono::duration<double, std::micro>(ours).count() / sends;
+    state.counters["client_per_bare"] = median();
+  }
+};
+
+// The two loops above, paired in rounds of 100 sends each.
 void SequentialPaired(benchmark::State& state) {
   auto client = newClient();
   send::Request request = kiloRequest();
   std::string body;
   Easy easy = kiloEasy(body);
-  constexpr int kRound = 200;
-  Clock::duration bare{}, ours{};
-  for (auto _ : state) {
-    for (int round = 0; round < kSequential / kRound; ++round) {
-      auto start = Clock::now();
-      for (int i = 0; i < kRound; ++i) {
-        body.clear();
-        curl_easy_perform(easy.get());
-      }
-      auto middle = Clock::now();
-      for (int i = 0; i < kRound; ++i) {
-        CancelToken context;
-        if (!client->Send(context, request)) state.SkipWithError("send failed");
-      }
-      bare += middle - start;
-      ours += Clock::now() - middle;
+  constexpr int kRound = 100;
+  Pairing pairing;
+  auto bareRound = [&] {
+    for (int i = 0; i < kRound; ++i) {
+      body.clear();
+      if (curl_easy_perform(easy.get()) != CURLE_OK) state.SkipWithError("perform failed");
     }
-  }
-  double sends = static_cast<double>(state.iterations()) * kSequential;
-  state.counters["bare_us"] = std::chrono::duration<double, std::micro>(bare).count() / sends;
-  state.counters["client_us"] = std::chrono::duration<double, std::micro>(ours).count() / sends;
-  state.counters["client_per_bare"] = std::chrono::duration<double>(ours) / std::chrono::duration<double>(bare);
+  };
+  auto oursRound = [&] {
+    for (int i = 0; i < kRound; ++i) {
+      CancelToken context;
+      if (!client->Send(context, request)) state.SkipWithError("send failed");
+    }
+  };
+  for (auto _ : state)
+    for (int round = 0; round < kSequential / kRound; ++round) pairing.round(round, bareRound, oursRound);
+  pairing.report(state, static_cast<double>(state.iterations()) * kSequential);
 }
 
 // 2. A POST of a 3 MB body over the kept-alive connection, against a bare
@@ -235,65 +274,101 @@ void NodeFetchSequential(benchmark::State& state) {
 }
 
 // 3. Many sends at once: 64 senders, 32 sends each.
+bool clientConcurrentRound(send::Client& client, const send::Request& request) {
+  std::vector<std::thread> workers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kConcurrency; ++w)
+    workers.emplace_back([&] {
+      for (int i = 0; i < kPerWorker; ++i) {
+        CancelToken context;
+        if (!client.Send(context, request)) ++failures;
+      }
+    });
+  for (auto& worker : workers) worker.join();
+  return failures == 0;
+}
+
 void ClientSendConcurrent(benchmark::State& state) {
   auto client = newClient();
   send::Request request = kiloRequest();
-  for (auto _ : state) {
-    std::vector<std::thread> workers;
-    std::atomic<int> failures{0};
-    for (int w = 0; w < kConcurrency; ++w)
-      workers.emplace_back([&] {
-        for (int i = 0; i < kPerWorker; ++i) {
-          CancelToken context;
-          if (!client->Send(context, request)) ++failures;
-        }
-      });
-    for (auto& worker : workers) worker.join();
-    if (failures) state.SkipWithError("sends failed");
-  }
+  for (auto _ : state)
+    if (!clientConcurrentRound(*client, request)) state.SkipWithError("sends failed");
   state.counters["sends_per_s"] =
       benchmark::Counter(kConcurrency * kPerWorker, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BareCurlMultiLoop(benchmark::State& state) {
-  CURLM* multi = curl_multi_init();
-  std::string url = kiloServer().url("/kilo");
-  std::vector<CURL*> handles(kConcurrency);
-  std::vector<std::string> bodies(kConcurrency);
-  for (int i = 0; i < kConcurrency; ++i) {
-    handles[i] = curl_easy_init();
-    curl_easy_setopt(handles[i], CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handles[i], CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(handles[i], CURLOPT_WRITEDATA, &bodies[i]);
-    curl_easy_setopt(handles[i], CURLOPT_PRIVATE, &bodies[i]);
+// A single-threaded multi loop keeping 64 handles busy until 64 × 32 sends are done.
+class BareMulti {
+ public:
+  BareMulti() : multi_(curl_multi_init()), handles_(kConcurrency), bodies_(kConcurrency) {
+    std::string url = kiloServer().url("/kilo");
+    for (int i = 0; i < kConcurrency; ++i) {
+      handles_[i] = curl_easy_init();
+      curl_easy_setopt(handles_[i], CURLOPT_URL, url.c_str());
+      curl_easy_setopt(handles_[i], CURLOPT_WRITEFUNCTION, &collect);
+      curl_easy_setopt(handles_[i], CURLOPT_WRITEDATA, &bodies_[i]);
+    }
   }
-  for (auto _ : state) {
+  ~BareMulti() {
+    for (CURL* easy : handles_) curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi_);
+  }
+  BareMulti(const BareMulti&) = delete;
+  BareMulti& operator=(const BareMulti&) = delete;
+
+  void round() {
     int started = 0, done = 0;
-    for (CURL* easy : handles) {
-      curl_multi_add_handle(multi, easy);
+    for (CURL* easy : handles_) {
+      curl_multi_add_handle(multi_, easy);
       ++started;
     }
     while (done < kConcurrency * kPerWorker) {
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl_multi_perform(multi_, &running);
       int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         CURL* easy = message->easy_handle;
-        curl_multi_remove_handle(multi, easy);
+        curl_multi_remove_handle(multi_, easy);
         ++done;
         if (started < kConcurrency * kPerWorker) {
-          curl_multi_add_handle(multi, easy);
+          curl_multi_add_handle(multi_, easy);
           ++started;
         }
       }
-      if (done < kConcurrency * kPerWorker) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+      if (done < kConcurrency * kPerWorker) curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
     }
   }
-  for (CURL* easy : handles) curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
+
+ private:
+  CURLM* multi_;
+  std::vector<CURL*> handles_;
+  std::vector<std::string> bodies_;
+};
+
+void BareCurlMultiLoop(benchmark::State& state) {
+  BareMulti bare;
+  for (auto _ : state) bare.round();
   state.counters["sends_per_s"] =
       benchmark::Counter(kConcurrency * kPerWorker, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The two above paired round by round (one round = 2,048 sends of each);
+// client_per_bare is time, so throughput is its inverse.
+void ConcurrentPaired(benchmark::State& state) {
+  auto client = newClient();
+  send::Request request = kiloRequest();
+  BareMulti bare;
+  Pairing pairing;
+  constexpr int kRounds = 8;
+  for (auto _ : state)
+    for (int round = 0; round < kRounds; ++round)
+      pairing.round(
+          round, [&] { bare.round(); },
+          [&] {
+            if (!clientConcurrentRound(*client, request)) state.SkipWithError("sends failed");
+          });
+  pairing.report(state, static_cast<double>(state.iterations()) * kRounds * kConcurrency * kPerWorker);
 }
 
 // 4. A 50 MB JSON body sent gzip-compressed.
@@ -350,8 +425,33 @@ void GzipDecompressToDevNull(benchmark::State& state) {
   }
 }
 
+// The bridge reply of that response, written as the window and the dev
+// transport send it; the copy of the response it is made from is left out.
+void ReplyOf50MB(benchmark::State& state) {
+  auto client = newClient();
+  CancelToken context;
+  auto response = client->Send(
+      context, send::Request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, std::nullopt, std::nullopt});
+  if (!response) {
+    state.SkipWithError("send failed");
+    return;
+  }
+  size_t written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    send::Response copy = *response;
+    state.ResumeTiming();
+    written = bridge::replyText(send::toJson(std::move(copy))).size();
+  }
+  state.counters["reply_MB"] = static_cast<double>(written) / 1e6;
+  state.counters["MB_per_s"] =
+      benchmark::Counter(static_cast<double>(written) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The peak resident memory of a fresh process that makes the one send.
-void PeakMemoryOfGzipped50MB(benchmark::State& state) {
+// `mode` is --probe-memory for the send alone, --probe-reply for the send
+// and its bridge reply; the figure is what the process added to its size.
+void peakMemory(benchmark::State& state, const char* mode) {
   char self[4096];
   ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) {
@@ -361,26 +461,41 @@ void PeakMemoryOfGzipped50MB(benchmark::State& state) {
   self[length] = '\0';
   double peakKiB = 0;
   for (auto _ : state) {
-    std::string out = run({self, "--probe-memory", bigServer().url("/big.json")});
+    std::string out = run({self, mode, bigServer().url("/big.json")});
     if (out.empty())
       state.SkipWithError("the probe failed");
     else
       peakKiB = std::stod(out);
   }
-  state.counters["peak_RSS_MB"] = peakKiB * 1024 / 1e6;
-  state.counters["peak_per_body"] = peakKiB * 1024 / static_cast<double>(bigJson().decodedSize);
+  state.counters["added_MB"] = peakKiB * 1024 / 1e6;
+  state.counters["added_per_body"] = peakKiB * 1024 / static_cast<double>(bigJson().decodedSize);
+}
+
+void PeakMemoryOfGzipped50MB(benchmark::State& state) { peakMemory(state, "--probe-memory"); }
+void PeakMemoryOfReply50MB(benchmark::State& state) { peakMemory(state, "--probe-reply"); }
+
+// A line of /proc/self/status, in KiB.
+long statusKiB(std::string_view name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(name)) return std::stol(line.substr(name.size()));
+  return 0;
 }
 
 // VmHWM rather than getrusage: the latter keeps the high-water mark of the
-// process that spawned this one across exec.
-int probeMemory(const char* url) {
+// process that spawned this one across exec. What the process held before
+// the send (code, libraries, the client) is taken off.
+int probeMemory(const char* url, bool reply) {
   auto client = newClient();
+  long before = statusKiB("VmRSS:");
   CancelToken context;
   auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false, std::nullopt, std::nullopt});
   if (!response) return 1;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with("VmHWM:")) std::printf("%ld\n", std::stol(line.substr(6)));
+  if (reply) {
+    std::string text = bridge::replyText(send::toJson(std::move(response).value()));
+    if (text.empty()) return 1;
+  }
+  std::printf("%ld\n", statusKiB("VmHWM:") - before);
   return 0;
 }
 
@@ -431,9 +546,12 @@ ZEMBRA_BENCH(SequentialPaired, 5)->UseRealTime();
 ZEMBRA_BENCH(PostPaired3MB, 5)->UseRealTime();
 ZEMBRA_BENCH(BareCurlMultiLoop, 9)->UseRealTime();
 ZEMBRA_BENCH(ClientSendConcurrent, 9)->UseRealTime();
+ZEMBRA_BENCH(ConcurrentPaired, 5)->UseRealTime();
 ZEMBRA_BENCH(GzipDecompressToDevNull, 5)->UseManualTime();
 ZEMBRA_BENCH(ClientSendGzipped50MB, 5)->UseRealTime();
+ZEMBRA_BENCH(ReplyOf50MB, 5)->UseRealTime();
 ZEMBRA_BENCH(PeakMemoryOfGzipped50MB, 1)->UseRealTime();
+ZEMBRA_BENCH(PeakMemoryOfReply50MB, 1)->UseRealTime();
 ZEMBRA_BENCH(CancelLatency, 20)->UseManualTime();
 
 // Prints the comparisons the figures are for once every benchmark has run.
@@ -463,6 +581,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   pairedRatios_["PostPaired3MB"]);
     ratio("ClientSendSequential", "NodeFetchSequential");
     ratio("ClientSendConcurrent", "BareCurlMultiLoop");
+    if (pairedRatios_.count("ConcurrentPaired"))
+      std::printf("  %-24s   %-24s = %.2f (median; throughput %.2fx)\n", "same, in alternating rounds", "",
+                  pairedRatios_["ConcurrentPaired"], 1 / pairedRatios_["ConcurrentPaired"]);
     ratio("ClientSendGzipped50MB", "GzipDecompressToDevNull");
   }
 
@@ -475,7 +596,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace zembra
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--probe-memory") return zembra::probeMemory(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "--probe-memory") return zembra::probeMemory(argv[2], false);
+  if (argc == 3 && std::string_view(argv[1]) == "--probe-reply") return zembra::probeMemory(argv[2], true);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   zembra::RatioReporter reporter;

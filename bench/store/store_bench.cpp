@@ -5,8 +5,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
+#include "bridge/messages.h"
 #include "json/parse.h"
 #include "json/write.h"
 #include "store/store.h"
@@ -59,6 +62,64 @@ void BM_CanonicaliseAndHash(benchmark::State& state) {
 }
 BENCHMARK(BM_CanonicaliseAndHash)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
+// The whole workspace as one JSON text, the way the bridge carries it.
+const std::string& workspaceText();
+
+// A Save as the window's bridge makes it (App::Save): the call's text read,
+// the store's Save of the parsed record and the reply written.
+void saveThroughBridge(Fixture& f, const std::string& call) {
+  auto message = bridge::parseCall(call);
+  if (!message) std::abort();
+  auto snapshot = store::snapshotFromJson(message->args.asArray().at(0));
+  if (!snapshot) std::abort();
+  auto saved = f.store->Save(*snapshot);
+  benchmark::DoNotOptimize(bridge::replyText(saved ? Result<json::Value>(json::Value()) : saved.error()));
+}
+
+// The unchanged Save, directly and through the bridge, each against the
+// canonicalise-and-hash floor in the same rounds (the order swapped each
+// round); the figures are medians of the per-round ratios.
+void BM_SavePairedWithFloor(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::string call = R"({"id":"1","method":"main.App.Save","args":[)" + workspaceText() + "]}";
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  auto floor = [&] {
+    for (const auto& list : f.workspace.lists)
+      for (const auto& document : list) {
+        auto value = json::parse(document);
+        benchmark::DoNotOptimize(store::sha256(json::write(*value)));
+      }
+  };
+  std::vector<double> direct, bridged;
+  int round = 0;
+  for (auto _ : state) {
+    double floorTime = 0, saveTime = 0, bridgeTime = 0;
+    if (round++ % 2 == 0) {
+      floorTime = timed(floor);
+      saveTime = timed([&] { (void)f.store->Save(f.workspace); });
+      bridgeTime = timed([&] { saveThroughBridge(f, call); });
+    } else {
+      bridgeTime = timed([&] { saveThroughBridge(f, call); });
+      saveTime = timed([&] { (void)f.store->Save(f.workspace); });
+      floorTime = timed(floor);
+    }
+    direct.push_back(saveTime / floorTime);
+    bridged.push_back(bridgeTime / floorTime);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
+  state.counters["save_per_floor"] = median(direct);
+  state.counters["bridge_save_per_floor"] = median(bridged);
+}
+BENCHMARK(BM_SavePairedWithFloor)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 void BM_SaveUnchanged(benchmark::State& state) {
   Fixture& f = fixture();
   int64_t rows = 0;
@@ -109,7 +170,19 @@ void BM_LoadEverySecretOpened(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadEverySecretOpened)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// The whole workspace as one JSON text, the way the bridge carries it.
+// The same Load with its bridge reply written, as the page is answered.
+void BM_LoadReplyText(benchmark::State& state) {
+  Fixture& f = fixture();
+  size_t size = 0;
+  for (auto _ : state) {
+    auto loaded = f.store->Load(store::DropLocked::No);
+    if (!loaded) state.SkipWithError(loaded.error().message.c_str());
+    size = bridge::replyText(store::workspaceToJson(*loaded)).size();
+  }
+  state.counters["reply_MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_LoadReplyText)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
 const std::string& workspaceText() {
   static const std::string text = [] {
     auto record = store::workspaceToJson(fixture().workspace);

@@ -4,7 +4,7 @@
 // bodies; and the longest main-thread task during each. Medians of 5.
 import { chromium } from "../../web/node_modules/playwright-core/index.mjs";
 import { findChromium, startDevServer } from "../../web/tests/e2e/harness.mjs";
-import { openWorkbench, startTestServer, urlField } from "../../web/tests/e2e/viewerSupport.mjs";
+import { jsonOfSize, openWorkbench, startTestServer, urlField } from "../../web/tests/e2e/viewerSupport.mjs";
 
 const RUNS = 5;
 const MB = 1024 * 1024;
@@ -71,6 +71,8 @@ async function largeBody(page, local, bytes) {
   const formats = [];
   for (let run = 1; run <= RUNS; run += 1) {
     await urlField(page).fill(`${local.base}/json?bytes=${bytes}&run=${run}`);
+    // The test server answers from its cache: the body is made here, before the clock starts.
+    jsonOfSize(bytes, run);
     const first = `const line = (() => { ${rowText(0)} })(); return line.startsWith('{"run":${run},');`;
     sends.push(await measure(page, clickSend, first));
     const pretty = `const line = (() => { ${rowText(1)} })(); return line === '  "run": ${run},';`;

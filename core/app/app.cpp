@@ -238,11 +238,11 @@ Result<json::Value> App::DeleteCookies(const json::Value& given) {
 }
 
 Status App::Save(const json::Value& record) {
-  auto workspace = store::workspaceFromJson(record);
+  auto snapshot = store::snapshotFromJson(record);
   dropPreloaded();  // a Save before the page's first Load must not leave that Load an older copy
   std::lock_guard lock(mu_);
   if (!store_) return notLoaded();
-  return store_->Save(TRY(std::move(workspace)));
+  return store_->Save(TRY(std::move(snapshot)));
 }
 
 Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& contentBase64) {

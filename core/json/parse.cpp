@@ -2,9 +2,10 @@
 
 #include <simdjson.h>
 
-#include <cstring>
 #include <optional>
 #include <unordered_map>
+
+#include "json/words.h"
 
 namespace zembra::json {
 namespace {
@@ -65,13 +66,25 @@ std::optional<unsigned> hexUnit(std::string_view text, size_t at) {
 // which names no character. Each one is read as U+FFFD, as browsers decode
 // such text, so one stray character never makes a whole document unreadable.
 // The replacement has the escape's length, so it is made in place.
+// Where the next "\u" starts at or after `at`, or npos: eight bytes at a
+// time, a backslash in one word and a u in the same word read one byte on.
+size_t nextUnicodeEscape(std::string_view text, size_t at) {
+  for (; at + 9 <= text.size(); at += 8) {
+    uint64_t pairs =
+        words::equalTo(words::load(text.data() + at), '\\') & words::equalTo(words::load(text.data() + at + 1), 'u');
+    if (pairs != 0) return at + words::firstFlagged(pairs);
+  }
+  for (; at + 1 < text.size(); ++at)
+    if (text[at] == '\\' && text[at + 1] == 'u') return at;
+  return std::string_view::npos;
+}
+
 void replaceLoneSurrogates(std::string& text) {
   auto isHigh = [](std::optional<unsigned> u) { return u && *u >= 0xd800 && *u <= 0xdbff; };
   auto isLow = [](std::optional<unsigned> u) { return u && *u >= 0xdc00 && *u <= 0xdfff; };
   for (size_t at = 0; at < text.size();) {
-    const void* found = ::memmem(text.data() + at, text.size() - at, "\\u", 2);
-    if (!found) return;
-    size_t escape = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    size_t escape = nextUnicodeEscape(text, at);
+    if (escape == std::string_view::npos) return;
     // A backslash after an odd run of them is itself escaped ("\\u" is a
     // backslash and a letter u).
     size_t before = 0;

@@ -22,5 +22,7 @@ namespace zembra::json {
 std::string write(const Value& value);
 void writeTo(std::string& out, const Value& value);
 void writeString(std::string& out, std::string_view text);
+// The size of `text` as writeString writes it, quotes included.
+size_t writtenStringSize(std::string_view text);
 
 }  // namespace zembra::json

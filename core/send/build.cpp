@@ -63,8 +63,8 @@ std::string canonicalName(std::string_view name) {
   return out;
 }
 
-Result<Prepared> buildRequest(std::string_view userAgent, Request request) {
-  auto url = parseUrl(request.url);
+Result<Prepared> buildRequest(std::string_view userAgent, Request request, UrlMemo& urls) {
+  auto url = urls.parse(request.url);
   if (!url) return upstream("Enter a full URL, like http://localhost:3000 or https://api.example.com.");
   if (url->scheme != "http" && url->scheme != "https") return upstream("Only http and https URLs can be sent.");
 

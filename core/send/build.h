@@ -25,8 +25,9 @@ struct Prepared {
   std::optional<Auth> auth;
 };
 
-// Takes the request so that its body is moved, never copied.
-Result<Prepared> buildRequest(std::string_view userAgent, Request request);
+// Takes the request so that its body is moved, never copied; its URL is
+// parsed through `urls`.
+Result<Prepared> buildRequest(std::string_view userAgent, Request request, UrlMemo& urls);
 
 // "content-type" -> "Content-Type"; a name with characters a header name may
 // not hold is returned unchanged.

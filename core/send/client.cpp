@@ -62,7 +62,7 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
   const Clock::time_point deadline = bounded ? start + transport.timeout : Clock::time_point::max();
   const std::string sentUrl = request.url;
   const bool hasSecrets = request.hasSecrets;
-  Prepared current = TRY(buildRequest(options_.userAgent, std::move(request)));
+  Prepared current = TRY(buildRequest(options_.userAgent, std::move(request), urls_));
   if (auto problem = proxyProblem(transport.proxy)) return codedError(kUpstream, *problem);
   auto caBundle = TRY(certificates_.caBundle(transport.caCertificates));
 

@@ -14,6 +14,7 @@
 #include "send/progress.h"
 #include "send/proxy.h"
 #include "send/records.h"
+#include "send/url.h"
 
 namespace zembra::send {
 
@@ -52,6 +53,7 @@ class Client {
   bool caFileReadable_;  // the CA file is there, so the CA folder beside it adds nothing
   CertificateStore certificates_;
   CookieJar jar_;
+  UrlMemo urls_;
 };
 
 }  // namespace zembra::send

@@ -92,16 +92,17 @@ json::Value toJson(Response response) {
                                 {"durationMs", json::millis(hop.durationMs)},
                                 {"phases", phaseList(hop.phases)},
                                 {"connection", toJson(hop.connection)}});
-  json::Object out{
-      {"status", response.status},
-      {"headers", std::move(headers)},
-      {"body", std::move(response.body)},
-      {"encoding", response.encoding},
-      {"durationMs", json::millis(response.durationMs)},
-      {"sizeBytes", json::Value(response.sizeBytes)},
-      {"phases", phaseList(response.phases)},
-      {"hops", std::move(hops)},
-  };
+  // Built member by member: an initialiser list would copy the body.
+  json::Object out;
+  out.reserve(9);
+  out.emplace_back("status", response.status);
+  out.emplace_back("headers", std::move(headers));
+  out.emplace_back("body", std::move(response.body));
+  out.emplace_back("encoding", std::move(response.encoding));
+  out.emplace_back("durationMs", json::millis(response.durationMs));
+  out.emplace_back("sizeBytes", json::Value(response.sizeBytes));
+  out.emplace_back("phases", phaseList(response.phases));
+  out.emplace_back("hops", std::move(hops));
   if (!response.redirectBlocked.empty()) out.emplace_back("redirectBlocked", response.redirectBlocked);
   return out;
 }

@@ -82,6 +82,19 @@ Result<Url> parseUrl(std::string_view text) {
   return fromHandle(handle.get(), writtenAuthority(text));
 }
 
+Result<Url> UrlMemo::parse(std::string_view text) {
+  {
+    std::lock_guard lock(mu_);
+    if (url_ && text_ == text) return *url_;
+  }
+  auto url = parseUrl(text);
+  if (!url) return url;
+  std::lock_guard lock(mu_);
+  text_ = text;
+  url_ = *url;
+  return url;
+}
+
 Result<Url> resolveReference(const Url& base, std::string_view reference) {
   if (hasControlCharacter(reference)) return plainError("the location holds a control character");
   curl::Url handle(curl_url());

@@ -2,6 +2,8 @@
 // API so that what is checked here is exactly what the transport will use.
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,19 @@ struct Url {
 
 // Fails with the reason as a lower-case phrase; callers decide the message.
 Result<Url> parseUrl(std::string_view text);
+// The latest URL parsed, kept: a user sends one address over and over while
+// working on a request, and libcurl's parse costs about as much as the rest
+// of our work on a send. Safe to share between sending threads.
+class UrlMemo {
+ public:
+  Result<Url> parse(std::string_view text);
+
+ private:
+  std::mutex mu_;
+  std::string text_;
+  std::optional<Url> url_;
+};
+
 // A Location value read against the URL of the request that received it.
 Result<Url> resolveReference(const Url& base, std::string_view reference);
 

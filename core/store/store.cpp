@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,7 +191,11 @@ Result<bool> Store::rewriteLeavesSecret(Run& run, const RowKey& key, const std::
 Status Store::saveRow(Run& run, std::string_view kind, int64_t position, std::string_view text) {
   auto document = json::parse(text);
   if (!document) return wrapError("a row in " + std::string(kind) + " is not valid JSON", std::move(document).error());
-  const json::Value* idMember = document->find("id");
+  return saveDocument(run, kind, position, *document);
+}
+
+Status Store::saveDocument(Run& run, std::string_view kind, int64_t position, const json::Value& document) {
+  const json::Value* idMember = document.find("id");
   if (!idMember || !idMember->isString() || idMember->asString().empty()) return plainError(noId(kind));
   std::string id = idMember->asString();
   RowKey key{std::string(kind), id};
@@ -198,14 +204,14 @@ Status Store::saveRow(Run& run, std::string_view kind, int64_t position, std::st
   if (run.states.contains(key) || run.kept.contains(key))
     return plainError("two rows in " + std::string(kind) + " have the id " + id);
 
-  std::string canonical = encode(*document);
+  std::string canonical = encode(document);
   auto known = saved_->find(key);
   if (canonical.size() > kMaxDocumentBytes) {
     // Left as it is stored, and the rest of the snapshot saved without it.
     if (known != saved_->end()) run.states[key] = known->second;
     run.kept.insert(key);
     if (!run.tooLarge)
-      run.tooLarge = codedError(kDocumentTooLarge, "\u201c" + nameOf(kind, *document, id) + "\u201d is larger than " +
+      run.tooLarge = codedError(kDocumentTooLarge, "\u201c" + nameOf(kind, document, id) + "\u201d is larger than " +
                                                        std::to_string(kMaxDocumentBytes / (1024 * 1024)) +
                                                        " MB and cannot be saved.");
     return {};
@@ -218,9 +224,10 @@ Status Store::saveRow(Run& run, std::string_view kind, int64_t position, std::st
     run.move.reset();
     return run.move.bind(1, position).bind(2, kind).bind(3, id).run();
   }
-  auto sealed = TRY(sealSecrets(vault_, kind, id, *document));
+  json::Value stored = document;  // only a changed row is copied, to seal its secrets
+  auto sealed = TRY(sealSecrets(vault_, kind, id, stored));
   if (!run.leavesSecret) run.leavesSecret = TRY(rewriteLeavesSecret(run, key, sealed));
-  std::string data = encode(*document);
+  std::string data = encode(stored);
   run.write.reset();
   return run.write.bind(1, kind).bind(2, id).bind(3, position).bind(4, data).run();
 }
@@ -248,15 +255,36 @@ Status Store::saveInTransaction(const Workspace& workspace, Run& run) {
     for (size_t position = 0; position < list.size(); ++position)
       TRY(saveRow(run, kKinds[k], static_cast<int64_t>(position), list[position]));
   }
+  return finishRows(run, workspace.meta);
+}
+
+Status Store::saveInTransaction(const Snapshot& snapshot, Run& run) {
+  for (size_t k = 0; k < kKinds.size(); ++k) {
+    const auto& list = snapshot.lists[k];
+    for (size_t position = 0; position < list.size(); ++position)
+      TRY(saveDocument(run, kKinds[k], static_cast<int64_t>(position), *list[position]));
+  }
+  return finishRows(run, snapshot.meta);
+}
+
+Status Store::finishRows(Run& run, const std::string& meta) {
   TRY(deleteMissing(run));
-  if (workspace.meta.empty()) return {};
-  auto meta = TRY(Statement::prepare(
+  if (meta.empty()) return {};
+  auto statement = TRY(Statement::prepare(
       db_.get(),
       "INSERT INTO meta (key, data) VALUES ('state', ?1) ON CONFLICT (key) DO UPDATE SET data = excluded.data"));
-  return meta.bind(1, workspace.meta).run();
+  return statement.bind(1, meta).run();
 }
 
 Status Store::Save(const Workspace& workspace) {
+  return saveWith([&](Run& run) { return saveInTransaction(workspace, run); });
+}
+
+Status Store::Save(const Snapshot& snapshot) {
+  return saveWith([&](Run& run) { return saveInTransaction(snapshot, run); });
+}
+
+Status Store::saveWith(const std::function<Status(Run&)>& rows) {
   std::lock_guard lock(mu_);
   if (!saved_ || !db_) return plainError("the workspace is not loaded");
   auto move = TRY(Statement::prepare(db_.get(), "UPDATE items SET position = ?1 WHERE kind = ?2 AND id = ?3"));
@@ -268,7 +296,7 @@ Status Store::Save(const Workspace& workspace) {
   Run run{std::move(move), std::move(write), std::move(previous), {}, {}, {}, false};
 
   TRY(execute(db_.get(), "BEGIN IMMEDIATE"));
-  Status outcome = saveInTransaction(workspace, run);
+  Status outcome = rows(run);
   run.previous.reset();  // a statement left mid-row would hold the log open
   if (outcome) outcome = execute(db_.get(), "COMMIT");
   if (!outcome) {

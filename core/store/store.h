@@ -3,6 +3,7 @@
 // writes only the rows whose content or position changed, in one transaction.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,8 @@ class Store {
   // over kMaxDocumentBytes keeps its stored row while every other change is
   // saved, and the answer is a kDocumentTooLarge error that names it.
   Status Save(const Workspace& workspace);
+  // The same from documents already parsed (the bridge's record).
+  Status Save(const Snapshot& snapshot);
   Status Close();
 
   // The cookie jar, one row per cookie keyed by its domain, path and name:
@@ -75,8 +78,14 @@ class Store {
 
   Status loadKind(std::string_view kind, std::vector<std::string>& list, RowStates& states, DropLocked dropLocked);
   Status saveRow(Run& run, std::string_view kind, int64_t position, std::string_view text);
+  Status saveDocument(Run& run, std::string_view kind, int64_t position, const json::Value& document);
   Status deleteMissing(Run& run);
   Status saveInTransaction(const Workspace& workspace, Run& run);
+  Status saveInTransaction(const Snapshot& snapshot, Run& run);
+  // The rows the snapshot left out deleted and the state document written.
+  Status finishRows(Run& run, const std::string& meta);
+  // A transaction around `rows`; what the store believes it holds changes only when it commits.
+  Status saveWith(const std::function<Status(Run&)>& rows);
   // Whether the stored row under `key` leaves a secret readable in old pages
   // once it is rewritten with `sealed` sealed (or deleted, with none).
   Result<bool> rewriteLeavesSecret(Run& run, const RowKey& key, const std::vector<std::string>& sealed);

@@ -5,20 +5,20 @@
 
 namespace zembra::store {
 
-Result<Workspace> workspaceFromJson(const json::Value& record) {
+Result<Snapshot> snapshotFromJson(const json::Value& record) {
   if (!record.isObject()) return plainError("the workspace is not a JSON object");
-  Workspace workspace;
+  Snapshot snapshot;
   for (size_t k = 0; k < kKinds.size(); ++k) {
     const json::Value* list = record.find(kKinds[k]);
     if (!list || list->isNull()) continue;
     if (!list->isArray()) return plainError("the workspace's " + std::string(kKinds[k]) + " is not a list");
-    auto& texts = workspace.lists[k];
-    texts.reserve(list->asArray().size());
-    for (const json::Value& document : list->asArray()) texts.push_back(json::write(document));
+    auto& documents = snapshot.lists[k];
+    documents.reserve(list->asArray().size());
+    for (const json::Value& document : list->asArray()) documents.push_back(&document);
   }
   const json::Value* meta = record.find("meta");
-  workspace.meta = meta ? json::write(*meta) : std::string();
-  return workspace;
+  snapshot.meta = meta ? json::write(*meta) : std::string();
+  return snapshot;
 }
 
 Result<json::Value> workspaceToJson(const Workspace& workspace) {

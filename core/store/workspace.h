@@ -27,9 +27,18 @@ struct Workspace {
   bool damaged = false;
 };
 
-// The bridge's record: a missing or null list is empty, a missing meta is not
-// sent; anything else that is not a list is refused.
-Result<Workspace> workspaceFromJson(const json::Value& record);
+// A workspace to save whose documents are already parsed, borrowed from the
+// bridge's record: the store reads each one once, where texts would be
+// written out from the record only to be parsed again.
+struct Snapshot {
+  std::array<std::vector<const json::Value*>, kKinds.size()> lists;
+  std::string meta;  // as in Workspace
+};
+
+// The bridge's record, which must outlive the snapshot: a missing or null
+// list is empty, a missing meta is not sent; anything else that is not a
+// list is refused.
+Result<Snapshot> snapshotFromJson(const json::Value& record);
 // Every list present, meta as stored (null when none was ever saved), and
 // "damaged": true when the stored files were found damaged.
 Result<json::Value> workspaceToJson(const Workspace& workspace);

@@ -108,6 +108,58 @@ TEST(Json, LargeObjects) {
   EXPECT_EQ(members[99999].second, Value(true));
 }
 
+// Strings are scanned eight bytes at a time: every byte that must be
+// escaped, and the bytes next to it that must not, are written the same at
+// every offset within and across those words, and the size measured before
+// writing is the size written. simdjson reads each text back to the string.
+TEST(Json, StringsAreEscapedAtEveryOffset) {
+  std::vector<std::string> pieces;
+  for (int byte = 0; byte < 0x80; ++byte) pieces.emplace_back(1, static_cast<char>(byte));
+  for (const char* character : {"\xc3\xa9", "\xe2\x80\xa8", "\xf0\x9f\x98\x80"}) pieces.emplace_back(character);
+  for (size_t before = 0; before <= 17; ++before) {
+    for (size_t after = 0; after <= 9; ++after) {
+      for (const std::string& piece : pieces) {
+        // The piece, then a quote that must be escaped too, among plain letters.
+        std::string text = std::string(before, 'a') + piece + "\"" + std::string(after, 'b');
+        std::string written;
+        writeString(written, text);
+        ASSERT_EQ(writtenStringSize(text), written.size()) << written;
+        auto back = parse(written);
+        ASSERT_TRUE(back.ok()) << written;
+        ASSERT_EQ(back->asString(), text);
+      }
+    }
+  }
+  // Only what JSON requires is escaped, wherever it falls.
+  std::string text = "0123456\"89abcde\\\x01\x7f/<\n";
+  std::string written;
+  writeString(written, text);
+  EXPECT_EQ(written, R"("0123456\"89abcde\\\u0001)"
+                     "\x7f"
+                     R"(/<\n")");
+  // The whole text is measured before it is written, members and items too.
+  Value document(Object{{"b", Value(Array{Value("x\ty"), Value(nullptr), Value(false), Value(Number{"-1.5"})})},
+                        {"a\"", Value(true)}});
+  EXPECT_EQ(write(document), R"({"a\"":true,"b":["x\ty",null,false,-1.5]})");
+}
+
+// The search for \u escapes runs eight bytes at a time too: a lone surrogate
+// is found at every offset, and an escaped backslash before a u never is.
+TEST(Json, LoneSurrogatesAreFoundAtEveryOffset) {
+  for (size_t before = 0; before <= 17; ++before) {
+    std::string padding(before, 'a');
+    auto lone = parse("\"" + padding + "\\ud800bbbbb\"");
+    ASSERT_TRUE(lone.ok()) << before;
+    EXPECT_EQ(lone->asString(), padding + "\xef\xbf\xbd" + "bbbbb") << before;
+    auto paired = parse("\"" + padding + "\\ud83d\\ude00\"");
+    ASSERT_TRUE(paired.ok()) << before;
+    EXPECT_EQ(paired->asString(), padding + "\xf0\x9f\x98\x80") << before;
+    auto escaped = parse("\"" + padding + "\\\\ud800\"");
+    ASSERT_TRUE(escaped.ok()) << before;
+    EXPECT_EQ(escaped->asString(), padding + "\\ud800") << before;
+  }
+}
+
 TEST(Json, NumberHelpers) {
   EXPECT_EQ(Value(Number{"42"}).toInt(), 42);
   EXPECT_EQ(Value(Number{"1e3"}).toInt(), 1000);

@@ -41,6 +41,24 @@ TEST(SameOrigin, SchemeHostAndPortWithDefaults) {
   for (const auto& c : ports) EXPECT_EQ(send::port(*send::parseUrl(c.url)), c.port) << c.url;
 }
 
+// The memo of the latest URL answers exactly what a fresh parse would, for
+// the same text again and for texts that differ in any part; a failure is
+// never kept.
+TEST(UrlMemo, AnswersAsAFreshParse) {
+  send::UrlMemo memo;
+  const char* texts[] = {"http://a/x?q=1",       "http://a/x?q=1", "http://a/x?q=2", "http://u:p@a/x?q=2",
+                         "https://a/x?q=2#frag", "no url",         "no url",         "http://a/x?q=1"};
+  for (const char* text : texts) {
+    auto remembered = memo.parse(text);
+    auto fresh = send::parseUrl(text);
+    ASSERT_EQ(remembered.ok(), fresh.ok()) << text;
+    if (!fresh.ok()) continue;
+    EXPECT_EQ(remembered->normal, fresh->normal) << text;
+    EXPECT_EQ(remembered->user, fresh->user) << text;
+    EXPECT_EQ(remembered->hasCredentials, fresh->hasCredentials) << text;
+  }
+}
+
 class RedirectTest : public testing::ClientSuite {};
 
 // "/hop/N" redirects to "/hop/N-1"; "/hop/0" answers.
