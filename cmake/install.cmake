@@ -14,6 +14,10 @@ install(TARGETS zembra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The script helper is started by the program, never by the user: it goes
 # where the program finds it, ../libexec/zembra from its own folder.
 install(TARGETS zembra-script RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zembra)
+# So is the window, which the program loads only when it shows one.
+install(TARGETS zembra-window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zembra)
+
+install(FILES ${ZEMBRA_PACKAGING_DIR}/zembra.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The desktop file is named after the application id so that shells match the
 # running window to it.

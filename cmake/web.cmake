@@ -44,24 +44,35 @@ set_source_files_properties(${ZEMBRA_ASSETS_S} PROPERTIES OBJECT_DEPENDS ${ZEMBR
 add_library(zembra_assets STATIC ${ZEMBRA_ASSETS_S} ${ZEMBRA_ASSETS_CPP})
 target_include_directories(zembra_assets PUBLIC ${CMAKE_SOURCE_DIR}/core)
 
+# zembra_web_script(TARGET OUTPUT BUILDER COMMENT): one script built from
+# web/src by web/scripts/BUILDER into OUTPUT, with a stamp STAMP_VAR names;
+# with ZEMBRA_BUILD_WEB off, the OUTPUT another build made is taken as it is.
+function(zembra_web_script target output builder comment stamp_var)
+  set(stamp ${CMAKE_BINARY_DIR}/${target}.stamp)
+  if(ZEMBRA_BUILD_WEB)
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND node scripts/${builder} ${output}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      WORKING_DIRECTORY ${ZEMBRA_WEB_DIR}
+      DEPENDS ${ZEMBRA_WEB_SOURCES} ${ZEMBRA_WEB_DIR}/scripts/${builder} ${ZEMBRA_WEB_DIR}/scripts/write-if-changed.mjs
+      COMMENT ${comment}
+      VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${stamp} COMMAND ${CMAKE_COMMAND} -E touch ${stamp} DEPENDS ${output} VERBATIM)
+  endif()
+  add_custom_target(${target} DEPENDS ${stamp})
+  set(${stamp_var} ${stamp} PARENT_SCOPE)
+endfunction()
+
 # The script runtime the script helper embeds (web/src/script and the
 # libraries scripts may require, as one file beside web/dist).
 set(ZEMBRA_SCRIPT_RUNTIME ${ZEMBRA_WEB_DIR}/dist-script/runtime.js)
-set(ZEMBRA_SCRIPT_RUNTIME_STAMP ${CMAKE_BINARY_DIR}/script-runtime.stamp)
-if(ZEMBRA_BUILD_WEB)
-  add_custom_command(
-    OUTPUT ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
-    COMMAND node scripts/build-script-runtime.mjs ${ZEMBRA_SCRIPT_RUNTIME}
-    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
-    WORKING_DIRECTORY ${ZEMBRA_WEB_DIR}
-    DEPENDS ${ZEMBRA_WEB_SOURCES} ${ZEMBRA_WEB_DIR}/scripts/build-script-runtime.mjs
-    COMMENT "Building the script runtime"
-    VERBATIM)
-else()
-  add_custom_command(
-    OUTPUT ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
-    COMMAND ${CMAKE_COMMAND} -E touch ${ZEMBRA_SCRIPT_RUNTIME_STAMP}
-    DEPENDS ${ZEMBRA_SCRIPT_RUNTIME}
-    VERBATIM)
-endif()
-add_custom_target(zembra_script_runtime DEPENDS ${ZEMBRA_SCRIPT_RUNTIME_STAMP})
+zembra_web_script(zembra_script_runtime ${ZEMBRA_SCRIPT_RUNTIME} build-script-runtime.mjs
+                  "Building the script runtime" ZEMBRA_SCRIPT_RUNTIME_STAMP)
+
+# The collection runner the core embeds (web/src/run with the send flow and
+# the importer it shares with the interface, as one file beside web/dist).
+set(ZEMBRA_RUNNER_BUNDLE ${ZEMBRA_WEB_DIR}/dist-script/runner.js)
+zembra_web_script(zembra_runner_bundle ${ZEMBRA_RUNNER_BUNDLE} build-runner.mjs "Building the collection runner"
+                  ZEMBRA_RUNNER_STAMP)

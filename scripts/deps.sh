@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   chromium xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring
   ca-certificates curl python3 python3-requests openssl
-  desktop-file-utils appstream
+  desktop-file-utils appstream libxml2-utils
 )
 
 missing=()

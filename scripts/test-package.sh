@@ -55,7 +55,9 @@ expected_files() {
   {
     echo bin/zembra
     echo libexec/zembra/zembra-script
+    echo libexec/zembra/zembra-window.so
     echo share/applications/$app_id.desktop
+    echo share/man/man1/zembra.1
     echo share/metainfo/$app_id.metainfo.xml
     echo share/icons/hicolor/scalable/apps/$app_id.svg
     for icon in web/public/icons/icon-*.png; do
@@ -120,6 +122,9 @@ if [ -x "$build/zembra-devserver" ]; then
 fi
 check "the installed program has no dev transport" not grep -qaF "$dev_marker" "$program"
 check "the installed program is stripped" not has_debug_info "$program"
+check "the program links no window library, so zembra run needs no display" not grep -q 'libgtk\|libwebkit2gtk' <<<"$(readelf -d "$program")"
+check "zembra run --help lists the run options" grep -q -- '--reporter-junit-export' <<<"$(env -u ZEMBRA_DATA_DIR "$program" run --help 2>&1)"
+check "the window module is stripped" not has_debug_info "$root/usr/libexec/zembra/zembra-window.so"
 helper=$root/usr/libexec/zembra/zembra-script
 check "the script helper is stripped" not has_debug_info "$helper"
 check "the script helper links no window library" not grep -q 'libgtk\|libwebkit2gtk' <<<"$(readelf -d "$helper")"

@@ -56,11 +56,13 @@ Result<ScriptRequest> Reader::request(const json::Value& value) const {
   request.headers = TRY(rows(*headers));
   const json::Value* body = TRY(member(value, "body", json::Value::Kind::Object));
   request.body.mode = TRY(text(*body, "mode"));
-  static const std::set<std::string> kModes = {"none", "json", "raw", "urlencoded", "form"};
+  static const std::set<std::string> kModes = {"none", "json", "raw", "urlencoded", "form", "graphql"};
   if (!kModes.contains(request.body.mode)) return malformed("the body mode is unknown");
   request.body.content = TRY(text(*body, "content"));
   const json::Value* bodyRows = TRY(member(*body, "rows", json::Value::Kind::Array, false));
   if (bodyRows) request.body.rows = TRY(rows(bodyRows->asArray()));
+  const json::Value* graphql = TRY(member(*body, "graphql", json::Value::Kind::Object, false));
+  if (graphql) request.body.graphql = *graphql;
   return request;
 }
 

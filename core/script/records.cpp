@@ -29,6 +29,7 @@ json::Value rowsJson(const std::vector<Row>& rows) {
 json::Value requestJson(const ScriptRequest& request) {
   json::Object body{{"mode", request.body.mode}, {"content", request.body.content}};
   if (request.body.rows) body.emplace_back("rows", rowsJson(*request.body.rows));
+  if (request.body.graphql) body.emplace_back("graphql", *request.body.graphql);
   return json::Object{{"method", request.method},
                       {"url", request.url},
                       {"headers", rowsJson(request.headers)},

@@ -41,12 +41,14 @@ struct Row {
   std::optional<std::string> description;
 };
 
-// A body as the interface keeps it: mode "none", "json", "raw", "urlencoded"
-// or "form"; the form-like modes also carry their rows.
+// A body as the interface keeps it: mode "none", "json", "raw", "urlencoded",
+// "form" or "graphql"; the form-like modes also carry their rows, and a GraphQL
+// body its variables and operation name, passed through as the page wrote them.
 struct Body {
   std::string mode = "none";
   std::string content;
   std::optional<std::vector<Row>> rows;
+  std::optional<json::Value> graphql;
 };
 
 // The request a script sees, with its references ({{name}}) still in place.

@@ -2,10 +2,10 @@
 // (src/script) as one script, with the libraries scripts may require carried in
 // it as source text. The engine compiles a library only when a script first
 // needs it, which keeps the helper's start to a few milliseconds.
-import { mkdir, readFile, rename, writeFile } from "node:fs/promises";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "esbuild";
+import { writeIfChanged } from "./write-if-changed.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const out = resolve(process.argv[2] ?? `${web}/dist-script/runtime.js`);
@@ -70,10 +70,4 @@ const runtime = await build({
 });
 
 const text = runtime.outputFiles[0].text;
-await mkdir(dirname(out), { recursive: true });
-const previous = await readFile(out, "utf8").catch(() => null);
-// Left alone when unchanged, so the helper is not relinked for nothing.
-if (previous !== text) {
-  await writeFile(`${out}.tmp`, text);
-  await rename(`${out}.tmp`, out);
-}
+await writeIfChanged(out, text);

@@ -9,7 +9,7 @@ import { dirname, join, normalize, relative, sep } from "node:path";
 
 // script/ is the runtime of the script helper, bundled on its own: above the
 // model and workbench rules it reuses, below every part of the page.
-export const LAYERS = ["model", "native", "workbench", "script", "interchange", "ui", "account", "views"];
+export const LAYERS = ["model", "native", "workbench", "script", "interchange", "run", "ui", "account", "views"];
 const ENTRY = LAYERS.length;
 
 const SOURCE = /\.(ts|tsx|mts|js|mjs)$/;

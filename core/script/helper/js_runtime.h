@@ -11,14 +11,9 @@
 
 #include "base/result.h"
 #include "script/frames.h"
+#include "script/jsc_values.h"
 
 namespace zembra::script {
-
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using ContextPtr = std::unique_ptr<JSCContext, GObjectUnref>;
-using ValuePtr = std::unique_ptr<JSCValue, GObjectUnref>;
 
 class JsRuntime {
  public:

@@ -1,82 +1,52 @@
-// zembra: the desktop program. The start-up steps, then the window shell.
-#include <gtk/gtk.h>
+// zembra: the desktop program. `zembra run` runs a collection with no
+// display; everything else is the window, whose GTK and WebKitGTK libraries
+// are loaded only then (from zembra-window.so), so a run starts in a few
+// milliseconds rather than after a hundred libraries are mapped.
+#include <dlfcn.h>
 
 #include <cstdio>
-#include <memory>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-#include "app/startup.h"
-#include "shell/gtk/options.h"
-#include "shell/gtk/painting.h"
-#include "shell/gtk/save_panel.h"
-#include "shell/gtk/shell.h"
+#include "run/command_line.h"
 
 namespace {
 
-// Set by the start-up benchmark: print when the page's first call arrives.
-constexpr const char* kReportFirstCall = "ZEMBRA_REPORT_FIRST_CALL";
+constexpr const char* kWindowModule = "zembra-window.so";
 
-void reportFirstCall() {
-  std::printf("first call %lld\n", static_cast<long long>(g_get_real_time()));
-  std::fflush(stdout);
+// Installed under ../libexec/zembra beside the program's folder, or next to
+// the program in a build folder.
+std::vector<std::filesystem::path> moduleCandidates() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+  return {(folder / ".." / "libexec" / "zembra" / kWindowModule).lexically_normal(), folder / kWindowModule};
+}
+
+int startWindow(int argc, char** argv) {
+  std::string why = "it is missing; it belongs in ../libexec/zembra beside the program";
+  for (const auto& candidate : moduleCandidates()) {
+    if (!std::filesystem::exists(candidate)) continue;
+    void* module = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!module) {
+      why = ::dlerror();
+      break;
+    }
+    using WindowMain = int (*)(int, char**);
+    auto windowMain = reinterpret_cast<WindowMain>(::dlsym(module, "zembra_window_main"));
+    if (!windowMain) {
+      why = "it has no entry point";
+      break;
+    }
+    return windowMain(argc, argv);
+  }
+  std::fprintf(stderr, "zembra: cannot load the window: %s\n", why.c_str());
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  auto options = zembra::shell::parseOptions(args);
-  if (!options) {
-    std::fprintf(stderr, "zembra: %s\n", options.error().message.c_str());
-    return 2;
-  }
-  if (options->showHelp) {
-    std::fputs(zembra::shell::helpText().c_str(), stdout);
-    return 0;
-  }
-  if (options->showVersion) {
-    std::printf("%s\n", zembra::shell::versionText().c_str());
-    return 0;
-  }
-  zembra::shell::choosePainting();  // while this is the only thread
-
-  // The save panel needs the window, which comes later; the service only
-  // holds the way to reach it.
-  auto panels = std::make_shared<zembra::shell::SavePanels>();
-  zembra::Platform platform;
-  platform.chooseSavePath = [panels](const std::string& fileName) { return panels->choose(fileName); };
-  platform.openBrowser = zembra::openWithSystemBrowser;
-
-  auto services = zembra::startServices({}, std::move(platform));
-  if (!services) {
-    zembra::logStartFailure(services.error().message);
-    return 1;
-  }
-  // Every window's WM_CLASS, name and class, is the application id, which the
-  // desktop entry names as StartupWMClass. Opening the display sets a class
-  // of its own, so the class follows it.
-  std::string applicationId = zembra::applicationId(services->locations.identifier);
-  g_set_prgname(applicationId.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) {
-    zembra::logStartFailure("no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)");
-    return 1;
-  }
-  gdk_set_program_class(applicationId.c_str());
-
-  zembra::bridge::Dispatcher dispatcher;
-  zembra::bindApp(*services->app, dispatcher);
-  zembra::shell::ShellSettings settings{
-      applicationId,
-      services->policy,
-      services->locations.dataDir,
-      services->app->WebApp(),
-      options->automation,
-      zembra::processEnvironment(kReportFirstCall).value_or("").empty() ? std::function<void()>() : reportFirstCall,
-  };
-  int status = 0;
-  {
-    zembra::shell::Shell shell(std::move(settings), dispatcher, *services->app, *panels);
-    status = shell.run(argv[0]);
-  }
-  if (status != 0) zembra::logStartFailure("the application ended with status " + std::to_string(status));
-  return status == 0 ? 0 : 1;
+  if (argc > 1 && std::string_view(argv[1]) == "run") return zembra::run::runCommand({argv + 2, argv + argc});
+  return startWindow(argc, argv);
 }

@@ -25,7 +25,12 @@ std::string versionText() { return "Zembra " + std::string(kVersion); }
 
 std::string helpText() {
   return "Usage: zembra [OPTION]\n"
+         "       zembra run COLLECTION [OPTION]...\n"
          "A fast, lightweight API client.\n"
+         "\n"
+         "Commands:\n"
+         "  run           run a collection of the workspace, or a collection file, without a window\n"
+         "                (see zembra run --help)\n"
          "\n"
          "Options:\n"
          "  --automation  let WebKitWebDriver drive the window (for tests)\n"

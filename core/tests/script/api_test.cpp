@@ -196,7 +196,7 @@ TEST_F(ApiTest, TheRequestAsTheScriptLeftIt) {
   job.request.method = "POST";
   job.request.url = "{{base}}/items?a=1&flag&b={{b}}#top";
   job.request.headers = {{"Accept", "*/*", true, "what we take"}, {"X-Off", "1", false, std::nullopt}};
-  job.request.body = {"json", R"({"a": "{{b}}"})", std::nullopt};
+  job.request.body = {"json", R"({"a": "{{b}}"})", std::nullopt, std::nullopt};
   auto requestText = [](const script::ScriptRequest& request) {
     Job holder;
     holder.request = request;
@@ -230,7 +230,7 @@ TEST_F(ApiTest, TheRequestAsTheScriptLeftIt) {
   EXPECT_EQ(changed.request->body.content, R"({"a":1})");
 
   // Form rows: changed through the list, and the encoded content kept in step.
-  job.request.body = {"urlencoded", "x=1", std::vector<script::Row>{{"x", "1", true, std::nullopt}}};
+  job.request.body = {"urlencoded", "x=1", std::vector<script::Row>{{"x", "1", true, std::nullopt}}, std::nullopt};
   job.source = "pm.request.body.urlencoded.add({ key: 'y z', value: '{{v}}' });";
   auto form = run(job);
   ASSERT_TRUE(form.request);

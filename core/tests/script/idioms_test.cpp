@@ -138,7 +138,7 @@ class IdiomsTest : public testing::ScriptSuite {
     script::ScriptRequest out;
     out.method = std::move(method);
     out.url = "{{base}}" + std::move(path);
-    if (!body.empty()) out.body = {"json", std::move(body), std::nullopt};
+    if (!body.empty()) out.body = {"json", std::move(body), std::nullopt, std::nullopt};
     return out;
   }
 
@@ -241,6 +241,23 @@ TEST_F(IdiomsTest, EachRunsAgainstALoopbackServer) {
          // The token went into a secret variable: the console shows it masked.
          EXPECT_EQ(exchange.response->body, R"({"token":"••••","expiresIn":3600})");
          EXPECT_EQ(results(me.after), std::vector<std::string>{"me: passed"});
+       }},
+      {"pm.sendRequest with a GraphQL body posts its query and variables as JSON",
+       [&] {
+         send(request("GET", "/me"), R"(
+           pm.sendRequest({
+             url: pm.environment.get('base') + '/graphql',
+             method: 'POST',
+             body: { mode: 'graphql', graphql: { query: '{ user(id: $id) { name } }', variables: { id: 7 } } },
+           }, () => {});
+         )",
+              "");
+         const auto received = server_.received();
+         ASSERT_GE(received.size(), 2u);
+         const auto& asked = received[received.size() - 2];
+         EXPECT_EQ(asked.target, "/graphql");
+         EXPECT_EQ(asked.body, R"({"query":"{ user(id: $id) { name } }","variables":{"id":7}})");
+         EXPECT_EQ(asked.values("Content-Type"), std::vector<std::string>{"application/json"});
        }},
       {"an HMAC signature made with crypto-js in a pre-request script, verified by the server",
        [&] {

@@ -61,6 +61,21 @@ TEST(OutcomeRecord, ReadsAWholeOutcome) {
   EXPECT_TRUE(script::outcomeFromJson(*json::parse(kEmpty), jobWithSecret()).ok());
 }
 
+// A GraphQL body comes back with its variables and operation name as the script left them.
+TEST(OutcomeRecord, KeepsThePartsOfAGraphqlBody) {
+  auto value = json::parse(R"({"changes":{"local":[],"environment":[],"collection":[],"globals":[]},"tests":[],
+    "console":[],"request":{"method":"POST","url":"u","headers":[],"body":{"mode":"graphql","content":"{ a }",
+    "graphql":{"variables":"{\"n\": 12345678901234567890}","operationName":"A"}}}})");
+  ASSERT_TRUE(value.ok());
+  auto outcome = script::outcomeFromJson(*value, jobWithSecret());
+  ASSERT_TRUE(outcome.ok()) << outcome.error().message;
+  ASSERT_TRUE(outcome->request && outcome->request->body.graphql);
+  EXPECT_EQ(outcome->request->body.mode, "graphql");
+  const json::Value* variables = outcome->request->body.graphql->find("variables");
+  ASSERT_TRUE(variables && variables->isString());
+  EXPECT_EQ(variables->asString(), R"({"n": 12345678901234567890})");
+}
+
 // Each malformed outcome is refused with a reason, never half read.
 TEST(OutcomeRecord, RefusesMalformedOutcomes) {
   struct Case {

@@ -8,41 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/spawn.h"
+
 namespace {
 
-struct Outcome {
-  int status = -1;  // the exit status, -1 when it did not exit normally
-  std::string out;
-  std::string err;
-};
+using Outcome = zembra::testing::Ran;
 
 // Runs the executable with exactly `environment` (nothing inherited).
 Outcome runZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
-  std::vector<std::string> argvText{ZEMBRA_EXECUTABLE};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envText = environment;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  Outcome outcome;
-  char* out = nullptr;
-  char* err = nullptr;
-  int wait = 0;
-  GError* error = nullptr;
-  if (!g_spawn_sync(nullptr, argv.data(), envp.data(), G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &wait, &error)) {
-    ADD_FAILURE() << "cannot start zembra: " << error->message;
-    g_error_free(error);
-    return outcome;
-  }
-  outcome.out = out ? out : "";
-  outcome.err = err ? err : "";
-  g_free(out);
-  g_free(err);
-  if (WIFEXITED(wait)) outcome.status = WEXITSTATUS(wait);
-  return outcome;
+  std::vector<std::string> argv{ZEMBRA_EXECUTABLE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return zembra::testing::runProgram(argv, environment);
 }
 
 // One line: date, time, then the message.

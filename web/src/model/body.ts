@@ -2,6 +2,7 @@
 // their enabled rows, and a change of mode carries the body over.
 import type { BodyMode, KeyValueRow, RequestBody } from "./documents";
 import { encodeFormRows, parseFormText } from "./formCodec";
+import { graphqlBodyFrom, graphqlJsonDisplay, graphqlPartsOf } from "./graphql";
 
 export const DESCRIPTION_LIMIT = 1000;
 
@@ -23,9 +24,20 @@ export function withFormRows(mode: FormLikeMode, rows: readonly KeyValueRow[]): 
   return { mode, content: encodeFormRows(copies), rows: copies };
 }
 
+/**
+ * The body in another mode. A GraphQL body turned into json shows the JSON it
+ * sends, and a json GraphQL request ({"query": …}) turned into GraphQL is read
+ * back into its parts; every other text stays as it is.
+ */
 export function withBodyMode(body: RequestBody, mode: BodyMode): RequestBody {
+  if (mode === body.mode) return body;
   if (isFormLike(mode)) return withFormRows(mode, formRows(body));
-  return { mode, content: isFormLike(body.mode) ? "" : body.content };
+  const content = isFormLike(body.mode) ? "" : body.content;
+  if (mode === "graphql") return graphqlBodyFrom(content);
+  if (mode === "json" && body.mode === "graphql") {
+    return { mode, content: graphqlJsonDisplay(body.content, graphqlPartsOf(body)) };
+  }
+  return { mode, content };
 }
 
 /** The editor keeps descriptions to their limit. */

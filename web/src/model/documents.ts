@@ -15,14 +15,26 @@ export interface KeyValueRow {
   type?: "text";
 }
 
-export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw";
+export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw" | "graphql";
+
+/** What a GraphQL body holds beside its query, which is the body's `content`. */
+export interface GraphqlParts {
+  /** As typed: the JSON text of an object, or blank for none. */
+  variables: string;
+  /** Blank for none. */
+  operationName: string;
+  /** The schema last fetched for this request, as SDL; absent until a fetch succeeds. */
+  schema?: string;
+}
 
 export interface RequestBody {
   mode: BodyMode;
-  /** For the form-like modes: the encoded text of the enabled rows, kept in step with `rows`. */
+  /** For the form-like modes: the encoded text of the enabled rows, kept in step with `rows`; for "graphql" the query. */
   content: string;
   /** Present only in the form-like modes. */
   rows?: KeyValueRow[];
+  /** Present only in mode "graphql". */
+  graphql?: GraphqlParts;
 }
 
 /** How the stored value of a secret is to change when the document is saved. */
@@ -246,7 +258,7 @@ export interface RequestSnapshot {
   pathVariables?: KeyValueRow[];
   headers: KeyValueRow[];
   /** `cut`: only the first HISTORY_BODY_LIMIT bytes of the body were kept. */
-  body: { mode: BodyMode; content: string; cut?: true };
+  body: { mode: BodyMode; content: string; cut?: true; graphql?: GraphqlParts };
   auth: Auth;
   /** The request's own settings, without a certificate's passphrase. */
   settings?: RequestSettings;

@@ -1,7 +1,8 @@
 // pm.request: the request a script reads and, before the send, changes; what
 // it holds at the end is what the core goes on with.
 import { formRows, isFormLike, withFormRows } from "../model/body";
-import type { BodyMode, KeyValueRow, RequestBody } from "../model/documents";
+import type { BodyMode, GraphqlParts, KeyValueRow, RequestBody } from "../model/documents";
+import { graphqlPartsOf } from "../model/graphql";
 import { encodeFormRows } from "../model/formCodec";
 import type { JobRequest } from "../model/scriptJob";
 import { type Property, PropertyList } from "./propertyList";
@@ -27,7 +28,7 @@ function rowsOfList(list: PropertyList): KeyValueRow[] {
   });
 }
 
-type ViewMode = "none" | "raw" | "urlencoded" | "formdata";
+type ViewMode = "none" | "raw" | "urlencoded" | "formdata" | "graphql";
 
 const VIEW_OF: Record<BodyMode, ViewMode> = {
   none: "none",
@@ -35,6 +36,7 @@ const VIEW_OF: Record<BodyMode, ViewMode> = {
   raw: "raw",
   urlencoded: "urlencoded",
   form: "formdata",
+  graphql: "graphql",
 };
 
 /** pm.request.body, in the terms collections use (raw, urlencoded, formdata). */
@@ -42,11 +44,18 @@ export class BodyView {
   private kind: BodyMode;
   private text: string;
   private readonly rows: PropertyList;
+  private readonly parts: GraphqlParts;
 
   constructor(body: RequestBody) {
     this.kind = body.mode;
     this.text = isFormLike(body.mode) ? "" : body.content;
     this.rows = listOfRows(isFormLike(body.mode) ? formRows(body) : [], false);
+    this.parts = { ...graphqlPartsOf(body) };
+  }
+
+  /** A GraphQL body as collections write it: the query and the variables' text. */
+  get graphql(): { query: string; variables: string } | undefined {
+    return this.kind === "graphql" ? { query: this.text, variables: this.parts.variables } : undefined;
   }
 
   get mode(): ViewMode {
@@ -110,6 +119,7 @@ export class BodyView {
   record(): RequestBody {
     if (isFormLike(this.kind)) return withFormRows(this.kind, rowsOfList(this.rows));
     if (this.kind === "none") return { mode: "none", content: "" };
+    if (this.kind === "graphql") return { mode: "graphql", content: this.text, graphql: { ...this.parts } };
     return { mode: this.kind, content: this.text };
   }
 }

@@ -2,6 +2,7 @@
 // engine (with its redirect and secret rules) and answers with the response.
 import type { Header } from "../model/bridgeRecords";
 import { encodeFormRows } from "../model/formCodec";
+import { graphqlJsonText } from "../model/graphql";
 import type { ExchangeEntry, JobResponse } from "../model/scriptJob";
 
 export interface OutgoingRequest {
@@ -67,6 +68,18 @@ function bodyOf(given: unknown): { body: string | null; contentType?: string } {
       const raw = typeof body.raw === "string" ? body.raw : JSON.stringify(body.raw ?? "");
       const language = (body.options as { raw?: { language?: unknown } } | undefined)?.raw?.language;
       return language === "json" ? { body: raw, contentType: "application/json" } : { body: raw };
+    }
+    case "graphql": {
+      // Collections write the variables as text, scripts often as an object.
+      const given = (body.graphql ?? {}) as { query?: unknown; variables?: unknown; operationName?: unknown };
+      const variables =
+        given.variables === undefined || given.variables === null
+          ? ""
+          : typeof given.variables === "string"
+            ? given.variables
+            : JSON.stringify(given.variables);
+      const parts = { variables, operationName: text(given.operationName ?? "") };
+      return { body: graphqlJsonText(text(given.query ?? ""), parts), contentType: "application/json" };
     }
     default:
       return { body: typeof body.raw === "string" ? body.raw : null };

@@ -42,7 +42,9 @@ export function copyScripts(source: { scripts?: Scripts }): { scripts?: Scripts 
 }
 
 export function copyBody(body: RequestBody): RequestBody {
-  return body.rows ? { ...body, rows: copyRows(body.rows) } : { ...body };
+  const copy: RequestBody = body.rows ? { ...body, rows: copyRows(body.rows) } : { ...body };
+  if (body.graphql) copy.graphql = { ...body.graphql };
+  return copy;
 }
 
 function copySecretValue(secret: SecretValue): SecretValue {
@@ -195,7 +197,7 @@ export function draftFromSnapshot(
     ...copyPathVariables(snapshot),
     headers: copyRows(snapshot.headers),
     // A form-like body keeps only its encoded text; `formRows` reads the rows back from it.
-    body: { mode: snapshot.body.mode, content: snapshot.body.content },
+    body: { mode: snapshot.body.mode, content: snapshot.body.content, ...graphqlOf(snapshot.body) },
     auth: copyAuth(snapshot.auth),
     ...copySettings(snapshot),
     collectionId,
@@ -212,10 +214,16 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
     params: copyRows(draft.params),
     ...copyPathVariables(draft),
     headers: copyRows(draft.headers),
-    body: { mode: draft.body.mode, content: draft.body.content },
+    body: { mode: draft.body.mode, content: draft.body.content, ...graphqlOf(draft.body) },
     auth: copyAuth(draft.auth),
     ...copySettings(draft),
   };
+}
+
+/** The variables and operation name of a GraphQL body; the schema stays with the request, out of the history. */
+function graphqlOf(body: Pick<RequestBody, "graphql">): Pick<RequestBody, "graphql"> {
+  if (!body.graphql) return {};
+  return { graphql: { variables: body.graphql.variables, operationName: body.graphql.operationName } };
 }
 
 /** The most of a request body a history entry keeps, in UTF-8 bytes. */

@@ -41,6 +41,16 @@ export function compareKeys(a: string | undefined, b: string | undefined): numbe
   return compareCodes(a ?? "", b ?? "");
 }
 
+/** The order of one level of the tree: by key, and a folder before a request with the same key. */
+export function compareTreeSiblings(
+  a: { kind: "folder" | "request"; sortKey: string },
+  b: { kind: "folder" | "request"; sortKey: string },
+): number {
+  const byKey = compareKeys(a.sortKey, b.sortKey);
+  if (byKey !== 0 || a.kind === b.kind) return byKey;
+  return a.kind === "folder" ? -1 : 1;
+}
+
 /** Character-code order by key (absent reads as empty), then by id. */
 export function compareSiblings(a: Sibling, b: Sibling): number {
   return compareKeys(a.sortKey, b.sortKey) || compareCodes(a.id, b.id);

@@ -4,6 +4,7 @@ import { formRows, isFormLike } from "../model/body";
 import type { EngineAuth, Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, OAuth2Auth, RequestBody, RequestDraft, SecretValue } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
+import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, variablesProblem, withGraphqlQuery } from "../model/graphql";
 import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
@@ -42,11 +43,24 @@ function fillRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
 function fillBody(body: RequestBody, filler: Filler): RequestBody {
   if (body.mode === "none") return body;
   if (isFormLike(body.mode)) return { mode: body.mode, content: body.content, rows: fillRows(formRows(body), filler) };
+  if (body.mode === "graphql") {
+    const parts = graphqlPartsOf(body);
+    const graphql = { variables: filler.fill(parts.variables), operationName: filler.fill(parts.operationName) };
+    return { mode: body.mode, content: filler.fill(body.content), graphql };
+  }
   return { mode: body.mode, content: filler.fill(body.content) };
 }
 
 function fillSecret(secret: SecretValue, filler: Filler): SecretValue {
   return { ...secret, value: filler.fill(secret.value ?? "") };
+}
+
+/** A GraphQL body becomes the JSON it posts or the query rows of a GET; variables that are not a JSON object stop it. */
+function onWire(body: RequestBody, method: string): GraphqlWire {
+  if (body.mode !== "graphql") return { body, query: "" };
+  const problem = variablesProblem(graphqlPartsOf(body).variables);
+  if (problem) throw new PreparationError(problem);
+  return graphqlOnWire(body, method);
 }
 
 function fillAuth(auth: Auth, filler: Filler): Auth {
@@ -118,9 +132,9 @@ export function engineAuthOf(auth: Auth): EngineAuth | undefined {
 function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   const params = fillRows(draft.params, filler);
   const headers = fillRows(draft.headers, filler);
-  const body = fillBody(draft.body, filler);
+  const wire = onWire(fillBody(draft.body, filler), draft.method);
   const auth = fillAuth(draft.auth, filler);
-  const applied = applyAuth(params, headers, body, auth);
+  const applied = applyAuth(params, headers, wire.body, auth);
   // A key may fill to blank; such a row is dropped like a blank one.
   const sentHeaders: Header[] = applied.headers
     .filter(isSendableRow)
@@ -133,7 +147,7 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
   const engineAuth = engineAuthOf(auth);
   return {
     method: draft.method,
-    url: url.value,
+    url: withGraphqlQuery(url.value, wire.query),
     headers: sentHeaders,
     body: applied.body,
     hasSecrets: filler.usedSecret || (draft.auth.type !== "none" && draft.auth.type !== "inherit"),
@@ -216,7 +230,7 @@ export function oauth2HeaderValue(auth: Pick<OAuth2Auth, "headerPrefix" | "acces
  * only the user's own label.
  */
 export function defaultContentType(mode: RequestBody["mode"]): string | null {
-  if (mode === "json") return "application/json";
+  if (mode === "json" || mode === "graphql") return "application/json";
   if (isFormLike(mode)) return "application/x-www-form-urlencoded";
   return null;
 }

@@ -10,7 +10,12 @@ import type { WorkbenchStore } from "./store";
 /** The core's RunScript as the workbench needs it. */
 export type RunScriptCall = (job: Job, signal: AbortSignal) => Promise<Outcome>;
 
-export async function runThrough(run: RunScriptCall, job: Job, signal: AbortSignal): Promise<ScriptAnswer> {
+/** `signal` is the page's AbortSignal, or what stands for one where there is none. */
+export async function runThrough<S extends { readonly aborted: boolean } = AbortSignal>(
+  run: (job: Job, signal: S) => Promise<Outcome>,
+  job: Job,
+  signal: S,
+): Promise<ScriptAnswer> {
   if (signal.aborted) return { kind: "cancelled" };
   try {
     const outcome = await run(job, signal);

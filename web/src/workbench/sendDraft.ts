@@ -53,7 +53,11 @@ export function sendFailureOf(failure: unknown): SendOutcome {
 }
 
 /** The core's Send as the send flow's host calls it: an answer, never a throw. */
-export async function sendThrough(send: SendCall, request: Request, signal: AbortSignal): Promise<SendAnswer> {
+export async function sendThrough<S extends { readonly aborted: boolean } = AbortSignal>(
+  send: (request: Request, signal: S) => Promise<Response | null>,
+  request: Request,
+  signal: S,
+): Promise<SendAnswer> {
   if (signal.aborted) return { kind: "cancelled" };
   try {
     const response = await send(request, signal);

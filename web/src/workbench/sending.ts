@@ -56,6 +56,11 @@ export function stoppedMessage(source: ScriptSource, failure: ScriptFailure): st
   return sentence(`The request was not sent: “${source.name}” failed${placeOf(failure)}. ${failure.message}`);
 }
 
+/** What a run reports when a post-response script failed after the response came. */
+export function scriptFailedMessage(source: ScriptSource, failure: ScriptFailure): string {
+  return sentence(`“${source.name}” failed${placeOf(failure)}. ${failure.message}`);
+}
+
 /** A report worth keeping: some script ran or the console has something to say. */
 function keptReport(report: FlowReport): FlowReport | undefined {
   return report.ran > 0 || report.console.length > 0 ? report : undefined;

@@ -12,6 +12,8 @@ import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./per
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
 import { createScriptOperations } from "./scriptOperations";
+import { createSchemaOperations } from "./schemaOperations";
+import type { SendCall } from "./sendDraft";
 import { createSender } from "./sending";
 import { enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
@@ -40,13 +42,14 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
+  const send: SendCall = (request, signal) => deps.native("Send", [request], signal);
   const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({
     store,
     now,
     uuid,
     tokens,
-    send: (request, signal) => deps.native("Send", [request], signal),
+    send,
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
   });
@@ -110,6 +113,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
     getNewToken: tokens.getNewToken,
+    ...createSchemaOperations(store, send),
     enterGuest: enterGuestOnce,
   };
 

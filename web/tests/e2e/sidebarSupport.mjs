@@ -10,7 +10,7 @@ import { listenOnLoopback } from "./harness.mjs";
 const saves = new WeakMap();
 
 /** Counts the page's Save calls in flight, so a journey can wait for the save queue. */
-function watchSaves(page) {
+export function watchSaves(page) {
   if (saves.has(page)) return;
   const state = { pending: 0, last: Date.now() };
   saves.set(page, state);

@@ -69,6 +69,11 @@ export const bodies = {
     row("c", "", { description: "d" }),
   ]),
   urlencoded: withFormRows("urlencoded", [row("q", "a b"), row("r", "ü")]),
+  graphql: {
+    mode: "graphql",
+    content: "query One($id: ID!) {\n  user(id: $id) { name }\n}",
+    graphql: { variables: '{"id": "{{userId}}"}', operationName: "One" },
+  },
 } satisfies Record<string, RequestBody>;
 
 /** Script texts whose lines a careless split or join would change. */
@@ -116,6 +121,7 @@ export function richWorkspace(): { state: WorkbenchState; collection: Collection
       scripts: { preRequest: { source: scriptTexts.secretInside }, postResponse: { source: scriptTexts.checks } },
     }),
     request({ name: "Raw", method: "PUT", folderId: "fld_b", body: bodies.raw, auth: auths.basicReference }),
+    request({ name: "Graph", method: "POST", folderId: "fld_b", url: "{{baseUrl}}/graphql", body: bodies.graphql }),
     request({ name: "Form", method: "POST", folderId: "fld_c", body: bodies.form, auth: auths.apikeyQuery }),
     request({
       name: "Encoded",

@@ -104,23 +104,50 @@ describe("templates and versions", () => {
     expect(rewriteTemplates(text)).toEqual({ text: rewritten, tags });
   });
 
+  /** A v4 export of these resources, as JSON. */
+  const exportOf = (resources: Record<string, unknown>[]) =>
+    JSON.stringify({ _type: "export", __export_format: 4, resources });
+
   test("two workspaces make two collections; an orphan request is reported", async () => {
     const result = await run(
-      JSON.stringify({
-        _type: "export",
-        __export_format: 4,
-        resources: [
-          { _id: "wrk_a", _type: "workspace", name: "A" },
-          { _id: "wrk_b", _type: "workspace", name: "B" },
-          { _id: "req_1", _type: "request", parentId: "wrk_b", name: "one", url: "https://h/" },
-          { _id: "req_2", _type: "request", parentId: "fld_gone", name: "lost", url: "https://h/" },
-        ],
-      }),
+      exportOf([
+        { _id: "wrk_a", _type: "workspace", name: "A" },
+        { _id: "wrk_b", _type: "workspace", name: "B" },
+        { _id: "req_1", _type: "request", parentId: "wrk_b", name: "one", url: "https://h/" },
+        { _id: "req_2", _type: "request", parentId: "fld_gone", name: "lost", url: "https://h/" },
+      ]),
     );
     expect(result.collections.map((c) => c.name)).toEqual(["A", "B"]);
     expect(result.requests[0]?.collectionId).toBe(result.collections[1]?.id);
     expect(result.failures).toEqual([{ name: "lost", reason: "This item is not in any workspace." }]);
     expect(result.counts.collections).toEqual(["A", "B"]);
+  });
+
+  test("a GraphQL body comes in as one, its variables and operation name apart", async () => {
+    const text = JSON.stringify({
+      query: "query A($id: ID) { a(id: $id) }",
+      variables: { id: "{{ _.id }}" },
+      operationName: "A",
+    });
+    const result = await run(
+      exportOf([
+        { _id: "wrk_a", _type: "workspace", name: "A" },
+        {
+          _id: "req_1",
+          _type: "request",
+          parentId: "wrk_a",
+          name: "q",
+          method: "POST",
+          url: "https://h/graphql",
+          body: { mimeType: "application/graphql", text },
+        },
+      ]),
+    );
+    expect(result.requests[0]?.body).toEqual({
+      mode: "graphql",
+      content: "query A($id: ID) { a(id: $id) }",
+      graphql: { variables: '{\n  "id": "{{id}}"\n}', operationName: "A" },
+    });
   });
 
   test("newer Insomnia files are refused with the version to use", async () => {

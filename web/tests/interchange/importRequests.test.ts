@@ -224,10 +224,32 @@ describe("bodies", () => {
     expect(result.failures).toEqual([{ name: "r", reason: "file fields are not imported" }]);
   });
 
-  test.each([["file"], ["graphql"]])("mode %s is not imported", async (mode) => {
-    const result = await run(withBody({ mode }));
+  test("mode file is not imported", async () => {
+    const result = await run(withBody({ mode: "file" }));
     expect(onlyRequest(result).body).toEqual({ mode: "none", content: "" });
     expect(result.failures).toEqual([{ name: "r", reason: "This body mode is not imported." }]);
+  });
+
+  // Collections write the variables as text; some writers give an object instead.
+  test.each<[string, unknown, string]>([
+    ["variables as text", '{"id": 1}', '{"id": 1}'],
+    ["variables as an object", { id: 1 }, '{\n  "id": 1\n}'],
+    ["no variables", undefined, ""],
+  ])("a graphql body keeps its query and %s", async (_name, variables, expected) => {
+    const result = await run(withBody({ mode: "graphql", graphql: { query: "{ user(id: 1) { name } }", variables } }));
+    expect(onlyRequest(result).body).toEqual({
+      mode: "graphql",
+      content: "{ user(id: 1) { name } }",
+      graphql: { variables: expected, operationName: "" },
+    });
+    expect(result.failures).toEqual([]);
+  });
+
+  test("graphql variables count toward the body's size and reserved references", async () => {
+    const big = await run(withBody({ mode: "graphql", graphql: { query: "{ a }", variables: "x".repeat(1_048_576) } }));
+    expect(big.failures).toEqual([{ name: "r", reason: "The body is too large." }]);
+    const reserved = await run(withBody({ mode: "graphql", graphql: { query: "{ a }", variables: "{{__zem_x}}" } }));
+    expect(reserved.failures).toEqual([{ name: "r", reason: "Names starting with __zem_ are reserved." }]);
   });
 });
 

@@ -15,16 +15,29 @@ interface EnumHolder {
   definitions: Record<string, { properties: Record<string, { enum: string[] }> }>;
 }
 
+interface BodyHolder {
+  definitions: {
+    request: {
+      oneOf: { properties?: { body?: { oneOf: { properties?: Record<string, Record<string, unknown>> }[] } } }[];
+    };
+  };
+}
+
 /**
- * The published v2.1.0 revision predates two values that current collections
- * use and our export writes: the auth type "apikey" and the variable type
- * "secret". Exactly these two are added; nothing else is relaxed.
+ * The published v2.1.0 revision predates three values that current collections
+ * use and our export writes: the auth type "apikey", the variable type
+ * "secret" and the body mode "graphql" with its object of query and variables
+ * (as later revisions have it). Exactly these are added; nothing else is relaxed.
  */
 function postmanSchema(): Record<string, unknown> {
   const loaded = schema("postman-collection-v2.1.0.schema.json");
   const holder = loaded as unknown as EnumHolder;
   holder.definitions.auth?.properties.type?.enum.push("apikey");
   holder.definitions.variable?.properties.type?.enum.push("secret");
+  const body = (loaded as unknown as BodyHolder).definitions.request.oneOf[0]?.properties?.body?.oneOf[0]?.properties;
+  if (!body?.mode) throw new Error("the request body of the schema has moved");
+  (body.mode.enum as string[]).push("graphql");
+  body.graphql = { type: "object" };
   return loaded;
 }
 

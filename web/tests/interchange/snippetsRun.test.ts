@@ -157,6 +157,25 @@ const cases: Case[] = [
     draft: draft({ auth: { type: "apikey", key: "X-Token", value: "{{apiKey}}", in: "header", ...set } }),
   },
   {
+    name: "a GraphQL query with variables, posted",
+    draft: draft({
+      method: "POST",
+      url: "{{base}}/graphql",
+      body: {
+        mode: "graphql",
+        content: 'query Find($who: String!) {\n  user(name: $who) { id "é" }\n}',
+        graphql: { variables: '{"who": "{{name}}", "n": 12345678901234567890}', operationName: "Find" },
+      },
+    }),
+  },
+  {
+    name: "a GraphQL query as GET parameters",
+    draft: draft({
+      url: "{{base}}/graphql?v=1",
+      body: { mode: "graphql", content: "{ user(id: 1) { name } }", graphql: { variables: "", operationName: "" } },
+    }),
+  },
+  {
     name: "every part at once",
     draft: draft({
       method: "POST",

@@ -51,8 +51,22 @@ export function readBody(value: unknown, note: NoteFailure): RequestBody {
     }
     return withFormRows(mode === "formdata" ? "form" : "urlencoded", rows);
   }
+  if (mode === "graphql") return readGraphql(member(value, "graphql"));
   note(Reason.bodyMode);
   return { mode: "none", content: "" };
+}
+
+/** Collections write the variables as text; some writers give an object, kept as its JSON. */
+function readGraphql(value: unknown): RequestBody {
+  const variables = member(value, "variables");
+  return {
+    mode: "graphql",
+    content: readText(member(value, "query")),
+    graphql: {
+      variables: isRecord(variables) ? JSON.stringify(variables, null, 2) : readText(variables),
+      operationName: readText(member(value, "operationName")),
+    },
+  };
 }
 
 /** Rows the authorisation already carries are left out, so it is not sent twice. */
@@ -97,7 +111,8 @@ function rowsBreach(rows: readonly KeyValueRow[], tooMany: string, tooLong: stri
 export function requestBreach(fields: RequestFields): string | null {
   if (!isMethod(fields.method)) return Reason.method;
   if (fields.url.length > MAX_URL) return Reason.urlTooLong;
-  if (fields.body.content.length > MAX_BODY) return Reason.bodyTooLarge;
+  const variables = fields.body.graphql?.variables ?? "";
+  if (fields.body.content.length + variables.length > MAX_BODY) return Reason.bodyTooLarge;
   // Path variables are parameters of the URL too, held to the same bounds.
   const params =
     rowsBreach(fields.params, Reason.tooManyParams, Reason.paramTooLong) ??
@@ -105,7 +120,8 @@ export function requestBreach(fields: RequestFields): string | null {
   if (params) return params;
   const headers = rowsBreach(fields.headers, Reason.tooManyHeaders, Reason.headerTooLong);
   if (headers) return headers;
-  if ([fields.url, fields.body.content, ...fields.secrets].some(hasReservedReference)) return Reason.reserved;
+  if ([fields.url, fields.body.content, variables, ...fields.secrets].some(hasReservedReference))
+    return Reason.reserved;
   if (fields.secrets.some((secret) => secret.length > MAX_SECRET)) return Reason.secretTooLong;
   return null;
 }

@@ -1,6 +1,7 @@
 // The OpenAPI 3.0.3 document that describes a collection's requests. Requests
 // that land on one operation are merged into it, their values kept as examples.
 import type { KeyValueRow, RequestBody, SavedRequest } from "../../model/documents";
+import { graphqlJsonText, graphqlPartsOf } from "../../model/graphql";
 import { lookupVariable } from "../../workbench/variables";
 import { decodeQueryPart, splitQuery } from "../text";
 import type { ExportSource } from "./exportSource";
@@ -93,6 +94,10 @@ function requestBody(body: RequestBody): Operation["requestBody"] | null {
         : media("application/json", { type: "object", example: parsedOrText(body.content) });
     case "raw":
       return body.content === "" ? null : media("text/plain", { type: "string", example: body.content });
+    case "graphql": {
+      const example = parsedOrText(graphqlJsonText(body.content, graphqlPartsOf(body)));
+      return media("application/json", { type: "object", example });
+    }
     case "form":
     case "urlencoded": {
       const type = body.mode === "form" ? "multipart/form-data" : "application/x-www-form-urlencoded";

@@ -9,6 +9,7 @@ import type {
 } from "../../model/documents";
 import { behaviorOfSettings } from "../collection/postmanBehavior";
 import { formEncode } from "../../model/formCodec";
+import { graphqlPartsOf } from "../../model/graphql";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
 import { postmanAuth } from "./postmanAuth";
@@ -92,7 +93,15 @@ function postmanBody(body: RequestBody): Record<string, unknown> | null {
         ? { mode: "formdata", formdata: rows.map((row) => postmanRow(row, true)) }
         : { mode: "urlencoded", urlencoded: rows.map((row) => postmanRow(row)) };
     }
+    case "graphql":
+      return { mode: "graphql", graphql: postmanGraphql(body) };
   }
+}
+
+/** Collections keep the variables as text; the operation name rides along for readers that know it. */
+function postmanGraphql(body: RequestBody): Record<string, string> {
+  const { variables, operationName } = graphqlPartsOf(body);
+  return { query: body.content, variables, ...(operationName.trim() !== "" ? { operationName } : {}) };
 }
 
 const SCHEME = /^([A-Za-z][A-Za-z0-9+.-]*):\/\//;

@@ -1,5 +1,6 @@
 // One Insomnia request as the parts of a saved request.
 import { withFormRows } from "../../model/body";
+import { graphqlBodyFrom } from "../../model/graphql";
 import type { Auth, KeyValueRow, RequestBody } from "../../model/documents";
 import { Reason } from "../collection/limits";
 import { readDescription, readUrl } from "../collection/postmanValues";
@@ -69,7 +70,8 @@ function readBody(value: unknown, templates: TemplateReader, note: (reason: stri
   const text = templates.read(readText(value.text));
   if (text === "") return { mode: "none", content: "" };
   // A GraphQL body is stored as the JSON that goes out: the query and its variables.
-  const json = mime === "application/json" || mime.endsWith("+json") || mime === "application/graphql";
+  if (mime === "application/graphql") return graphqlBodyFrom(text);
+  const json = mime === "application/json" || mime.endsWith("+json");
   return { mode: json ? "json" : "raw", content: text };
 }
 

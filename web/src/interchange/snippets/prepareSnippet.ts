@@ -1,8 +1,9 @@
 // The request as every snippet shows it: variables filled in, secrets as
 // visible placeholders, the authorisation written from `auth`.
 import { formRows, isFormLike } from "../../model/body";
-import type { Auth, KeyValueRow, RequestDraft, Variable } from "../../model/documents";
+import type { Auth, KeyValueRow, RequestBody, RequestDraft, Variable } from "../../model/documents";
 import { encodeFormRows } from "../../model/formCodec";
+import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, withGraphqlQuery } from "../../model/graphql";
 import { fillPathVariables } from "../../model/pathVariables";
 import { base64OfUtf8, buildUrl, defaultContentType, isSendableRow } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
@@ -194,8 +195,28 @@ function snippetBody(draft: SnippetRequest["draft"], variables: readonly Variabl
     const content = encodeFormRows(filled.filter(isSendableRow));
     return content === "" ? null : { mode: "form", content };
   }
-  if (body.content === "") return null;
+  if (body.mode === "graphql" || body.content === "") return null;
   return { mode: body.mode, content: fillVariables(body.content, variables) };
+}
+
+function graphqlBody(wire: GraphqlWire): SnippetBody | null {
+  return wire.body.mode === "json" ? { mode: "json", content: wire.body.content } : null;
+}
+
+/** A GraphQL body as the engine sends it: its JSON posted, or its parts as query rows of a GET. */
+function graphqlWire(draft: SnippetRequest["draft"], variables: readonly Variable[]): GraphqlWire | null {
+  const { body } = draft;
+  if (body.mode !== "graphql") return null;
+  const parts = graphqlPartsOf(body);
+  const filled: RequestBody = {
+    mode: "graphql",
+    content: fillVariables(body.content, variables),
+    graphql: {
+      variables: fillVariables(parts.variables, variables),
+      operationName: fillVariables(parts.operationName, variables),
+    },
+  };
+  return graphqlOnWire(filled, draft.method);
 }
 
 export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSnippet {
@@ -207,16 +228,20 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
   const query: SnippetHeader[] = draft.params
     .filter(isSendableRow)
     .map((row) => ({ key: row.key, value: fillVariables(row.value, variables) }));
+  const graphql = graphqlWire(draft, variables);
   if (auth.query) query.push(auth.query);
   const method = draft.method.toUpperCase() || "GET";
-  const body = snippetBody(draft, variables);
+  const body = graphql ? graphqlBody(graphql) : snippetBody(draft, variables);
   const type = body ? defaultContentType(draft.body.mode) : null;
   if (type !== null && !hasHeader(headers, "Content-Type")) headers.push({ key: "Content-Type", value: type });
   const pathVariables = (draft.pathVariables ?? []).map((row) => ({
     ...row,
     value: fillVariables(row.value, variables),
   }));
-  const url = engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query);
+  const url = withGraphqlQuery(
+    engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
+    graphql?.query ?? "",
+  );
   return {
     method,
     url: auth.challenge?.kind === "awsv4" ? inSignedOrder(url) : url,

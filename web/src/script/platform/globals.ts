@@ -7,7 +7,7 @@ import { atob, btoa, TextDecoder, TextEncoder } from "./text";
 
 const MAX_RANDOM_BYTES = 65536;
 
-function cryptoOf(randomHex: (count: number) => string) {
+export function cryptoOf(randomHex: (count: number) => string) {
   const getRandomValues = <T extends ArrayBufferView | null>(array: T): T => {
     if (!array || !ArrayBuffer.isView(array) || array instanceof Float32Array || array instanceof Float64Array) {
       throw new TypeError("getRandomValues needs an integer typed array.");

@@ -2,16 +2,24 @@
 import { lazy, Suspense } from "react";
 import { formRows, isFormLike, withBodyMode, withFormRows } from "../../model/body";
 import type { BodyMode, RequestBody } from "../../model/documents";
+import type { SchemaOutcome } from "../../workbench/graphqlSchema";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 import { RowTable } from "./RowTable";
 
 const CodeEditor = lazy(() => import("./CodeEditor"));
+const GraphqlBodyEditor = lazy(() => import("./graphql/GraphqlBodyEditor"));
 
-export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw"];
+export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw", "graphql"];
+
+/** Modes are shown by their names, but for GraphQL's own spelling. */
+const MODE_LABELS: Partial<Record<BodyMode, string>> = { graphql: "GraphQL" };
 
 export interface BodyEditorProps {
   body: RequestBody;
   onChange: (body: RequestBody) => void;
+  /** The request's method: a GraphQL body goes out as query parameters of a GET. */
+  method?: string;
+  onFetchSchema?: () => Promise<SchemaOutcome>;
 }
 
 /** Same height as the editor, so the tab does not jump when the editor arrives. */
@@ -24,7 +32,7 @@ function EditorPlaceholder() {
   );
 }
 
-export function BodyEditor({ body, onChange }: BodyEditorProps) {
+export function BodyEditor({ body, onChange, method = "POST", onFetchSchema }: BodyEditorProps) {
   const mode = body.mode;
   return (
     <div data-slot="body-editor" className="flex flex-col gap-3">
@@ -35,7 +43,7 @@ export function BodyEditor({ body, onChange }: BodyEditorProps) {
         <SelectContent>
           {BODY_MODES.map((item) => (
             <SelectItem key={item} value={item}>
-              {item}
+              {MODE_LABELS[item] ?? item}
             </SelectItem>
           ))}
         </SelectContent>
@@ -52,6 +60,11 @@ export function BodyEditor({ body, onChange }: BodyEditorProps) {
             value={body.content}
             onChange={(content) => onChange({ mode, content })}
           />
+        </Suspense>
+      )}
+      {mode === "graphql" && (
+        <Suspense fallback={<EditorPlaceholder />}>
+          <GraphqlBodyEditor body={body} method={method} onChange={onChange} onFetchSchema={onFetchSchema} />
         </Suspense>
       )}
     </div>

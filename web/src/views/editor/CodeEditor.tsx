@@ -1,7 +1,8 @@
 // The body text editor, loaded on first use: CodeMirror with JSON support for json bodies.
 import { json } from "@codemirror/lang-json";
-import { placeholder as placeholderText } from "@codemirror/view";
-import { useRef } from "react";
+import { Compartment, type Extension, Prec } from "@codemirror/state";
+import { EditorView, placeholder as placeholderText } from "@codemirror/view";
+import { useEffect, useRef } from "react";
 import { useCodeMirror } from "./useCodeMirror";
 
 export interface CodeEditorProps {
@@ -9,24 +10,58 @@ export interface CodeEditorProps {
   language: "json" | "plain";
   label: string;
   onChange: (text: string) => void;
+  /** A language of the caller's (GraphQL), swapped in place when it changes, as a new schema does. */
+  extension?: Extension;
+  placeholder?: string;
+  /** Smaller editors (the GraphQL variables) give their own height. */
+  minHeight?: string;
+  testId?: string;
 }
 
-export default function CodeEditor({ value, language, label, onChange }: CodeEditorProps) {
+const DEFAULT_HEIGHT = "16rem";
+
+function heightOf(minHeight: string): Extension {
+  if (minHeight === DEFAULT_HEIGHT) return [];
+  return Prec.highest(EditorView.theme({ "&": { minHeight }, ".cm-content": { minHeight } }));
+}
+
+export default function CodeEditor({
+  value,
+  language,
+  label,
+  onChange,
+  extension,
+  placeholder,
+  minHeight = DEFAULT_HEIGHT,
+  testId = "body-editor",
+}: CodeEditorProps) {
   const host = useRef<HTMLDivElement>(null);
-  useCodeMirror(
+  const extra = useRef(new Compartment());
+  const view = useCodeMirror(
     host,
     value,
     onChange,
     label,
-    () => (language === "json" ? [placeholderText('{ "key": "value" }'), json()] : []),
+    () => [
+      placeholderText(placeholder ?? (language === "json" ? '{ "key": "value" }' : "")),
+      ...(language === "json" ? [json()] : []),
+      heightOf(minHeight),
+      extra.current.of(extension ?? []),
+    ],
     language,
   );
+
+  useEffect(() => {
+    view.current?.dispatch({ effects: extra.current.reconfigure(extension ?? []) });
+  }, [view, extension]);
+
   return (
     <div
       ref={host}
       data-slot="code-editor"
-      data-testid="body-editor"
-      className="min-h-64 rounded-md border border-slate-300 dark:border-slate-700"
+      data-testid={testId}
+      style={{ minHeight }}
+      className="rounded-md border border-slate-300 dark:border-slate-700"
     />
   );
 }

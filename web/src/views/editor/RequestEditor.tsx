@@ -16,6 +16,7 @@ import type {
 import { pathVariableRows } from "../../model/pathVariables";
 import type { ScriptFocus, Tab } from "../../workbench/state";
 import { ScriptsPanel } from "../scripts/ScriptsPanel";
+import type { SchemaOutcome } from "../../workbench/graphqlSchema";
 import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import type { ResolvedAuth } from "../../workbench/inheritedAuth";
@@ -47,6 +48,7 @@ export interface RequestEditorActions {
   prepareScripts: () => void;
   /** An OAuth 2.0 token for the draft's own authorisation. */
   getNewToken: (signal: AbortSignal, progress: TokenProgress) => Promise<TokenOutcome>;
+  fetchSchema?: () => Promise<SchemaOutcome>;
 }
 
 export interface RequestEditorProps {
@@ -203,7 +205,7 @@ const Editor = memo(function Editor({
           <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
         </Section>
         <Section value="body">
-          <BodyEditor body={draft.body} onChange={onBody} />
+          <BodyEditor body={draft.body} onChange={onBody} method={draft.method} onFetchSchema={actions.fetchSchema} />
         </Section>
         <Section value="auth">
           <AuthEditor auth={draft.auth} onChange={onAuth} inherited={inherited} tokens={tokens} />

@@ -15,6 +15,7 @@ export function bodyCount(body: RequestBody): number {
       return formRows(body).some((row) => row.enabled && row.key.trim() !== "") ? 1 : 0;
     case "json":
     case "raw":
+    case "graphql":
       return body.content.trim() !== "" ? 1 : 0;
   }
 }

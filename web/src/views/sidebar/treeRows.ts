@@ -2,7 +2,7 @@
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
-import { compareKeys, listedCollections } from "../../workbench/ordering";
+import { compareTreeSiblings, listedCollections } from "../../workbench/ordering";
 
 export type TreeRowKind = "collection" | "folder" | "request";
 
@@ -31,15 +31,12 @@ function levelKey(collectionId: string, folderId: string | null): string {
   return `${collectionId}\u0000${folderId ?? ""}`;
 }
 
-function itemKey(item: TreeItem): string {
-  return item.kind === "folder" ? item.folder.sortKey : item.request.sortKey;
+function sibling(item: TreeItem) {
+  return { kind: item.kind, sortKey: item.kind === "folder" ? item.folder.sortKey : item.request.sortKey };
 }
 
 function compareItems(a: TreeItem, b: TreeItem): number {
-  const byKey = compareKeys(itemKey(a), itemKey(b));
-  if (byKey !== 0) return byKey;
-  if (a.kind === b.kind) return 0;
-  return a.kind === "folder" ? -1 : 1;
+  return compareTreeSiblings(sibling(a), sibling(b));
 }
 
 function pushTo(levels: Map<string, TreeItem[]>, key: string, item: TreeItem): void {

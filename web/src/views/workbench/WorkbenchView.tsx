@@ -27,6 +27,7 @@ export function useEditorActions(): RequestEditorActions {
     setScript,
     prepareScripts,
     getNewToken,
+    fetchGraphqlSchema,
   } = store;
   const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
   const tabId = store.activeTab?.id ?? "";
@@ -44,6 +45,7 @@ export function useEditorActions(): RequestEditorActions {
       prepareScripts,
       getNewToken: (signal: AbortSignal, progress: TokenProgress) =>
         getNewToken({ kind: "tab", tabId }, signal, progress),
+      fetchSchema: fetchGraphqlSchema,
     }),
     [
       patchDraft,
@@ -57,6 +59,7 @@ export function useEditorActions(): RequestEditorActions {
       prepareScripts,
       getNewToken,
       tabId,
+      fetchGraphqlSchema,
     ],
   );
 }

@@ -5,16 +5,26 @@ import { afterEach, beforeAll, describe, expect, test } from "vitest";
 import { AuthEditor } from "../../../src/views/auth/AuthEditor";
 import { BodyEditor } from "../../../src/views/editor/BodyEditor";
 import type { Auth, RequestBody } from "../../../src/model/documents";
+import type { SchemaOutcome } from "../../../src/workbench/graphqlSchema";
 import { chooseOption, installDomShims } from "../support/dom";
 
 beforeAll(installDomShims);
 afterEach(cleanup);
 
-function BodyHarness({ initial, seen }: { initial: RequestBody; seen: RequestBody[] }) {
+function BodyHarness({
+  initial,
+  seen,
+  onFetchSchema,
+}: {
+  initial: RequestBody;
+  seen: RequestBody[];
+  onFetchSchema?: () => Promise<SchemaOutcome>;
+}) {
   const [body, setBody] = useState(initial);
   return (
     <BodyEditor
       body={body}
+      onFetchSchema={onFetchSchema}
       onChange={(next) => {
         seen.push(next);
         setBody(next);
@@ -59,6 +69,30 @@ describe("body types", () => {
     expect(seen.at(-1)).toEqual({ mode: "none", content: '{"a":1}' });
     expect(screen.queryByRole("textbox", { name: "Body" })).toBeNull();
     expect(screen.queryByRole("table")).toBeNull();
+  });
+
+  test("a GraphQL body: its parts, no browser before a schema, and a failed schema fetch said in words", async () => {
+    const seen: RequestBody[] = [];
+    let fetches = 0;
+    const onFetchSchema = async (): Promise<SchemaOutcome> => {
+      fetches += 1;
+      return { kind: "failed", message: "The answer to the schema query is not JSON." };
+    };
+    render(<BodyHarness initial={{ mode: "raw", content: "{ a }" }} seen={seen} onFetchSchema={onFetchSchema} />);
+    chooseOption("Body type", "GraphQL");
+    expect(seen.at(-1)).toEqual({ mode: "graphql", content: "{ a }", graphql: { variables: "", operationName: "" } });
+    // The GraphQL editor and its library arrive on demand.
+    await waitFor(() => expect(screen.getByRole("textbox", { name: "Query" }).textContent).toBe("{ a }"), {
+      timeout: 10_000,
+    });
+    fireEvent.change(screen.getByRole("textbox", { name: "Operation name" }), { target: { value: "A" } });
+    expect(seen.at(-1)?.graphql).toEqual({ variables: "", operationName: "A" });
+    expect(screen.getByRole("button", { name: "Schema" }).hasAttribute("disabled")).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "Fetch schema" }));
+    await waitFor(() =>
+      expect(screen.getByRole("alert").textContent).toBe("The answer to the schema query is not JSON."),
+    );
+    expect(fetches).toBe(1);
   });
 
   test("editing a form row rebuilds the encoded text", () => {

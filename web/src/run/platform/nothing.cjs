@@ -1,0 +1,1 @@
+// Nothing: the legacy encodings are not needed where URLs are always UTF-8.

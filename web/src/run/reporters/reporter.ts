@@ -1,0 +1,7 @@
+// A reporter turns the run's events into text, piece by piece as they come,
+// so a report of any length is written without being held.
+import type { RunEvent } from "../runner";
+
+export type Reporter = (event: RunEvent) => string;
+
+export type ReporterName = "cli" | "json" | "junit";
