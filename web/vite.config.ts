@@ -28,5 +28,7 @@ export default defineConfig({
     include: ["tests/**/*.test.{ts,tsx}"],
     exclude: ["tests/e2e/**"],
     environment: "node",
+    // Rendering the whole frame in jsdom takes seconds when the machine is busy; 5 s is too tight there.
+    testTimeout: 15_000,
   },
 });

@@ -45,7 +45,7 @@ async function measure(page, act, done) {
 const clickSend = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Send").click();`;
 const clickFormat = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Format").click();`;
 const rowText = (row) =>
-  `return document.querySelector("[data-testid=line-view] [data-row='${row}']")?.firstElementChild?.lastElementChild?.textContent ?? "";`;
+  `return document.querySelector("[data-testid=line-view] [data-row='${row}']")?.lastElementChild?.textContent ?? "";`;
 
 async function smallBody(page, local) {
   const status = [];
@@ -54,11 +54,12 @@ async function smallBody(page, local) {
     // (204 and 205 carry no body and are left out).
     const code = [200, 201, 202, 203, 207][run - 1];
     await urlField(page).fill(`${local.base}/json?bytes=1024&run=${run}&status=${code}`);
-    const shown = `return document.querySelector("[data-testid=response-status]")?.textContent === "${code}";`;
+    // The status reads "200 OK": the code, then its reason phrase.
+    const shown = `return document.querySelector("[data-testid=response-status]")?.textContent?.startsWith("${code} ") === true;`;
     status.push(await measure(page, clickSend, shown));
     await page.waitForFunction(
       (mark) =>
-        document.querySelector("[data-testid=line-view] [data-row='1']")?.firstElementChild?.lastElementChild
+        document.querySelector("[data-testid=line-view] [data-row='1']")?.lastElementChild
           ?.textContent === mark,
       `  "run": ${run},`,
     );

@@ -13,6 +13,7 @@
 #include "json/parse.h"
 #include "json/write.h"
 #include "oauth/flows.h"
+#include "send/upload.h"
 
 namespace zembra {
 namespace {
@@ -253,6 +254,18 @@ Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& 
   if (!chosen->has_value()) return false;
   TRY(writeFile(**chosen, bytes));
   return true;
+}
+
+Result<std::optional<std::string>> App::ChooseFile() {
+  if (!platform_.chooseOpenPath) return plainError("open the file panel: no window to attach it to");
+  auto chosen = platform_.chooseOpenPath();
+  if (!chosen) return wrapError("open the file panel", std::move(chosen).error());
+  return chosen;
+}
+
+json::Value App::FileInfo(const std::string& path) {
+  auto file = send::UploadFile::open(path);
+  return json::Object{{"readable", file.ok()}, {"size", json::Value(file ? file->size() : int64_t{0})}};
 }
 
 Result<json::Value> App::Account() { return userOrNothing(account_->Current()); }

@@ -48,6 +48,10 @@ class App {
   Result<json::Value> Load(bool dropLocked);
   Status Save(const json::Value& workspace);
   Result<bool> SaveFile(const std::string& suggestedName, const std::string& contentBase64);
+  // The open panel: the chosen file's path, nothing when it was cancelled.
+  Result<std::optional<std::string>> ChooseFile();
+  // Whether a file to send can be read now, and its size: {readable, size}.
+  json::Value FileInfo(const std::string& path);
   Result<json::Value> Account();
   Result<json::Value> CheckAccount(CancelToken& context);
   Result<json::Value> SignIn(CancelToken& context, const std::string& email, const std::string& password);

@@ -12,6 +12,8 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("Load", &App::Load);
   bind("Save", &App::Save);
   bind("SaveFile", &App::SaveFile);
+  bind("ChooseFile", &App::ChooseFile);
+  bind("FileInfo", &App::FileInfo);
   bind("Account", &App::Account);
   bind("CheckAccount", &App::CheckAccount);
   bind("SignIn", &App::SignIn);

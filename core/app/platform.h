@@ -13,6 +13,8 @@ struct Platform {
   // Shows a save panel proposing `fileName`; the chosen path, or nullopt when
   // the user cancelled. An error when the panel cannot be shown.
   std::function<Result<std::optional<std::string>>(const std::string& fileName)> chooseSavePath;
+  // Shows an open panel for one file; as above.
+  std::function<Result<std::optional<std::string>>()> chooseOpenPath;
   // Opens an address in the user's browser without waiting for it.
   std::function<Status(const std::string& url)> openBrowser;
 };

@@ -97,6 +97,9 @@ Outcome ScriptEngine::stopped(const Job& job, ScriptError::Kind kind, std::strin
 Status ScriptEngine::answerSend(CancelToken& context, const json::Value& message) {
   const json::Value* given = message.find("request");
   auto request = given ? send::requestFromJson(*given) : Result<send::Request>(plainError("no request"));
+  // Files on disk go out only from the user's own request, never at a script's word.
+  if (request && (request->form || request->file))
+    request = plainError("a script's request cannot send files from disk");
   json::Object answer;
   if (!request) {
     answer.emplace_back("error", json::Object{{"code", "invalid"}, {"message", request.error().message}});

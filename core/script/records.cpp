@@ -108,6 +108,10 @@ Result<ExchangeEntry> exchangeFrom(const json::Value& item) {
   return entry;
 }
 
+// GCC 12 takes the log entry's list, in the variants made here, for one that
+// may be used uninitialised: a false alarm on std::variant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 Result<ConsoleEntry> consoleFrom(const json::Value& item) {
   std::string kind = TRY(kOutcome.text(item, "kind"));
   if (kind == "exchange") {
@@ -134,6 +138,7 @@ Result<ConsoleEntry> consoleFrom(const json::Value& item) {
   entry.values = *values;
   return ConsoleEntry(std::move(entry));
 }
+#pragma GCC diagnostic pop
 
 const char* eventName(Event event) { return event == Event::PreRequest ? "prerequest" : "test"; }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "send/upload.h"
 #include "send/wire_text.h"
 
 namespace zembra::send {
@@ -45,6 +46,17 @@ std::string quoted(std::string_view text) {
 
 Error upstream(std::string message) { return codedError(kUpstream, std::move(message)); }
 
+// Files are looked at now, so that one that cannot be read stops the send
+// before anything goes out; they are read again as they are sent.
+Status checkForm(const std::vector<FormPart>& form) {
+  for (const FormPart& part : form) {
+    if (!isValidValue(part.contentType))
+      return upstream("The content type of the form field " + quoted(part.name) + " cannot hold line breaks.");
+    if (part.file) TRY(UploadFile::open(*part.file));
+  }
+  return {};
+}
+
 }  // namespace
 
 bool isToken(std::string_view text) {
@@ -72,6 +84,14 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request, UrlMe
   prepared.url = std::move(url).value();
   if (request.body && !request.body->empty()) prepared.body = std::move(request.body);
   prepared.auth = std::move(request.auth);
+  if (request.form) {
+    TRY(checkForm(*request.form));
+    prepared.form = std::move(request.form);
+  }
+  if (request.file) {
+    TRY(UploadFile::open(*request.file));
+    prepared.file = std::move(request.file);
+  }
   std::string method = text::asciiUpper(text::trim(request.method));
   if (method.empty()) method = "GET";
   if (!isToken(method)) return upstream("Use an HTTP method such as GET or POST.");

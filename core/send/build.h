@@ -19,10 +19,13 @@ inline constexpr const char* kDefaultAcceptEncoding = "gzip, deflate, br, zstd";
 struct Prepared {
   std::string method;  // upper case, a valid token
   Url url;
-  std::vector<Header> headers;      // canonical names, in the order they are sent
-  std::optional<std::string> host;  // the Host sent in place of the URL's
-  std::optional<std::string> body;  // absent: no body and no Content-Length
+  std::vector<Header> headers;                // canonical names, in the order they are sent
+  std::optional<std::string> host;            // the Host sent in place of the URL's
+  std::optional<std::string> body;            // absent: no body and no Content-Length
+  std::optional<std::vector<FormPart>> form;  // checked: every file readable, every type one line
+  std::optional<std::string> file;            // checked readable
   std::optional<Auth> auth;
+  bool hasBody() const { return body || form || file; }
 };
 
 // Takes the request so that its body is moved, never copied; its URL is

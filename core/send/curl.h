@@ -28,6 +28,7 @@ using Share = std::unique_ptr<CURLSH, Deleter<curl_share_cleanup>>;
 using HeaderList = std::unique_ptr<curl_slist, Deleter<curl_slist_free_all>>;
 using Url = std::unique_ptr<CURLU, Deleter<curl_url_cleanup>>;
 using Text = std::unique_ptr<char, Deleter<curl_free>>;  // a string libcurl allocated
+using Mime = std::unique_ptr<curl_mime, Deleter<curl_mime_free>>;
 
 // Appends a "Name: value" line; false when libcurl cannot allocate, the list
 // left as it was.

@@ -119,9 +119,13 @@ Status Exchange::configure() {
   const std::string& method = request_.method;
   if (method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (request_.body) {
+  } else if (request_.form) {
+    TRY(attachForm(easy));
+    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (request_.body || request_.file) {
+    if (request_.file) bodyFile_ = TRY(UploadFile::open(*request_.file));
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize()));
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Exchange::readCallback);
     curl_easy_setopt(easy, CURLOPT_READDATA, this);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Exchange::seekCallback);
@@ -149,7 +153,8 @@ Status Exchange::configure() {
   for (const Header& header : signatureHeaders) ok = ok && add(header.name + ": " + header.value);
   if (request_.url.hasCredentials && !hasHeader(request_.headers, "Authorization"))
     ok = ok && add("Authorization: Basic " + base64::encode(request_.url.user + ":" + request_.url.password));
-  if (!hasHeader(request_.headers, "Content-Type")) ok = ok && add("Content-Type:");
+  // A form's type carries its boundary, which libcurl writes.
+  if (!hasHeader(request_.headers, "Content-Type") && !request_.form) ok = ok && add("Content-Type:");
   if (!hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
   if (!ok) return plainError("start the transfer: out of memory");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines_.get());
@@ -247,6 +252,45 @@ aws::Signature Exchange::awsSignature(std::string& host) {
   return signature;
 }
 
+// Each file row is read by libcurl as the form goes out, never held whole.
+Status Exchange::attachForm(CURL* easy) {
+  form_.reset(curl_mime_init(easy));
+  if (!form_) return plainError("start the transfer: out of memory");
+  for (const FormPart& row : *request_.form) {
+    curl_mimepart* part = curl_mime_addpart(form_.get());
+    if (!part || curl_mime_name(part, row.name.c_str()) != CURLE_OK)
+      return plainError("start the transfer: out of memory");
+    CURLcode set = CURLE_OK;
+    if (row.file) {
+      set = curl_mime_filedata(part, row.file->c_str());
+      if (set == CURLE_READ_ERROR) return unreadableFile(*row.file);
+      if (set == CURLE_OK) set = curl_mime_filename(part, std::string(fileNameOf(*row.file)).c_str());
+      // Named always, so that libcurl guesses no type of its own.
+      const char* type = row.contentType.empty() ? "application/octet-stream" : row.contentType.c_str();
+      if (set == CURLE_OK) set = curl_mime_type(part, type);
+    } else {
+      set = curl_mime_data(part, row.value.data(), row.value.size());
+      if (set == CURLE_OK && !row.contentType.empty()) set = curl_mime_type(part, row.contentType.c_str());
+    }
+    if (set != CURLE_OK) return plainError("start the transfer: out of memory");
+  }
+  curl_easy_setopt(easy, CURLOPT_MIMEPOST, form_.get());
+  return {};
+}
+
+size_t Exchange::bodySize() const {
+  if (bodyFile_) return static_cast<size_t>(bodyFile_->size());
+  return request_.body ? request_.body->size() : 0;
+}
+
+Error Exchange::unreadFormFile() const {
+  for (const FormPart& row : *request_.form)
+    if (row.file && !UploadFile::open(*row.file)) return unreadableFile(*row.file);
+  for (const FormPart& row : *request_.form)
+    if (row.file) return unreadableFile(*row.file);
+  return plainError("the form could not be read");
+}
+
 size_t Exchange::headerCallback(char* data, size_t size, size_t count, void* self) {
   auto* exchange = static_cast<Exchange*>(self);
   return guarded(exchange->callbackFailed_, size_t{0}, [&] { return exchange->onHeader({data, size * count}); });
@@ -280,7 +324,7 @@ int Exchange::progressCallback(void* self, curl_off_t downTotal, curl_off_t down
 }
 int Exchange::seekCallback(void* self, curl_off_t offset, int origin) {
   auto* exchange = static_cast<Exchange*>(self);
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > exchange->request_.body->size())
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > exchange->bodySize())
     return CURL_SEEKFUNC_CANTSEEK;
   exchange->uploaded_ = static_cast<size_t>(offset);
   return CURL_SEEKFUNC_OK;
@@ -371,11 +415,21 @@ size_t Exchange::onBody(std::string_view bytes) {
 // the one before is written, so the last part handed over marks the request
 // as written.
 size_t Exchange::onRead(char* buffer, size_t size) {
-  const std::string& body = *request_.body;
-  size_t n = std::min(size, body.size() - uploaded_);
-  std::memcpy(buffer, body.data() + uploaded_, n);
+  size_t total = bodySize();
+  size_t n = std::min(size, total - uploaded_);
+  if (bodyFile_) {
+    int64_t read = bodyFile_->readAt(buffer, n, static_cast<int64_t>(uploaded_));
+    // A file that fails or shrinks while it is sent cannot be sent as announced.
+    if (read < 0 || (read == 0 && n > 0)) {
+      fileReadFailed_ = true;
+      return CURL_READFUNC_ABORT;
+    }
+    n = static_cast<size_t>(read);
+  } else {
+    std::memcpy(buffer, request_.body->data() + uploaded_, n);
+  }
   uploaded_ += n;
-  if (uploaded_ == body.size() && n > 0) writtenAt_ = Clock::now();
+  if (uploaded_ == total && n > 0) writtenAt_ = Clock::now();
   return n;
 }
 
@@ -395,6 +449,10 @@ std::optional<Failure> Exchange::failure() {
   }
   CURLcode code = transfer_.result;
   failure.answered = headStartAt_.has_value();
+  if (fileReadFailed_ || (code == CURLE_READ_ERROR && request_.form)) {
+    failure.cause = fileReadFailed_ ? unreadableFile(*request_.file) : unreadFormFile();
+    return failure;
+  }
   if (code == CURLE_WRITE_ERROR && abandoned_) return std::nullopt;
   if (code == CURLE_WRITE_ERROR && bodyError_) {
     failure.cause = *bodyError_;
@@ -469,7 +527,7 @@ HopTimings Exchange::timings(Clock::time_point hopStart) const {
   // A request without a body is written in one go as it starts, so it has
   // no Sending phase. An answer that comes before a body is all written ends
   // the sending there.
-  if (request_.body) hop.sending = upTo(writtenAt_.value_or(answered));
+  if (request_.hasBody()) hop.sending = upTo(writtenAt_.value_or(answered));
   hop.waiting = upTo(answered);
   return hop;
 }

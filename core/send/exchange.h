@@ -22,6 +22,7 @@
 #include "send/progress.h"
 #include "send/proxy.h"
 #include "send/redirect.h"
+#include "send/upload.h"
 
 namespace zembra::send {
 
@@ -77,6 +78,10 @@ class Exchange {
   Exchange(Engine& engine, const Prepared& request, ExchangeSettings settings);
   Status configure();
   aws::Signature awsSignature(std::string& host);
+  Status attachForm(CURL* easy);
+  size_t bodySize() const;
+  // The file row a form could not read while it went out.
+  Error unreadFormFile() const;
   void headComplete();
   size_t onHeader(std::string_view line);
   size_t onBody(std::string_view bytes);
@@ -117,8 +122,12 @@ class Exchange {
 
   std::vector<Cookie> loadedCookies_;  // what the hop's engine started with
 
-  // The request body as libcurl reads it.
+  // The request body as libcurl reads it: from memory, from a file, or a form
+  // libcurl reads itself.
   size_t uploaded_ = 0;
+  std::optional<UploadFile> bodyFile_;
+  bool fileReadFailed_ = false;
+  curl::Mime form_;
 
   // When this hop's request was handed its connection and was completely
   // written; when the status line of the latest head and of the final head

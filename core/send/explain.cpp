@@ -43,6 +43,12 @@ bool isRefused(const Failure& f) {
   return osErrorIs(f, ECONNREFUSED, {CURLE_COULDNT_CONNECT}) || contains(f.detail, "refused");
 }
 
+bool isUnreachable(const Failure& f) {
+  return osErrorIs(f, ENETUNREACH, {CURLE_COULDNT_CONNECT}) || osErrorIs(f, EHOSTUNREACH, {CURLE_COULDNT_CONNECT}) ||
+         (f.code == CURLE_COULDNT_CONNECT &&
+          (contains(f.detail, "Network is unreachable") || contains(f.detail, "No route to host")));
+}
+
 bool isNotTls(const Failure& f) {
   if (contains(f.detail, "HTTP response to HTTPS client")) return true;
   if (f.code != CURLE_SSL_CONNECT_ERROR) return false;
@@ -60,12 +66,20 @@ bool isClosedEarly(const Failure& f) {
       return true;
     case CURLE_SEND_ERROR:
       return f.osErrno == EPIPE || contains(f.detail, "Broken pipe") || contains(f.detail, "Connection reset");
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_RECV_ERROR:
       return contains(f.detail, "unexpected eof") || contains(f.detail, "Connection reset");
     default:
       return false;
   }
+}
+
+// The connection closed or reset while the TLS handshake was still going: the
+// server (or something in front of it) would not set up a secure connection.
+bool isHandshakeDropped(const Failure& f) {
+  if (f.code != CURLE_SSL_CONNECT_ERROR) return false;
+  return f.osErrno == ECONNRESET || std::string_view(f.detail).ends_with("EOF") ||
+         contains(f.detail, "unexpected eof") || contains(f.detail, "Connection reset") ||
+         contains(f.detail, "SSL_ERROR_SYSCALL");
 }
 
 // libcurl reads at most about 300 KB of response head; past that it reports
@@ -113,6 +127,7 @@ Error explain(const Failure& failure, std::string_view sentUrl) {
                         "Could not connect to the proxy " + failure.proxy + ". Check the proxy in Settings.");
     return codedError(kUpstream, "Could not connect to " + host + ". Check that the server is running.");
   }
+  if (isUnreachable(failure)) return codedError(kUpstream, "Could not reach " + host + ": the network is unreachable.");
   if (serverWantsCertificate(failure))
     return codedError(kUpstream,
                       host + " asks for a client certificate. Add one for this host in Settings, under Network.");
@@ -123,6 +138,8 @@ Error explain(const Failure& failure, std::string_view sentUrl) {
   if (failure.code == CURLE_PEER_FAILED_VERIFICATION)
     return codedError(kUpstream, "The security certificate for " + host + " is not trusted by this computer.");
   if (isNotTls(failure)) return codedError(kUpstream, host + " does not use HTTPS. Try http:// instead.");
+  if (isHandshakeDropped(failure))
+    return codedError(kUpstream, "The server at " + host + " ended the secure connection during set-up.");
   if (isHeadTooLarge(failure)) return codedError(kUpstream, host + " sent response headers too large to read.");
   if (isClosedEarly(failure)) return codedError(kUpstream, host + " closed the connection before it answered.");
   return codedError(kUpstream, "The request failed: " + wireText(failureText(failure)));

@@ -67,6 +67,24 @@ Result<Request> requestFromJson(const json::Value& value) {
     if (!body->isString()) return badField("body must be text or null");
     request.body = body->asString();
   }
+  if (const json::Value* form = value.find("form"); form && !form->isNull()) {
+    if (!form->isArray()) return badField("form must be a list");
+    request.form.emplace();
+    for (const json::Value& row : form->asArray()) {
+      if (!row.isObject()) return badField("each form field must be an object");
+      FormPart part;
+      part.name = TRY(textMember(row, "name", true));
+      part.value = TRY(textMember(row, "value", false));
+      if (const json::Value* file = row.find("file"); file && !file->isNull())
+        part.file = TRY(textMember(row, "file", true));
+      part.contentType = TRY(textMember(row, "contentType", false));
+      request.form->push_back(std::move(part));
+    }
+  }
+  if (const json::Value* file = value.find("file"); file && !file->isNull())
+    request.file = TRY(textMember(value, "file", true));
+  if (int(request.body.has_value()) + int(request.form.has_value()) + int(request.file.has_value()) > 1)
+    return badField("give one of body, form and file");
   if (const json::Value* secrets = value.find("hasSecrets"); secrets && !secrets->isNull()) {
     if (!secrets->isBool()) return badField("hasSecrets must be true or false");
     request.hasSecrets = secrets->asBool();

@@ -27,11 +27,22 @@ struct Phase {
   double ms = 0;
 };
 
+// A row of a multipart form: text, or a file read from disk as it is sent.
+struct FormPart {
+  std::string name;
+  std::string value;                // a text row's
+  std::optional<std::string> file;  // a file row's path
+  std::string contentType;          // the row's own; empty: the default
+};
+
+// At most one of body, form and file is given.
 struct Request {
   std::string method;
   std::string url;
   std::vector<Header> headers;
-  std::optional<std::string> body;  // absent and empty both mean no body
+  std::optional<std::string> body;            // absent and empty both mean no body
+  std::optional<std::vector<FormPart>> form;  // multipart/form-data
+  std::optional<std::string> file;            // the path of a file sent as the whole body
   bool hasSecrets = false;
   // What the engine applies itself; absent when there is none or the headers carry it.
   std::optional<Auth> auth;

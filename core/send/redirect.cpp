@@ -57,6 +57,8 @@ Prepared redirected(Prepared previous, const RedirectPlan& plan, int status) {
   if (status == 301 || status == 302 || status == 303) {
     if (next.method != "GET" && next.method != "HEAD") next.method = "GET";
     next.body.reset();
+    next.form.reset();
+    next.file.reset();
   }
   // The engine's own authorisation, like an Authorization header, stays with its origin.
   if (plan.crossOrigin) next.auth.reset();

@@ -18,6 +18,7 @@ struct Options {
   zembra::StartOptions start;
   int port = 0;
   std::optional<std::string> saveDir;
+  std::optional<std::string> openDir;
 };
 
 zembra::Result<Options> parseOptions(int argc, char** argv) {
@@ -30,7 +31,7 @@ zembra::Result<Options> parseOptions(int argc, char** argv) {
     };
     std::optional<std::string> given;
     if (flag == "--port" || flag == "--data-dir" || flag == "--account-url" || flag == "--web-url" ||
-        flag == "--save-dir") {
+        flag == "--save-dir" || flag == "--open-dir") {
       given = value();
       if (!given) return zembra::plainError("flag needs an argument: " + flag);
     } else {
@@ -47,8 +48,10 @@ zembra::Result<Options> parseOptions(int argc, char** argv) {
       options.start.accountUrl = *given;
     } else if (flag == "--web-url") {
       options.start.webAppUrl = *given;
-    } else {
+    } else if (flag == "--save-dir") {
       options.saveDir = *given;
+    } else {
+      options.openDir = *given;
     }
   }
   return options;
@@ -66,13 +69,28 @@ std::string randomToken() {
   return token;
 }
 
-// Stands in for the save panel: the proposed name inside the folder, or a
-// cancelled panel when there is no folder.
-zembra::Platform devPlatform(const std::optional<std::string>& saveDir) {
+// The first regular file in the folder by name; none when it holds none.
+std::optional<std::string> firstFileIn(const std::string& folder) {
+  std::optional<std::filesystem::path> first;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.is_regular_file(error) && (!first || entry.path() < *first)) first = entry.path();
+  if (!first) return std::nullopt;
+  return first->string();
+}
+
+// Stands in for the panels: a save gets the proposed name inside its folder,
+// an open the first file in its folder; without a folder the panel is
+// cancelled.
+zembra::Platform devPlatform(const std::optional<std::string>& saveDir, const std::optional<std::string>& openDir) {
   zembra::Platform platform;
   platform.chooseSavePath = [saveDir](const std::string& fileName) -> zembra::Result<std::optional<std::string>> {
     if (!saveDir) return std::optional<std::string>();
     return std::optional<std::string>((std::filesystem::path(*saveDir) / fileName).string());
+  };
+  platform.chooseOpenPath = [openDir]() -> zembra::Result<std::optional<std::string>> {
+    if (!openDir) return std::optional<std::string>();
+    return firstFileIn(*openDir);
   };
   platform.openBrowser = zembra::openWithSystemBrowser;
   return platform;
@@ -95,7 +113,7 @@ int main(int argc, char** argv) {
     zembra::logStartFailure(options.error().message);
     return 1;
   }
-  auto services = zembra::startServices(options->start, devPlatform(options->saveDir));
+  auto services = zembra::startServices(options->start, devPlatform(options->saveDir, options->openDir));
   if (!services) {
     zembra::logStartFailure(services.error().message);
     return 1;

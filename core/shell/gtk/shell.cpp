@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "shell/gtk/asset_scheme.h"
+#include "shell/gtk/context_menu.h"
 #include "shell/gtk/menu.h"
 #include "shell/gtk/navigation.h"
+#include "shell/gtk/zoom.h"
 
 namespace zembra::shell {
 namespace {
@@ -29,7 +31,7 @@ GObjectPtr<WebKitWebContext> webContext(const std::string& dataDir) {
 
 }  // namespace
 
-Shell::Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, SavePanels& panels)
+Shell::Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, FilePanels& panels)
     : settings_(std::move(settings)), app_(app), panels_(panels), bridge_(dispatcher) {
   g_set_application_name("Zembra");
   application_ = adopt(gtk_application_new(settings_.applicationId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
@@ -142,6 +144,8 @@ void Shell::createWindow() {
                                             content.get(), "is-controlled-by-automation", automated, nullptr));
   view_ = WEBKIT_WEB_VIEW(view);
   guardNavigation(view_, settings_.webAppUrl);
+  guardContextMenu(view_);
+  reportZoom(view_);
   WebKitSettings* preferences = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(preferences, automated);
   webkit_settings_set_enable_back_forward_navigation_gestures(preferences, FALSE);

@@ -12,9 +12,9 @@
 #include "app/app.h"
 #include "bridge/dispatcher.h"
 #include "shell/gtk/close_guard.h"
+#include "shell/gtk/file_panels.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/gtk/options.h"
-#include "shell/gtk/save_panel.h"
 #include "shell/gtk/script_bridge.h"
 
 namespace zembra::shell {
@@ -30,7 +30,7 @@ struct ShellSettings {
 
 class Shell {
  public:
-  Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, SavePanels& panels);
+  Shell(ShellSettings settings, const bridge::Dispatcher& dispatcher, App& app, FilePanels& panels);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -53,7 +53,7 @@ class Shell {
 
   ShellSettings settings_;
   App& app_;
-  SavePanels& panels_;
+  FilePanels& panels_;
   ScriptBridge bridge_;
   CloseGuard closeGuard_;
   GObjectPtr<GtkApplication> application_;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "shell/gtk/file_panels.h"
 #include "shell/gtk/options.h"
 #include "shell/gtk/painting.h"
-#include "shell/gtk/save_panel.h"
 #include "shell/gtk/shell.h"
 
 namespace {
@@ -40,11 +40,12 @@ extern "C" __attribute__((visibility("default"))) int zembra_window_main(int arg
   }
   zembra::shell::choosePainting();  // while this is the only thread
 
-  // The save panel needs the window, which comes later; the service only
+  // The file panels need the window, which comes later; the service only
   // holds the way to reach it.
-  auto panels = std::make_shared<zembra::shell::SavePanels>();
+  auto panels = std::make_shared<zembra::shell::FilePanels>();
   zembra::Platform platform;
-  platform.chooseSavePath = [panels](const std::string& fileName) { return panels->choose(fileName); };
+  platform.chooseSavePath = [panels](const std::string& fileName) { return panels->chooseSave(fileName); };
+  platform.chooseOpenPath = [panels] { return panels->chooseOpen(); };
   platform.openBrowser = zembra::openWithSystemBrowser;
 
   auto services = zembra::startServices({}, std::move(platform));

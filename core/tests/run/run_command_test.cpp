@@ -206,6 +206,31 @@ TEST_F(RunCommand, EachIterationTakesItsRowOfTheDataFile) {
                                               "A|1|Oslo", "B|true|Nowhere"}));
 }
 
+TEST_F(RunCommand, FormAndFileBodiesSendTheFileAsItIsOnDisk) {
+  const std::string bytes("raw\0bytes\xff\r\n", 12);
+  std::string upload = write("upload.bin", bytes);
+  std::string form = R"({"name":"Form","request":{"method":"POST","url":")" + api_.base() +
+                     R"(/form","body":{"mode":"formdata","formdata":[{"key":"note","value":"{{word}}","type":"text"},)"
+                     R"({"key":"doc","type":"file","src":")" +
+                     upload + R"("}]}}})";
+  std::string body = R"({"name":"File","request":{"method":"POST","url":")" + api_.base() +
+                     R"(/file","body":{"mode":"file","file":{"src":")" + upload + R"("}}}})";
+  std::string file = write("c.json", collectionOf("Files", {form, body}));
+  Ran ran = run({file, "--env-var", "word=filled", "--no-color"});
+  EXPECT_EQ(ran.status, 0) << ran.err << ran.out;
+
+  auto received = api_.received();
+  ASSERT_EQ(received.size(), 2u);
+  auto formType = received[0].values("Content-Type");
+  ASSERT_EQ(formType.size(), 1u);
+  EXPECT_TRUE(formType[0].starts_with("multipart/form-data; boundary=")) << formType[0];
+  EXPECT_TRUE(contains(received[0].body, "name=\"note\"\r\n\r\nfilled\r\n")) << received[0].body;
+  EXPECT_TRUE(contains(received[0].body, "name=\"doc\"; filename=\"upload.bin\"")) << received[0].body;
+  EXPECT_TRUE(contains(received[0].body, "\r\n\r\n" + bytes + "\r\n--")) << received[0].body;
+  EXPECT_EQ(received[1].body, bytes);
+  EXPECT_EQ(received[1].values("Content-Type"), std::vector<std::string>{"application/octet-stream"});
+}
+
 TEST_F(RunCommand, SetNextRequestLoopsJumpsAndStops) {
   std::string loop =
       R"("const n = Number(pm.collectionVariables.get('n') || 0) + 1;", "pm.collectionVariables.set('n', n);",)"

@@ -28,5 +28,11 @@ TEST(Zoom, StepsAlongTheLadder) {
     EXPECT_DOUBLE_EQ(nextZoomLevel(c.from, c.step), c.to) << c.from << (c.step == ZoomStep::In ? " in" : " out");
 }
 
+TEST(Zoom, TheReportWritesTheLevelAsANumber) {
+  EXPECT_EQ(zoomReportScript(1.5), "document.documentElement.setAttribute('data-zembra-zoom','1.5');");
+  EXPECT_EQ(zoomReportScript(1.0), "document.documentElement.setAttribute('data-zembra-zoom','1');");
+  EXPECT_EQ(zoomReportScript(2.0 / 3.0), "document.documentElement.setAttribute('data-zembra-zoom','0.6667');");
+}
+
 }  // namespace
 }  // namespace zembra::shell

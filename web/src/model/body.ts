@@ -16,12 +16,22 @@ export function formRows(body: RequestBody): KeyValueRow[] {
   return body.rows ?? parseFormText(body.content);
 }
 
+export function isFileRow(row: KeyValueRow): boolean {
+  return row.type === "file";
+}
+
+/** A urlencoded body has text rows only: a file row carries over as its key alone. */
 export function withFormRows(mode: FormLikeMode, rows: readonly KeyValueRow[]): RequestBody {
   const copies = rows.map((row): KeyValueRow => {
-    const { type: _type, ...rest } = row;
-    return mode === "form" ? { ...rest, type: "text" } : rest;
+    const { type, src, contentType, ...rest } = row;
+    if (mode === "urlencoded") return type === "file" ? { ...rest, value: "" } : rest;
+    const typed: KeyValueRow = { ...rest, type: type === "file" ? "file" : "text" };
+    if (type === "file") typed.src = src ?? "";
+    if (contentType) typed.contentType = contentType;
+    return typed;
   });
-  return { mode, content: encodeFormRows(copies), rows: copies };
+  // The encoded text stands for the text rows; a file's bytes are never in the page.
+  return { mode, content: encodeFormRows(copies.filter((row) => !isFileRow(row))), rows: copies };
 }
 
 /**
@@ -32,7 +42,8 @@ export function withFormRows(mode: FormLikeMode, rows: readonly KeyValueRow[]): 
 export function withBodyMode(body: RequestBody, mode: BodyMode): RequestBody {
   if (mode === body.mode) return body;
   if (isFormLike(mode)) return withFormRows(mode, formRows(body));
-  const content = isFormLike(body.mode) ? "" : body.content;
+  if (mode === "file") return { mode, content: "", src: body.src ?? "" };
+  const content = isFormLike(body.mode) || body.mode === "file" ? "" : body.content;
   if (mode === "graphql") return graphqlBodyFrom(content);
   if (mode === "json" && body.mode === "graphql") {
     return { mode, content: graphqlJsonDisplay(body.content, graphqlPartsOf(body)) };

@@ -22,6 +22,10 @@ export type EngineAuth =
   | { type: "ntlm"; username: string; password: string; domain: string }
   | { type: "awsv4"; accessKey: string; secretKey: string; sessionToken: string; region: string; service: string };
 
+/** A multipart form row: text, or a file the core reads from disk as it sends. */
+export type FormPart =
+  { name: string; value: string; contentType?: string } | { name: string; file: string; contentType?: string };
+
 /** What the core's Send executes: everything already filled and assembled. */
 export interface Request {
   method: string;
@@ -29,6 +33,10 @@ export interface Request {
   headers: Header[];
   /** Null or empty: no body. */
   body: string | null;
+  /** A multipart/form-data body, in place of `body`. */
+  form?: FormPart[];
+  /** The path of a file sent as the whole body, in place of `body`. */
+  file?: string;
   /** The request carries a secret or an authorisation; the core then refuses cross-origin redirects. */
   hasSecrets: boolean;
   /** Absent when the headers carry the whole authorisation. */

@@ -11,11 +11,15 @@ export interface KeyValueRow {
   value: string;
   enabled: boolean;
   description?: string;
-  /** Only on the rows of a body in mode "form". */
-  type?: "text";
+  /** Only on the rows of a body in mode "form": a text row, or a file read from disk as it is sent. */
+  type?: "text" | "file";
+  /** A file row's path; only the path is kept, never the file's bytes. */
+  src?: string;
+  /** A form row's own media type. */
+  contentType?: string;
 }
 
-export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw" | "graphql";
+export type BodyMode = "none" | "json" | "form" | "urlencoded" | "raw" | "file" | "graphql";
 
 /** What a GraphQL body holds beside its query, which is the body's `content`. */
 export interface GraphqlParts {
@@ -33,6 +37,8 @@ export interface RequestBody {
   content: string;
   /** Present only in the form-like modes. */
   rows?: KeyValueRow[];
+  /** Mode "file": the path of the file sent as the body. */
+  src?: string;
   /** Present only in mode "graphql". */
   graphql?: GraphqlParts;
 }
@@ -290,6 +296,10 @@ export interface HistoryEntry {
   at: string;
   /** Present on an entry brought in from a recording: what was received then. */
   recorded?: RecordedResponse;
+  /** The URL as it went out, variables filled, every secret shown as "••••". */
+  sentUrl?: string;
+  /** A send that failed on its way (refused, not found, TLS, timed out): what went wrong; `status` is then 0. */
+  error?: { code: string; message: string };
 }
 
 /** What survives of a tab across restarts. */

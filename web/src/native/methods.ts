@@ -22,6 +22,10 @@ export interface NativeMethods {
   Save(workspace: Workspace): null;
   /** False when the save panel was cancelled. */
   SaveFile(suggestedName: string, contentBase64: string): boolean;
+  /** The open panel: the chosen file's path, null when it was cancelled. */
+  ChooseFile(): string | null;
+  /** Whether a file to send can be read now. */
+  FileInfo(path: string): { readable: boolean; size: number };
   /** The stored user, without asking the service; null when no one is signed in. */
   Account(): User | null;
   /** The user as the service knows them now; null when the session has ended. */

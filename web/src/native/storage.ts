@@ -7,6 +7,9 @@ export const WELCOMED_KEY = "zembra-welcomed";
 export const APPEARANCE_KEY = "zembra-appearance";
 export const SIDEBAR_WIDTH_KEY = "zembra-sidebar-width";
 export const SPLIT_KEY = "zembra-split";
+export const BODY_FONT_SIZE_KEY = "zembra-body-font-size";
+export const WRAP_LINES_KEY = "zembra-wrap-lines";
+export const PANE_LAYOUT_KEY = "zembra-pane-layout";
 export const SCRIPT_TIME_LIMIT_KEY = "zembra-script-time-limit";
 
 export type StorageReader = Pick<Storage, "getItem">;

@@ -1,7 +1,7 @@
 // The response assertions of pm.response.to and pm.expect(response), added to
 // chai once: status and its classes, headers, body, JSON body and schema.
 import type { Assertion, Chai } from "./chai";
-import { ResponseView, reasonPhrase } from "./response";
+import { ResponseView, scriptReasonPhrase } from "./response";
 
 interface SchemaChecker {
   validate(schema: unknown, data: unknown): boolean;
@@ -81,8 +81,8 @@ export function installResponseAssertions(chai: Chai, libraries: AssertionLibrar
         const response = responseOf(this);
         this.assert(
           response.code === code,
-          `expected response to be ${code} ${reasonPhrase(code)} but got ${statusLine(response)}`,
-          `expected response not to be ${code} ${reasonPhrase(code)}`,
+          `expected response to be ${code} ${scriptReasonPhrase(code)} but got ${statusLine(response)}`,
+          `expected response not to be ${code} ${scriptReasonPhrase(code)}`,
         );
       });
     }

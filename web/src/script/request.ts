@@ -28,7 +28,7 @@ function rowsOfList(list: PropertyList): KeyValueRow[] {
   });
 }
 
-type ViewMode = "none" | "raw" | "urlencoded" | "formdata" | "graphql";
+type ViewMode = "none" | "raw" | "urlencoded" | "formdata" | "file" | "graphql";
 
 const VIEW_OF: Record<BodyMode, ViewMode> = {
   none: "none",
@@ -36,6 +36,7 @@ const VIEW_OF: Record<BodyMode, ViewMode> = {
   raw: "raw",
   urlencoded: "urlencoded",
   form: "formdata",
+  file: "file",
   graphql: "graphql",
 };
 

@@ -1,57 +1,21 @@
 // pm.response (and what pm.sendRequest hands back): status, headers, timing,
 // size and the body as text or JSON.
 import type { Header } from "../model/bridgeRecords";
+import { reasonPhrase } from "../model/statusReasons";
 import type { JobResponse } from "../model/scriptJob";
 import { atob, bytesOfBinary, decodeUtf8 } from "./platform/text";
 import { PropertyList } from "./propertyList";
 
-const REASONS: Record<number, string> = {
-  100: "Continue",
-  101: "Switching Protocols",
-  200: "OK",
-  201: "Created",
-  202: "Accepted",
-  203: "Non-Authoritative Information",
-  204: "No Content",
-  205: "Reset Content",
-  206: "Partial Content",
-  301: "Moved Permanently",
-  302: "Found",
-  303: "See Other",
-  304: "Not Modified",
-  307: "Temporary Redirect",
-  308: "Permanent Redirect",
-  400: "Bad Request",
-  401: "Unauthorized",
-  402: "Payment Required",
-  403: "Forbidden",
-  404: "Not Found",
-  405: "Method Not Allowed",
-  406: "Not Acceptable",
-  408: "Request Timeout",
-  409: "Conflict",
-  410: "Gone",
-  411: "Length Required",
-  412: "Precondition Failed",
+// Scripts compare these texts, so the few codes whose registered phrase was
+// renamed keep the names scripts were written against.
+const SCRIPT_NAMES: Record<number, string> = {
   413: "Payload Too Large",
-  414: "URI Too Long",
-  415: "Unsupported Media Type",
   418: "I'm a teapot",
   422: "Unprocessable Entity",
-  425: "Too Early",
-  428: "Precondition Required",
-  429: "Too Many Requests",
-  431: "Request Header Fields Too Large",
-  500: "Internal Server Error",
-  501: "Not Implemented",
-  502: "Bad Gateway",
-  503: "Service Unavailable",
-  504: "Gateway Timeout",
-  505: "HTTP Version Not Supported",
 };
 
-export function reasonPhrase(status: number): string {
-  return REASONS[status] ?? "";
+export function scriptReasonPhrase(status: number): string {
+  return SCRIPT_NAMES[status] ?? reasonPhrase(status);
 }
 
 export interface Cookie {
@@ -86,7 +50,7 @@ export class ResponseView {
     private readonly expect: (value: unknown) => { to: unknown },
   ) {
     this.code = data.status;
-    this.status = reasonPhrase(data.status);
+    this.status = scriptReasonPhrase(data.status);
     this.headers = new PropertyList(
       data.headers.map((header) => ({ key: header.name, value: header.value })),
       true,

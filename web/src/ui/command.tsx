@@ -7,14 +7,21 @@ export function CommandDialog({
   title,
   description,
   children,
+  onCloseAutoFocus,
   ...props
-}: ComponentProps<typeof DialogPrimitive.Root> & { title: string; description: string; children: ReactNode }) {
+}: ComponentProps<typeof DialogPrimitive.Root> & {
+  title: string;
+  description: string;
+  children: ReactNode;
+  onCloseAutoFocus?: (event: Event) => void;
+}) {
   return (
     <DialogPrimitive.Root {...props}>
       <DialogPrimitive.Portal>
         <DialogPrimitive.Overlay data-slot="command-dialog-overlay" className="fixed inset-0 z-50 bg-black/30" />
         <DialogPrimitive.Content
           data-slot="command-dialog"
+          {...(onCloseAutoFocus ? { onCloseAutoFocus } : {})}
           className="fixed top-[18vh] left-1/2 z-50 w-[calc(100vw-2rem)] max-w-xl -translate-x-1/2 overflow-hidden rounded-lg border border-slate-200 bg-white text-slate-900 shadow-2xl dark:border-slate-800 dark:bg-slate-950 dark:text-slate-100"
         >
           <DialogPrimitive.Title className="sr-only">{title}</DialogPrimitive.Title>

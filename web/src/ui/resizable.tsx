@@ -8,11 +8,17 @@ export const ResizableGroup = ({ className, ...props }: ComponentProps<typeof Gr
 
 export const ResizablePanel = (props: ComponentProps<typeof Panel>) => <Panel data-slot="resizable-panel" {...props} />;
 
-export const ResizableHandle = ({ className, ...props }: ComponentProps<typeof Separator>) => (
+/** A handle between panels; `across` is for panels stacked one above the other. */
+export const ResizableHandle = ({
+  className,
+  across = false,
+  ...props
+}: ComponentProps<typeof Separator> & { across?: boolean }) => (
   <Separator
     data-slot="resizable-handle"
     className={cn(
-      "relative w-px shrink-0 bg-slate-200 outline-none after:absolute after:inset-y-0 after:-left-1 after:w-2 hover:bg-blue-400 focus-visible:bg-blue-500 data-[separator=active]:bg-blue-500 dark:bg-slate-800",
+      "relative shrink-0 bg-slate-200 outline-none after:absolute hover:bg-blue-400 focus-visible:bg-blue-500 data-[separator=active]:bg-blue-500 dark:bg-slate-800",
+      across ? "h-px w-full after:inset-x-0 after:-top-1 after:h-2" : "w-px after:inset-y-0 after:-left-1 after:w-2",
       className,
     )}
     {...props}

@@ -1,5 +1,6 @@
 // Display forms of sizes, times and status codes, shared by the response
 // viewer, the status bar and the history list.
+import { reasonPhrase } from "../model/statusReasons";
 
 const KIB = 1024;
 const MIB = 1024 * 1024;
@@ -22,6 +23,17 @@ export function formatTime(ms: number): string {
 /** A status of 0 marks an exchange the core refused to complete. */
 export function formatStatus(status: number): string {
   return status > 0 ? String(status) : "Blocked";
+}
+
+/** "200 OK"; a code without a registered phrase reads as the number alone. */
+export function statusWithReason(status: number): string {
+  const reason = reasonPhrase(status);
+  return status > 0 && reason !== "" ? `${status} ${reason}` : formatStatus(status);
+}
+
+/** Milliseconds with two decimals: a loopback exchange takes well under one. */
+export function formatPreciseTime(ms: number): string {
+  return `${Math.max(0, finiteOrZero(ms)).toFixed(2)} ms`;
 }
 
 export function summaryLine(status: number, timeMs: number, sizeBytes: number): string {

@@ -1,5 +1,6 @@
 // Every event the workbench reducer understands. Times and ids are made by
 // the operations and carried here, so the reducer stays pure.
+import type { TransferProgress } from "../model/bridgeRecords";
 import type {
   Catalog,
   Collection,
@@ -38,12 +39,17 @@ export type Action =
   | { type: "request-upsert"; request: SavedRequest }
   | { type: "request-deprecated"; tabId: string; requestId: string | null; deprecated: boolean }
   | { type: "request-remove"; id: string }
+  | { type: "request-rename"; id: string; name: string }
+  /** Documents put in place of those with the same ids: a move, or its undo. */
+  | { type: "catalog-replace"; collections: Collection[]; folders: CollectionFolder[]; requests: SavedRequest[] }
   | { type: "environment-upsert"; environment: Environment; replaceId?: string }
   | { type: "environment-remove"; id: string }
   | { type: "history-remove"; ids: readonly string[] }
   | { type: "panel"; open: boolean }
   | { type: "mobile"; pane: MobilePane }
   | { type: "toggle-collapsed"; id: string }
+  /** Shows a collection or folder in the tree: the ids to unfold, and the one to pick out. */
+  | { type: "tree-reveal"; id: string; unfold: readonly string[] }
   | { type: "open-tab"; tab: Tab }
   | { type: "restore-tabs"; tabs: Tab[]; activeTabId: string | null; environmentId: string }
   | { type: "focus-tab"; tabId: string }
@@ -63,6 +69,7 @@ export type Action =
   | { type: "trust-prompt"; prompt: TrustPrompt | null }
   | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
+  | { type: "send-progress"; tabId: string; progress: TransferProgress }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   /** A token got for the OAuth 2.0 authorisation of `owner`. */
   | { type: "auth-token"; owner: AuthOwner; token: TokenFields }

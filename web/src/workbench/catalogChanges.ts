@@ -147,3 +147,47 @@ export function mergeHistory(history: HistoryEntry[], recorded: readonly History
   }
   return merged;
 }
+
+/** A renamed request's tabs take the name; what else they hold stays as it is. */
+export function renameRequest(state: WorkbenchState, id: string, name: string): WorkbenchState {
+  const at = state.requests.findIndex((request) => request.id === id);
+  const request = state.requests[at];
+  if (!request || request.name === name) return state;
+  const requests = [...state.requests];
+  requests[at] = { ...request, name, seeded: false };
+  const tabs = state.tabs.map((tab) => (tab.requestId === id ? { ...tab, name, draft: { ...tab.draft, name } } : tab));
+  return { ...state, requests, tabs };
+}
+
+function replaceIn<T extends Identified>(list: T[], documents: readonly T[]): T[] {
+  if (documents.length === 0) return list;
+  const byId = new Map(documents.map((document) => [document.id, document]));
+  return list.map((item) => byId.get(item.id) ?? item);
+}
+
+/**
+ * Puts moved documents in place. Open tabs follow their request's place, and
+ * an unsaved draft kept for a folder that changed collection goes with it.
+ */
+export function replaceDocuments(
+  state: WorkbenchState,
+  change: Pick<WorkbenchState, "collections" | "folders" | "requests">,
+): WorkbenchState {
+  const folders = replaceIn(state.folders, change.folders);
+  const requests = replaceIn(state.requests, change.requests);
+  const moved = new Map(change.requests.map((request) => [request.id, request]));
+  const movedFolders = new Map(change.folders.map((folder) => [folder.id, folder]));
+  const tabs = state.tabs.map((tab) => {
+    const request = tab.requestId === undefined ? undefined : moved.get(tab.requestId);
+    if (request) {
+      const { collectionId, folderId, sortKey } = request;
+      return { ...tab, draft: { ...tab.draft, collectionId, folderId, sortKey } };
+    }
+    const folder =
+      tab.requestId === undefined && tab.draft.folderId !== null ? movedFolders.get(tab.draft.folderId) : undefined;
+    return folder && folder.collectionId !== tab.draft.collectionId
+      ? { ...tab, draft: { ...tab.draft, collectionId: folder.collectionId } }
+      : tab;
+  });
+  return { ...state, collections: replaceIn(state.collections, change.collections), folders, requests, tabs };
+}

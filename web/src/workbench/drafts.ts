@@ -149,7 +149,8 @@ export function draftSortKey(nowMs: number): string {
 
 export function blankDraft(collectionId: string, nowMs: number = Date.now()): RequestDraft {
   return {
-    name: "Untitled",
+    // Unnamed until saved: the tab and the save dialog call it by its method and path.
+    name: "",
     method: "GET",
     url: "",
     params: [],
@@ -190,7 +191,7 @@ export function draftFromSnapshot(
   folderId: string | null,
 ): RequestDraft {
   return {
-    name: `${snapshot.method} ${snapshot.url}`,
+    name: "",
     method: snapshot.method,
     url: snapshot.url,
     params: copyRows(snapshot.params),

@@ -1,14 +1,15 @@
 // Turning a draft into the Request the core executes: enabled rows, variables
 // filled, auth applied, body encoded, URL assembled.
-import { formRows, isFormLike } from "../model/body";
-import type { EngineAuth, Header, Request } from "../model/bridgeRecords";
+import { formRows, isFileRow, isFormLike } from "../model/body";
+import type { EngineAuth, FormPart, Header, Request } from "../model/bridgeRecords";
 import type { Auth, KeyValueRow, OAuth2Auth, RequestBody, RequestDraft, SecretValue } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
 import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, variablesProblem, withGraphqlQuery } from "../model/graphql";
+import { mediaTypeOf } from "../model/mediaType";
 import { fillPathVariables } from "../model/pathVariables";
 import { createFiller, type Filler, PreparationError, type VariableSources } from "./variables";
 
-export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string };
+export type Prepared<T> = { ok: true; value: T } | { ok: false; message: string; code?: string };
 
 export const ENTER_URL = "Enter a URL.";
 export const ENTER_FULL_URL = "Enter a full URL, like http://localhost:3000 or https://api.example.com.";
@@ -20,7 +21,29 @@ export function prepareRequest(draft: RequestDraft, sources: VariableSources): P
   try {
     return { ok: true, value: prepareOrThrow(draft, createFiller(sources)) };
   } catch (error) {
-    if (error instanceof PreparationError) return { ok: false, message: error.message };
+    if (error instanceof PreparationError)
+      return { ok: false, message: error.message, ...(error.code === "upstream" ? {} : { code: error.code }) };
+    throw error;
+  }
+}
+
+export const SECRET_MASK = "••••";
+/** Letters and digits only, so that no encoder along the way changes it. */
+const MASK_TOKEN = "ZEMBRASECRETMASK";
+
+/**
+ * The URL a draft is sent to as it may be shown and kept: variables filled,
+ * every secret (a secret variable, an API key sent as a query parameter)
+ * written as "••••". Null when the draft cannot be prepared.
+ */
+export function shownUrl(draft: RequestDraft, sources: VariableSources): string | null {
+  const auth: Auth =
+    draft.auth.type === "apikey" && draft.auth.in === "query" ? { ...draft.auth, value: MASK_TOKEN } : { type: "none" };
+  try {
+    const prepared = prepareOrThrow({ ...draft, auth }, createFiller(sources, MASK_TOKEN));
+    return prepared.url.split(MASK_TOKEN).join(SECRET_MASK);
+  } catch (error) {
+    if (error instanceof PreparationError) return null;
     throw error;
   }
 }
@@ -40,9 +63,20 @@ function fillRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
     .map((row) => ({ key: filler.fill(row.key), value: filler.fill(row.value), enabled: true }));
 }
 
+/** Form rows keep what makes them file rows; a file's path is taken as written. */
+function fillFormRows(rows: readonly KeyValueRow[], filler: Filler): KeyValueRow[] {
+  return rows.filter(isSendableRow).map((row) => ({
+    ...row,
+    key: filler.fill(row.key),
+    value: isFileRow(row) ? "" : filler.fill(row.value),
+    enabled: true,
+  }));
+}
+
 function fillBody(body: RequestBody, filler: Filler): RequestBody {
-  if (body.mode === "none") return body;
-  if (isFormLike(body.mode)) return { mode: body.mode, content: body.content, rows: fillRows(formRows(body), filler) };
+  if (body.mode === "none" || body.mode === "file") return body;
+  if (isFormLike(body.mode))
+    return { mode: body.mode, content: body.content, rows: fillFormRows(formRows(body), filler) };
   if (body.mode === "graphql") {
     const parts = graphqlPartsOf(body);
     const graphql = { variables: filler.fill(parts.variables), operationName: filler.fill(parts.operationName) };
@@ -150,6 +184,8 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
     url: withGraphqlQuery(url.value, wire.query),
     headers: sentHeaders,
     body: applied.body,
+    ...(applied.form ? { form: applied.form } : {}),
+    ...(applied.file !== undefined ? { file: applied.file } : {}),
     hasSecrets: filler.usedSecret || (draft.auth.type !== "none" && draft.auth.type !== "inherit"),
     ...(engineAuth ? { auth: engineAuth } : {}),
   };
@@ -159,6 +195,20 @@ export interface AuthApplied {
   params: KeyValueRow[];
   headers: KeyValueRow[];
   body: string | null;
+  /** A multipart body, in place of `body`. */
+  form?: FormPart[];
+  /** A file sent as the body, in place of `body`. */
+  file?: string;
+}
+
+/** The parts of a multipart body: each enabled row, a text or a file, a file typed by its name unless the row says. */
+export function formPartsOf(rows: readonly KeyValueRow[]): FormPart[] {
+  return rows.filter(isSendableRow).map((row): FormPart => {
+    const given = row.contentType?.trim() ?? "";
+    if (!isFileRow(row)) return { name: row.key, value: row.value, ...(given ? { contentType: given } : {}) };
+    const file = row.src ?? "";
+    return { name: row.key, file, contentType: given || mediaTypeOf(file) };
+  });
 }
 
 function hasEnabledHeader(headers: readonly KeyValueRow[], name: string): boolean {
@@ -210,6 +260,14 @@ export function applyAuth(
       else if (!hasEnabledHeader(headers, "Authorization")) add(outHeaders, "Authorization", oauth2HeaderValue(auth));
     }
   }
+  // The core labels a multipart body with its boundary.
+  if (body.mode === "form")
+    return { params: outParams, headers: outHeaders, body: null, form: formPartsOf(formRows(body)) };
+  if (body.mode === "file") {
+    const file = body.src ?? "";
+    if (!hasEnabledHeader(outHeaders, "Content-Type")) add(outHeaders, "Content-Type", mediaTypeOf(file));
+    return { params: outParams, headers: outHeaders, body: null, file };
+  }
   const text = bodyText(body);
   // Nothing to label without bytes: some servers refuse a JSON type on an empty body.
   const type = text ? defaultContentType(body.mode) : null;
@@ -226,17 +284,17 @@ export function oauth2HeaderValue(auth: Pick<OAuth2Auth, "headerPrefix" | "acces
 
 /**
  * The media type a body of this mode is sent with when the user gives none.
- * A "form" body goes out URL-encoded, so it is labelled so; raw text carries
- * only the user's own label.
+ * Raw text carries only the user's own label; a multipart form and a file are
+ * labelled as they go out.
  */
 export function defaultContentType(mode: RequestBody["mode"]): string | null {
   if (mode === "json" || mode === "graphql") return "application/json";
-  if (isFormLike(mode)) return "application/x-www-form-urlencoded";
+  if (mode === "urlencoded") return "application/x-www-form-urlencoded";
   return null;
 }
 
 function bodyText(body: RequestBody): string | null {
-  if (body.mode === "none") return null;
+  if (body.mode === "none" || body.mode === "file") return null;
   if (isFormLike(body.mode)) return encodeFormRows(formRows(body).filter(isSendableRow));
   return body.content;
 }

@@ -10,13 +10,16 @@ import {
   removeEnvironment,
   removeFolder,
   removeRequest,
+  renameRequest,
+  replaceDocuments,
   upsert,
 } from "./catalogChanges";
-import type { HistoryEntry } from "../model/documents";
+import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { hasPlace } from "./places";
 import { applyScopeChanges, withGlobals } from "./scopeState";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
 import { closeTabs, reopenTab } from "./tabList";
+import { draftTitle } from "./titles";
 
 function updateTab(state: WorkbenchState, tabId: string, change: (tab: Tab) => Tab): WorkbenchState {
   const at = state.tabs.findIndex((tab) => tab.id === tabId);
@@ -38,6 +41,17 @@ function setRequestSeeded(state: WorkbenchState, requestId: string | undefined, 
 
 function withEntry(state: WorkbenchState, entry: HistoryEntry | undefined): WorkbenchState {
   return entry ? { ...state, history: [entry, ...state.history].slice(0, HISTORY_LIMIT) } : state;
+}
+
+/** A tab whose send is over, or about to start: nothing running, no progress. */
+function done(tab: Tab): Tab {
+  const { progress: _progress, ...rest } = tab;
+  return { ...rest, sending: false, cancelReady: false };
+}
+
+/** An unsaved, unnamed draft is called by its method and path, which follow each edit. */
+function followedName(tab: Tab, draft: RequestDraft): string {
+  return tab.requestId === undefined && draft.name.trim() === "" ? draftTitle(draft) : tab.name;
 }
 
 function tabShowing(state: WorkbenchState, tabId: string): Tab | undefined {
@@ -79,6 +93,10 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     }
     case "request-remove":
       return removeRequest(state, action.id);
+    case "request-rename":
+      return renameRequest(state, action.id, action.name);
+    case "catalog-replace":
+      return replaceDocuments(state, action);
     case "environment-upsert":
       return { ...state, environments: upsert(state.environments, action.environment, action.replaceId) };
     case "environment-remove":
@@ -98,6 +116,17 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
           ? state.collapsed.filter((id) => id !== action.id)
           : [...state.collapsed, action.id],
       };
+    case "tree-reveal": {
+      const unfold = new Set(action.unfold);
+      return {
+        ...state,
+        mode: "collections",
+        panelOpen: true,
+        mobilePane: "collections",
+        collapsed: state.collapsed.filter((id) => !unfold.has(id)),
+        selectedTreeId: action.id,
+      };
+    }
     case "open-tab": {
       const mode = state.mode === "environments" || state.mode === "settings" ? "collections" : state.mode;
       const { tab } = action;
@@ -130,12 +159,10 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       const tab = tabShowing(state, action.tabId);
       if (!tab) return state;
       const { patch } = action;
-      const next = updateTab(state, action.tabId, (t) => ({
-        ...t,
-        draft: { ...t.draft, ...patch },
-        dirty: true,
-        name: patch.name ?? t.name,
-      }));
+      const next = updateTab(state, action.tabId, (t) => {
+        const draft = { ...t.draft, ...patch };
+        return { ...t, draft, dirty: true, name: patch.name ?? followedName(t, draft) };
+      });
       return setRequestSeeded(next, tab.requestId, false);
     }
     case "replace-draft": {
@@ -162,16 +189,18 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       }));
     }
     case "send-start":
-      return updateTab(state, action.tabId, (tab) => ({ ...tab, sending: true, cancelReady: false, error: null }));
+      return updateTab(state, action.tabId, (tab) => ({ ...done(tab), sending: true, error: null }));
+    case "send-progress":
+      return tabShowing(state, action.tabId)?.sending
+        ? updateTab(state, action.tabId, (tab) => ({ ...tab, progress: action.progress }))
+        : state;
     case "cancel-ready":
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, cancelReady: true }))
         : state;
     case "send-ok":
       return updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({
-        ...tab,
-        sending: false,
-        cancelReady: false,
+        ...done(tab),
         response: action.response,
         error: null,
         historyMeta: null,
@@ -179,9 +208,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       }));
     case "send-fail":
       return updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({
-        ...tab,
-        sending: false,
-        cancelReady: false,
+        ...done(tab),
         response: null,
         error: action.error,
         historyMeta: null,
@@ -198,7 +225,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     case "script-focus":
       return { ...state, scriptFocus: action.focus };
     case "send-idle":
-      return updateTab(state, action.tabId, (tab) => ({ ...tab, sending: false, cancelReady: false }));
+      return updateTab(state, action.tabId, done);
     case "env-variables":
       return {
         ...state,

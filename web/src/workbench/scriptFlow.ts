@@ -17,7 +17,7 @@ import type {
   VariableChange,
   WritableScope,
 } from "../model/scriptJob";
-import { prepareRequest } from "./prepare";
+import { prepareRequest, shownUrl } from "./prepare";
 import { transportRecordOf } from "./transport";
 import { applyVariableChanges, jobVariablesOf } from "./scopeChanges";
 import { draftAfterScripts, jobRequestOf, scriptName } from "./scriptJobs";
@@ -108,13 +108,22 @@ export interface FlowReport {
   nextRequest?: { name: string | null };
 }
 
+/** `sentUrl`: where the request went, as it may be shown and kept (secrets masked). */
 export type FlowResult =
-  | { kind: "response"; response: Response; sent: RequestDraft; report: FlowReport }
-  /** The send failed, or the request could not be prepared. */
-  | { kind: "failed"; error: { code: string; message: string }; sent: RequestDraft; report: FlowReport }
+  | { kind: "response"; response: Response; sent: RequestDraft; sentUrl?: string; report: FlowReport }
+  /** The send failed (`left`: on its way to the server), or the request could not be prepared. */
+  | {
+      kind: "failed";
+      error: { code: string; message: string };
+      sent: RequestDraft;
+      left?: boolean;
+      sentUrl?: string;
+      report: FlowReport;
+    }
   /** A pre-request script failed: nothing was sent. */
   | { kind: "stopped"; report: FlowReport }
-  | { kind: "cancelled" };
+  /** `atQuestion`: it ended at the question about a collection's scripts, before anything was sent. */
+  | { kind: "cancelled"; atQuestion?: boolean };
 
 export const NEXT_REQUEST_IGNORED = "setNextRequest takes effect only in a collection run; this send ignores it.";
 export const NO_ENVIRONMENT = "No environment is selected, so what scripts set in pm.environment is not kept.";
@@ -283,20 +292,25 @@ class FlowRun {
 
     const sent = draftAfterScripts(input.draft, before, this.request);
     const prepared = prepareRequest(sent, this.sources());
-    if (!prepared.ok) return { kind: "failed", error: { code: "upstream", message: prepared.message }, sent, report };
+    if (!prepared.ok) {
+      const error = { code: prepared.code ?? "upstream", message: prepared.message };
+      return { kind: "failed", error, sent, report };
+    }
     const request = {
       ...prepared.value,
       transport: transportRecordOf(sent.settings, input.transport ?? DEFAULT_TRANSPORT, prepared.value.url),
     };
     if (!request.hasSecrets && carriesSecret(request, this.secretValues())) request.hasSecrets = true;
+    const shown = shownUrl(sent, this.sources());
+    const sentUrl = shown === null ? {} : { sentUrl: shown };
     const answer = await this.host.send(request);
     if (answer.kind === "cancelled") return { kind: "cancelled" };
-    if (answer.kind === "failed") return { kind: "failed", error: answer.error, sent, report };
+    if (answer.kind === "failed") return { kind: "failed", error: answer.error, sent, left: true, ...sentUrl, report };
 
     this.response = answer.response;
     const postSteps = stepsOf(input.chain, "postResponse");
     if (postSteps.length > 0 && (await this.runSteps(postSteps)) === "cancelled") return { kind: "cancelled" };
-    return { kind: "response", response: answer.response, sent, report };
+    return { kind: "response", response: answer.response, sent, ...sentUrl, report };
   }
 }
 

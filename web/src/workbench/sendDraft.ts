@@ -1,13 +1,20 @@
 // The send through the core, and how its answer becomes a tab's response or
 // error.
-import type { Request, Response } from "../model/bridgeRecords";
+import type { Request, Response, TransferProgress } from "../model/bridgeRecords";
 import type { HistoryEntry } from "../model/documents";
 import { codeOf, hasCode, messageOf, type NativeCode } from "../native/errors";
 import type { SendAnswer } from "./scriptFlow";
 import type { TabError, TabResponse } from "./state";
 
+/** How far a large send has come, told while it runs. */
+export type ProgressListener = (progress: TransferProgress) => void;
+
 /** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
-export type SendCall = (request: Request, signal: AbortSignal) => Promise<Response | null>;
+export type SendCall = (
+  request: Request,
+  signal: AbortSignal,
+  onProgress?: ProgressListener,
+) => Promise<Response | null>;
 
 export type SendOutcome =
   { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
@@ -23,6 +30,7 @@ export function tabResponseOf(response: Response): TabResponse {
     body: response.body,
     encoding: response.encoding,
     timeMs: Math.round(response.durationMs),
+    durationMs: response.durationMs,
     phases: response.phases,
     sizeBytes: response.sizeBytes,
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
@@ -54,13 +62,14 @@ export function sendFailureOf(failure: unknown): SendOutcome {
 
 /** The core's Send as the send flow's host calls it: an answer, never a throw. */
 export async function sendThrough<S extends { readonly aborted: boolean } = AbortSignal>(
-  send: (request: Request, signal: S) => Promise<Response | null>,
+  send: (request: Request, signal: S, onProgress?: ProgressListener) => Promise<Response | null>,
   request: Request,
   signal: S,
+  onProgress?: ProgressListener,
 ): Promise<SendAnswer> {
   if (signal.aborted) return { kind: "cancelled" };
   try {
-    const response = await send(request, signal);
+    const response = await send(request, signal, onProgress);
     if (signal.aborted || response === null) return { kind: "cancelled" };
     return { kind: "response", response };
   } catch (failure) {

@@ -16,6 +16,8 @@ import type { WorkbenchStore } from "./store";
 import type { TokenOperations } from "./tokenOperations";
 
 export const CANCEL_READY_MS = 300;
+/** What a tab shows after its send was cancelled: the pane offers Retry. */
+export const CANCELLED_ERROR = { code: "cancelled", message: "Cancelled." } as const;
 const CURL_TEXT = /^curl\s/i;
 
 /** The user's answer to "This collection has scripts. Run them?"; "dismissed" ends the send. */
@@ -98,10 +100,12 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
     return answer === "allow" ? "run" : "leave-out";
   }
 
-  function land(tab: Tab, result: FlowResult): TabResponse | null {
+  function land(tab: Tab, result: FlowResult, startedAt: number): TabResponse | null {
     const tabId = tab.id;
     if (result.kind === "cancelled") {
-      store.dispatch({ type: "send-idle", tabId });
+      // A send ended at the question leaves no trace; one the user cancelled says so, with Retry.
+      if (result.atQuestion) store.dispatch({ type: "send-idle", tabId });
+      else store.dispatch({ type: "send-fail", tabId, error: { ...CANCELLED_ERROR } });
       return null;
     }
     const report = keptReport(result.report);
@@ -112,11 +116,21 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       return null;
     }
     if (result.kind === "failed") {
-      store.dispatch({ type: "send-fail", tabId, error: result.error, ...(report ? { report } : {}) });
+      // A failure on the way is kept like an answer; a request refused before it left is not.
+      const timeMs = Math.max(0, Math.round(now() - startedAt));
+      const failure = { status: 0, timeMs, sizeBytes: 0, error: { ...result.error } };
+      const entry = result.left ? historyEntry(tab, result.sent, failure, result.sentUrl) : undefined;
+      store.dispatch({
+        type: "send-fail",
+        tabId,
+        error: result.error,
+        ...(entry ? { entry } : {}),
+        ...(report ? { report } : {}),
+      });
       return null;
     }
     const response = tabResponseOf(result.response);
-    const entry = historyEntry(tab, result.sent, response);
+    const entry = historyEntry(tab, result.sent, response, result.sentUrl);
     store.dispatch({ type: "send-ok", tabId, response, entry, ...(report ? { report } : {}) });
     store.dispatch({ type: "mobile", pane: "response" });
     // A tab closed meanwhile keeps nothing.
@@ -124,16 +138,23 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
     return held === response ? response : null;
   }
 
-  function historyEntry(tab: Tab, sent: RequestDraft, response: TabResponse): HistoryEntry {
+  function historyEntry(
+    tab: Tab,
+    sent: RequestDraft,
+    outcome: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes" | "error">,
+    sentUrl: string | undefined,
+  ): HistoryEntry {
     return {
       id: historyId(uuid),
       userId: "",
       workspaceId: "guest",
       ...(tab.requestId === undefined ? {} : { requestId: tab.requestId }),
-      status: response.status,
-      timeMs: response.timeMs,
-      sizeBytes: response.sizeBytes,
+      status: outcome.status,
+      timeMs: outcome.timeMs,
+      sizeBytes: outcome.sizeBytes,
+      ...(outcome.error ? { error: outcome.error } : {}),
       snapshot: historySnapshotOf(sent),
+      ...(sentUrl === undefined ? {} : { sentUrl }),
       at: new Date(now()).toISOString(),
     };
   }
@@ -144,7 +165,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
     const chain = scriptChainOf(state, tab.draft, tab.requestId ?? "", tab.name);
     const known = trustStateOf(collection, chain);
     const trust = known === "ask" ? await trustFor(tab, signal) : known;
-    if (trust === null) return { kind: "cancelled" };
+    if (trust === null) return { kind: "cancelled", atQuestion: true };
     // The question may have taken a while: the scopes are read as they are now.
     const current = store.getState();
     const environment = selectedEnvironment(current);
@@ -156,6 +177,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       runScript,
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
+      onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
     });
     // The authorisation is taken from where it stands now: a moved request inherits from its new place.
     const resolved = resolveAuth(tab.draft.auth, tab.draft, current);
@@ -195,6 +217,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
     signals.set(tabId, controller);
     store.dispatch({ type: "send-start", tabId });
     const timer = setTimeout(() => store.dispatch({ type: "cancel-ready", tabId }), CANCEL_READY_MS);
+    const startedAt = now();
     try {
       let result: FlowResult;
       try {
@@ -208,7 +231,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
           report,
         };
       }
-      return land(tab, result);
+      return land(tab, result, startedAt);
     } finally {
       clearTimeout(timer);
       if (signals.get(tabId) === controller) signals.delete(tabId);

@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Hop, Phase } from "../model/bridgeRecords";
+import type { Hop, Phase, TransferProgress } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -23,6 +23,8 @@ export interface TabResponse {
   encoding: "utf-8" | "base64";
   /** Whole milliseconds. */
   timeMs: number;
+  /** As the core measured it, for the Timing panel. */
+  durationMs?: number;
   phases: Phase[];
   sizeBytes: number;
   redirectBlocked?: string;
@@ -51,6 +53,8 @@ export interface Tab {
   draft: RequestDraft;
   sending: boolean;
   cancelReady: boolean;
+  /** How far a large send has come, while it runs. */
+  progress?: TransferProgress;
   response: TabResponse | null;
   error: TabError | null;
   historyMeta: HistoryMeta | null;
@@ -108,6 +112,8 @@ export interface WorkbenchState {
   panelOpen: boolean;
   mobilePane: MobilePane;
   collapsed: string[];
+  /** The collection or folder picked out in the tree (from quick open); not stored. */
+  selectedTreeId: string | null;
   tabs: Tab[];
   /** Newest first. */
   closedTabs: Tab[];
@@ -151,6 +157,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     panelOpen,
     mobilePane: "request",
     collapsed: [],
+    selectedTreeId: null,
     tabs: [],
     closedTabs: [],
     activeTabId: null,

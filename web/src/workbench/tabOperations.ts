@@ -6,6 +6,7 @@ import { draftFromRequest, draftFromSnapshot, blankDraft } from "./drafts";
 import { savedRequestId } from "../model/ids";
 import { firstCollectionOf, type OperationDeps } from "./operationDeps";
 import { copyName } from "./ordering";
+import { draftTitle } from "./titles";
 import { type Place, placeFor } from "./places";
 import { recordedResponseOf } from "./sendDraft";
 import type { Sender } from "./sending";
@@ -20,7 +21,8 @@ export interface ReplaceDraftOptions {
 }
 
 /** An entry from a recording opens with the response recorded; any other shows only its figures. */
-function recordedOrMeta(entry: HistoryEntry): Pick<Tab, "response"> | Pick<Tab, "historyMeta"> {
+function recordedOrMeta(entry: HistoryEntry): Pick<Tab, "response"> | Pick<Tab, "historyMeta"> | Pick<Tab, "error"> {
+  if (entry.error) return { error: { ...entry.error } };
   const response = recordedResponseOf(entry);
   return response
     ? { response }
@@ -52,7 +54,7 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
   }
 
   function saveAt(tab: Tab, place: Place, typedName: string): void {
-    const name = typedName.trim() || "Untitled";
+    const name = typedName.trim() || draftTitle(tab.draft);
     const id = tab.requestId ?? savedRequestId(uuid);
     const draft = { ...tab.draft, ...place, name };
     dispatch({ type: "saved", tabId: tab.id, request: { ...draft, id }, draft });
@@ -130,7 +132,7 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
       // An entry whose request is gone opens as a new draft: saving it must not bring the old id back.
       const tab = makeTab(nextTabId(), draft, {
         ...(request ? { requestId: request.id } : {}),
-        name: request?.name ?? `${entry.snapshot.method} ${entry.snapshot.url}`,
+        name: request?.name ?? draftTitle(draft),
         ...recordedOrMeta(entry),
       });
       dispatch({ type: "open-tab", tab });
@@ -138,7 +140,8 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
     },
     newRequest() {
       const collectionId = firstCollectionOf(getState())?.id ?? "";
-      dispatch({ type: "open-tab", tab: makeTab(nextTabId(), blankDraft(collectionId, now()), { dirty: true }) });
+      const draft = blankDraft(collectionId, now());
+      dispatch({ type: "open-tab", tab: makeTab(nextTabId(), draft, { name: draftTitle(draft), dirty: true }) });
       dispatch({ type: "mode", mode: "collections" });
       dispatch({ type: "mobile", pane: "request" });
     },
@@ -164,12 +167,16 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
         seeded: options.seeded ?? false,
       });
     },
-    /** Saves the active tab where its draft says; a draft with no collection to go to asks where first. */
+    /**
+     * Saves the active tab. A saved request is written where it is; the first
+     * save of a new draft asks for its name and place, and so does a request
+     * whose place is gone.
+     */
     save() {
       const state = getState();
       const tab = activeTabOf(state);
       if (!tab) return;
-      const place = placeFor(state, tab.draft.collectionId, tab.draft.folderId);
+      const place = tab.requestId === undefined ? null : placeFor(state, tab.draft.collectionId, tab.draft.folderId);
       if (place) saveAt(tab, place, tab.draft.name);
       else dispatch({ type: "save-prompt", prompt: { tabId: tab.id } });
     },
@@ -183,6 +190,14 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
       dispatch({ type: "save-prompt", prompt: null });
     },
     closeSavePrompt: () => dispatch({ type: "save-prompt", prompt: null }),
+    /** A saved request takes the name everywhere; an unsaved draft keeps it for its first save. */
+    renameTab(tabId: string, name: string) {
+      const tab = getState().tabs.find((t) => t.id === tabId);
+      const trimmed = name.trim();
+      if (!tab || trimmed === "") return;
+      if (tab.requestId !== undefined) dispatch({ type: "request-rename", id: tab.requestId, name: trimmed });
+      else dispatch({ type: "patch-draft", tabId, patch: { name: trimmed } });
+    },
     setDeprecated(deprecated: boolean) {
       const tab = activeTabOf(getState());
       if (tab) dispatch({ type: "request-deprecated", tabId: tab.id, requestId: tab.requestId ?? null, deprecated });

@@ -94,8 +94,17 @@ export function variableAt(
   return null;
 }
 
+/** The code of a send refused because a reference has no variable: the pane offers to open the environment. */
+export const UNKNOWN_VARIABLE_CODE = "unknown_variable";
+
 export class PreparationError extends Error {
   override readonly name = "PreparationError";
+  constructor(
+    message: string,
+    readonly code = "upstream",
+  ) {
+    super(message);
+  }
 }
 
 export interface Filler {
@@ -105,16 +114,27 @@ export interface Filler {
   readonly usedSecret: boolean;
 }
 
-export function createFiller(sources: VariableSources): Filler {
+/** The message of a reference that no variable answers. */
+export function unknownVariableMessage(name: string): string {
+  return `Unknown variable '{{${name}}}'.`;
+}
+
+/**
+ * Fills references at send time. With `secretMask`, every secret variable is
+ * filled with that text instead of its value: the form of a request that may
+ * be shown and kept.
+ */
+export function createFiller(sources: VariableSources, secretMask?: string): Filler {
   let usedSecret = false;
   const fillAt = (text: string, depth: number): string =>
     text.replace(referencePattern(), (_raw, name: string) => {
       const variable = findVariable(name, sources);
-      if (!variable) throw new PreparationError(`Unknown variable '{{${name}}}'.`);
+      if (!variable) throw new PreparationError(unknownVariableMessage(name), UNKNOWN_VARIABLE_CODE);
       if (depth >= MAX_NESTING) throw new PreparationError("A variable refers to itself.");
       const value = variable.value ?? "";
       if (variable.secret) {
         usedSecret = true;
+        if (secretMask !== undefined) return secretMask;
         if (value === "") throw new PreparationError(`The secret variable '{{${name}}}' has no value.`);
       }
       return fillAt(value, depth + 1);

@@ -42,7 +42,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
-  const send: SendCall = (request, signal) => deps.native("Send", [request], signal);
+  const send: SendCall = (request, signal, onProgress) =>
+    deps.native("Send", [request], signal, {
+      onEvent: (event) => {
+        if (event.event === "progress") onProgress?.(event.data);
+      },
+    });
   const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({
     store,

@@ -7,7 +7,6 @@ import {
   openWorkbench,
   pasteInto,
   sendButton,
-  sendTo,
   urlField,
   withTestServer,
 } from "./viewerSupport.mjs";
@@ -38,24 +37,32 @@ test("editor: a URL with a sample variable, a header and a JSON body are sent; s
     await page.keyboard.insertText('{"a":1}');
     await page.getByRole("tab", { name: "Body 1" }).waitFor();
 
-    await sendButton(page).click();
+    // Ctrl+Enter sends from the body without typing a line break into it: the bytes sent say so.
+    await page.keyboard.press("Control+Enter");
     await page.getByTestId("response-status").filter({ hasText: "200" }).waitFor();
     const time = await page.getByTestId("response-time").textContent();
     expect(/^\d+ ms$/.test(time ?? ""), `time ${time}`);
     expect(/^\d+(\.\d)? (B|KB)$/.test((await page.getByTestId("response-size").textContent()) ?? ""), "size");
 
     await page.getByRole("tab", { name: "Raw" }).click();
+    // Wrapped, the whole echo is drawn.
+    await page.getByRole("button", { name: "Wrap lines" }).click();
+    await page.waitForFunction(() => document.querySelector("[data-testid=line-view][data-wrap]") !== null);
     const echoed = JSON.parse((await page.getByTestId("line-view").textContent())?.replace(/^1/, "") ?? "{}");
     expect(echoed.method === "POST", `method ${echoed.method}`);
-    expect(echoed.url === "/echo?from=https://jsonplaceholder.typicode.com", `url ${echoed.url}`);
+    // The query typed into the URL is a Params row, filled and encoded once on its way out.
+    expect(echoed.url === "/echo?from=https%3A%2F%2Fjsonplaceholder.typicode.com", `url ${echoed.url}`);
+    await page.getByRole("tab", { name: "Params 1" }).waitFor();
     expect(echoed.headers["x-test"] === "yes", "header sent");
     expect(echoed.body === '{"a":1}', `body ${echoed.body}`);
+    expect((await body.textContent()) === '{"a":1}', "the body editor holds what was typed");
+    expect((await page.getByRole("listbox").count()) === 0, "no list opened");
 
     await page.getByRole("button", { name: /^Timing details, \d+ ms$/ }).click();
     const panel = page.getByRole("dialog");
     await panel.getByText("Timing").waitFor();
-    // The phases, the first list; the Connection section's list follows.
-    const terms = await panel.locator("dl").first().locator("dt").allTextContents();
+    // The phases, in the waterfall; the hops and the Connection section follow it.
+    const terms = await panel.getByRole("table", { name: "Timing" }).locator("th").allTextContents();
     expect(terms[0] === "Total" && terms.at(-1) === "Download" && terms.includes("Waiting"), `phases ${terms}`);
   });
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
@@ -102,7 +109,9 @@ test("editor: a slow request turns Send into Cancel after the pause, and Cancel 
     await sendButton(page).click();
     await page.getByText("Sending", { exact: true }).waitFor();
     await page.getByRole("button", { name: "Cancel" }).click();
-    await page.getByText("Send a request to see the response.").waitFor();
+    // The pane says what happened and offers to send again.
+    await page.getByTestId("response-error").filter({ hasText: "Cancelled." }).waitFor();
+    await page.getByRole("button", { name: "Retry" }).waitFor();
     await page.getByRole("button", { name: "Send", exact: true }).waitFor();
     expect((await page.getByRole("button", { name: "Send options" }).isEnabled()) === true, "menu back on");
   });
@@ -111,8 +120,14 @@ test("editor: a slow request turns Send into Cancel after the pause, and Cancel 
 test("editor: a 404 is an ordinary response and a closed port offers Retry", async ({ page, server }) => {
   await withTestServer(async (local) => {
     await openWorkbench(page, server);
-    await sendTo(page, `${local.base}/missing`);
-    expect((await page.getByTestId("response-status").textContent()) === "404", "404 status");
+    // Ctrl+T puts the cursor in the new tab's URL field; Enter there sends.
+    await page.getByRole("heading", { name: "Collections" }).click();
+    await page.keyboard.press("Control+t");
+    await page.waitForFunction(() => document.activeElement?.id === "request-url");
+    await page.keyboard.type(`${local.base}/missing`);
+    await page.keyboard.press("Enter");
+    await page.getByTestId("response-status").filter({ hasText: "404" }).waitFor();
+    expect((await page.getByTestId("response-status").textContent()) === "404 Not Found", "404 status");
     await page.getByTestId("line-view").getByText("no such thing here").waitFor();
 
     const port = await closedPort();
@@ -124,6 +139,13 @@ test("editor: a 404 is an ordinary response and a closed port offers Retry", asy
     await page.getByRole("button", { name: "Retry" }).click();
     await page.getByTestId("response-error").waitFor();
     expect((await page.getByTestId("response-summary").textContent()) === "Request failed", "summary");
+
+    // The failed send is in the history with its error in place of a status.
+    await page.getByRole("button", { name: "History" }).click();
+    const failed = page.locator("[data-slot=history-row]").filter({ hasText: "Failed" });
+    expect((await failed.count()) === 2, "both sends to the closed port are kept");
+    await failed.first().getByRole("button").first().click();
+    await page.getByTestId("response-error").filter({ hasText: "Could not connect to" }).waitFor();
   });
 });
 
@@ -136,7 +158,8 @@ test("editor: a pasted cURL command fills the draft; a typed one shows the hint 
     urlField(page),
     "curl -X PUT 'https://api.test/items?limit=5' -H 'Accept: application/json' --data-raw '{\"x\":2}'",
   );
-  await page.waitForFunction(() => document.querySelector("#request-url")?.value === "https://api.test/items");
+  // The query went to the Params table, which the URL field shows it from.
+  await page.waitForFunction(() => document.querySelector("#request-url")?.value === "https://api.test/items?limit=5");
   expect((await page.getByRole("combobox", { name: "Method" }).textContent()) === "PUT", "method");
   await page.getByRole("tab", { name: "Params 1" }).waitFor();
   // The form type curl would label the raw text with is carried as a header of its own.

@@ -96,8 +96,11 @@ test("frame: the wide workbench with its title, tab menu, keys and appearance", 
   await page.getByRole("heading", { name: "Collections" }).click();
   await page.keyboard.press("?");
   const shortcuts = page.getByRole("dialog", { name: "Keyboard shortcuts" });
-  await shortcuts.getByText("Ctrl does the same as ⌘.").waitFor();
+  // Linux writes every shortcut with Ctrl, and needs no note about ⌘.
   await shortcuts.getByText("Reopen closed tab").waitFor();
+  await shortcuts.getByText("Shift+Ctrl+T").waitFor();
+  const listed = (await shortcuts.textContent()) ?? "";
+  expect(!listed.includes("⌘"), `no ⌘ in the list: ${listed}`);
   await page.keyboard.press("Escape");
 
   // Ctrl+T opens a tab, Ctrl+W closes it, Ctrl+Shift+T brings it back.

@@ -2,7 +2,7 @@
 // `test(name, fn)`; every test gets a fresh zembra-devserver (real core, own
 // data folder) and a fresh Chromium page pointed at it.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, delimiter } from "node:path";
 import { chromium } from "playwright-core";
@@ -56,6 +56,7 @@ export async function startDevServer({ args = [], env = {}, dataDir: givenDir, k
     url,
     token,
     dataDir,
+    pid: child.pid,
     pageUrl: `${url}#token=${token}`,
     async stop() {
       child.kill("SIGTERM");
@@ -141,6 +142,25 @@ export function listenOnLoopback(server) {
   return new Promise((resolve) =>
     server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}`)),
   );
+}
+
+/**
+ * Saves what the page shows now, light and dark, to screenshots/NAME-light.png
+ * and NAME-dark.png (not kept in the repository; for looking at by eye). The
+ * appearance follows the system's, so the colour scheme is switched around it.
+ */
+export async function screenshots(page, name) {
+  const folder = join(import.meta.dirname, "screenshots");
+  mkdirSync(folder, { recursive: true });
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.waitForFunction(
+      (dark) => document.documentElement.classList.contains("dark") === dark,
+      scheme === "dark",
+    );
+    await page.screenshot({ path: join(folder, `${name}-${scheme}.png`) });
+  }
+  await page.emulateMedia({ colorScheme: "light" });
 }
 
 export function expect(condition, message) {

@@ -129,16 +129,23 @@ test("keeping work: a draft with no collection to go to asks where, and can be f
   };
   await deleteCollection("Getting started");
 
+  // Ctrl+T leaves the cursor in the new tab's URL field.
   await page.keyboard.press("Control+t");
-  await page.getByRole("textbox", { name: "URL" }).fill("http://127.0.0.1:9/orders");
+  await page.waitForFunction(() => document.activeElement?.id === "request-url");
+  await page.keyboard.type("http://127.0.0.1:9/orders");
   await page.keyboard.press("Control+s");
   const dialog = page.getByRole("dialog", { name: "Save request" });
-  expect(await dialog.getByRole("radio", { name: "New collection" }).isChecked(), "New collection is offered");
-  await dialog.getByRole("textbox", { name: "Name", exact: true }).fill("List orders");
-  await dialog.getByRole("button", { name: "Save" }).click();
-  expect(await dialog.isVisible(), "a new collection needs a name");
-  await dialog.getByRole("textbox", { name: "Collection name" }).fill("Shop");
-  await dialog.getByRole("button", { name: "Save" }).click();
+  const name = dialog.getByRole("textbox", { name: "Name", exact: true });
+  expect((await name.inputValue()) === "GET /orders", "named by its method and path");
+  expect(await dialog.getByRole("button", { name: "Save" }).isDisabled(), "no place to keep it yet");
+  await name.fill("List orders");
+  await dialog.getByRole("button", { name: "New collection" }).click();
+  const collectionName = dialog.getByRole("textbox", { name: "New collection name" });
+  await collectionName.fill("Shop");
+  await collectionName.press("Enter");
+  await dialog.getByRole("option", { name: "Shop", selected: true }).waitFor();
+  // Enter in the name saves.
+  await name.press("Enter");
   await dialog.waitFor({ state: "detached" });
   await tree.getByRole("button", { name: "GET List orders", exact: true }).waitFor();
 

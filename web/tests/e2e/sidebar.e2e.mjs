@@ -1,6 +1,6 @@
 // Journeys through the sidebar against the real core: the tree and its
 // dialogs, persistence across a reload, history, environments and secrets.
-import { expect, test } from "./harness.mjs";
+import { expect, screenshots, test } from "./harness.mjs";
 import { openApp, settle, startTarget } from "./sidebarSupport.mjs";
 
 const tree = (page) => page.getByTestId("collections-tree");
@@ -15,6 +15,7 @@ async function nameDialog(page, title, name, confirm = "Create") {
 async function rowAction(page, name, item) {
   await tree(page)
     .getByRole("button", { name: `Actions for ${name}`, exact: true })
+    .first()
     .click();
   await page.getByRole("menuitem", { name: item, exact: true }).click();
 }
@@ -36,12 +37,35 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await nameDialog(page, "New folder", "Orders");
   await tree(page).getByRole("button", { name: "Orders", exact: true }).waitFor();
 
-  // A request, saved into the collection.
+  // A request, saved into the folder chosen in the save dialog; typing starts in its URL field.
   await page.getByRole("button", { name: "New", exact: true }).click();
   await page.getByRole("dialog", { name: "Create new" }).getByRole("button", { name: "Request" }).click();
-  await page.getByRole("textbox", { name: "URL" }).fill("https://shop.test/orders");
+  await page.waitForFunction(() => document.activeElement?.id === "request-url");
+  await page.keyboard.type("https://shop.test/orders");
   await page.getByRole("button", { name: "Save", exact: true }).click();
-  await tree(page).getByRole("button", { name: "Actions for Untitled", exact: true }).waitFor();
+  const save = page.getByRole("dialog", { name: "Save request" });
+  const saveName = save.getByRole("textbox", { name: "Name", exact: true });
+  expect((await saveName.inputValue()) === "GET /orders", "the name starts from the method and path");
+  await save.getByRole("option", { name: "Orders" }).click();
+  await screenshots(page, "save-dialog");
+  await save.getByRole("button", { name: "Save", exact: true }).click();
+  await save.waitFor({ state: "detached" });
+  await tree(page).getByRole("button", { name: "Actions for GET /orders", exact: true }).waitFor();
+  // It went into the folder: folding the folder hides it.
+  await tree(page).getByRole("button", { name: "Orders", exact: true }).click();
+  await tree(page).getByRole("button", { name: "Actions for GET /orders", exact: true }).waitFor({ state: "detached" });
+  await tree(page).getByRole("button", { name: "Orders", exact: true }).click();
+
+  // A request renames with F2, a collection with a double click.
+  await tree(page).getByRole("button", { name: "GET /orders", exact: true }).focus();
+  await page.keyboard.press("F2");
+  await nameDialog(page, "Rename request", "List orders", "Rename");
+  await page.getByRole("button", { name: "Close List orders" }).waitFor();
+  await tree(page).getByRole("button", { name: "Shop", exact: true }).dblclick();
+  await nameDialog(page, "Rename collection", "Store", "Rename");
+  // The double click's first press folded the collection, as a press does.
+  await tree(page).getByRole("button", { name: "Store", exact: true, expanded: false }).click();
+  await tree(page).getByRole("button", { name: "Orders", exact: true }).waitFor();
 
   // Rename and duplicate the folder; duplicate the request.
   await rowAction(page, "Orders", "Rename");
@@ -53,8 +77,35 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await nameDialog(page, "Rename folder", "Purchases", "Rename");
   await rowAction(page, "Purchases", "Duplicate");
   await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).waitFor();
-  await rowAction(page, "Untitled", "Duplicate");
-  await tree(page).getByRole("button", { name: "Actions for Untitled copy", exact: true }).waitFor();
+  await rowAction(page, "List orders", "Duplicate");
+  await tree(page).getByRole("button", { name: "Actions for List orders copy", exact: true }).first().waitFor();
+
+  // A sample request dragged into the folder lands there; Undo puts it back.
+  const rowNames = () => tree(page).locator("[data-slot=tree-row]").allTextContents();
+  const before = await rowNames();
+  await tree(page)
+    .getByRole("button", { name: "GET List users", exact: true })
+    .dragTo(tree(page).getByRole("button", { name: "Purchases", exact: true }));
+  const moved = page.getByText("Moved List users to Store / Purchases");
+  await moved.waitFor();
+  const after = await rowNames();
+  const at = (names, name) => names.findIndex((text) => text.endsWith(name));
+  expect(at(after, "List users") > at(after, "Purchases"), `moved into the folder: ${after.join(" | ")}`);
+  expect(at(after, "List users") < at(after, "Getting started"), "before the next collection");
+  await page.getByRole("button", { name: "Undo" }).click();
+  await page.waitForFunction(
+    (names) =>
+      JSON.stringify([...document.querySelectorAll("[data-slot=tree-row]")].map((row) => row.textContent)) === names,
+    JSON.stringify(before),
+  );
+
+  // Move to… takes the same picker: the copy goes to the top of the collection.
+  await rowAction(page, "List orders copy", "Move to…");
+  const move = page.getByRole("dialog", { name: "Move List orders copy" });
+  await move.getByRole("option", { name: "Store" }).click();
+  await screenshots(page, "move-dialog");
+  await move.getByRole("button", { name: "Move", exact: true }).click();
+  await page.getByText("Moved List orders copy to Store").waitFor();
 
   // Delete asks first; Cancel keeps, Delete removes.
   await rowAction(page, "Purchases copy", "Delete");
@@ -70,19 +121,31 @@ test("sidebar: collections, folders and requests are made, renamed, copied, dele
   await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).waitFor({ state: "detached" });
 
   // Collapsing the collection hides its rows.
-  await tree(page).getByRole("button", { name: "Shop", exact: true }).click();
+  await tree(page).getByRole("button", { name: "Store", exact: true }).click();
   await tree(page).getByRole("button", { name: "Purchases", exact: true }).waitFor({ state: "detached" });
-  await tree(page).getByRole("button", { name: "Shop", exact: true }).click();
+  await tree(page).getByRole("button", { name: "Store", exact: true }).click();
 
   await settle(page);
   await page.reload();
   await openApp(page, server);
-  for (const name of ["Shop", "Purchases"]) await tree(page).getByRole("button", { name, exact: true }).waitFor();
-  await tree(page).getByRole("button", { name: "Actions for Untitled copy", exact: true }).waitFor();
+  for (const name of ["Store", "Purchases"]) await tree(page).getByRole("button", { name, exact: true }).waitFor();
+  await tree(page).getByRole("button", { name: "Actions for List orders copy", exact: true }).first().waitFor();
   expect(
     (await tree(page).getByRole("button", { name: "Purchases copy", exact: true }).count()) === 0,
     "deleted folder is back",
   );
+
+  // Quick open finds the folder by name, shows where it is, and opening it unfolds and selects it in the tree.
+  await tree(page).getByRole("button", { name: "Store", exact: true }).click();
+  await tree(page).getByRole("button", { name: "Purchases", exact: true }).waitFor({ state: "detached" });
+  await page.keyboard.press("Control+k");
+  await page.getByPlaceholder("Search collections and requests").fill("purchases");
+  await page.getByRole("option", { name: "Purchases Store" }).waitFor();
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.activeElement?.closest("[data-row-id]")?.textContent === "Purchases");
+  await page.keyboard.press("F2");
+  await page.getByRole("dialog", { name: "Rename folder" }).waitFor();
+  await page.keyboard.press("Escape");
   expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
 });
 

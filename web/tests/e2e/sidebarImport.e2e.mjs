@@ -1,6 +1,6 @@
 // Importing a Postman collection (chosen, dropped, pasted) and a Postman
 // environment through the dialogs, against the real core.
-import { expect, test } from "./harness.mjs";
+import { expect, screenshots, test } from "./harness.mjs";
 import { openApp, openImport, settle, withFile } from "./sidebarSupport.mjs";
 
 const collection = {
@@ -125,6 +125,8 @@ test("sidebar import: a Postman environment file becomes the current environment
       [...document.querySelectorAll("textarea")].some((area) => area.value.includes("Production EU")),
     );
   });
+  await dialog.getByText("prod.postman_environment.json").waitFor();
+  await screenshots(page, "import-environment");
   await dialog.getByRole("button", { name: "Import", exact: true }).click();
   await dialog.waitFor({ state: "detached" });
   await page.getByRole("heading", { name: "Production EU" }).waitFor();

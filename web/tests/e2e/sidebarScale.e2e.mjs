@@ -133,7 +133,7 @@ test("sidebar scale: a large workspace stays virtualised and responsive", async 
   });
   figures.quickOpenKeyMedian = median(keys);
   await page
-    .getByRole("option", { name: /Operation 4321$/ })
+    .getByRole("option", { name: /Operation 4321(?!\d)/ })
     .first()
     .waitFor();
   await page.keyboard.press("Enter");

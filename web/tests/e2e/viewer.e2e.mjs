@@ -7,6 +7,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { expect, startDevServer, test } from "./harness.mjs";
 import {
+  currentHitInView,
   drawnLines,
   jsonOfSize,
   openWorkbench,
@@ -62,6 +63,21 @@ test("viewer: a 10 MB JSON body opens in Raw, Format pretty-prints it in the wor
     const raw = await drawnLines(page);
     expect(raw.length === 1 && raw[0]?.startsWith('{"run":0,"items":[{"id":0,'), `raw lines ${raw.length}`);
 
+    // The one 10 MB line scrolls sideways to a hit at its very end, and wraps on request with the hit still shown.
+    await page.getByRole("button", { name: "Search the body" }).click();
+    await page.getByPlaceholder("Search").fill("}]}");
+    await page.getByTestId("search-counter").filter({ hasText: "1 of 1" }).waitFor();
+    await page.locator("mark[data-current]").waitFor();
+    expect(await currentHitInView(page), "the hit at the end of the line is in view");
+    await page.getByRole("button", { name: "Wrap lines" }).click();
+    await page.getByRole("button", { name: "Wrap lines", pressed: true }).waitFor();
+    await page.getByPlaceholder("Search").press("Enter");
+    await page.waitForFunction(() => document.querySelector("[data-testid=line-view][data-wrap]") !== null);
+    await page.locator("mark[data-current]").waitFor();
+    expect(await currentHitInView(page), "wrapped, the hit is in view");
+    expect((await drawnLines(page)).length > 10, "the line is drawn as many wrapped rows");
+    await page.getByRole("button", { name: "Close search" }).click();
+
     await page.getByRole("tab", { name: "Pretty" }).click();
     await page.getByTestId("body-loading").waitFor();
     await page.getByRole("tab", { name: "Raw" }).click();
@@ -110,8 +126,9 @@ test("viewer: HTML previews in a sandbox that runs no script, images preview fro
     expect((await heading.evaluate((h) => getComputedStyle(h).color)) === "rgb(1, 2, 3)", "inline style applied");
     expect((await frame.locator("body").getAttribute("data-ran")) === null, "the page's script ran");
 
+    // An image opens on Preview by itself.
     await sendTo(page, `${local.base}/dot.png`);
-    await page.getByRole("tab", { name: "Preview" }).click();
+    await page.getByRole("tab", { name: "Preview", selected: true }).waitFor();
     const image = page.getByRole("img", { name: "Response preview" });
     await page.waitForFunction(() => document.querySelector('img[alt="Response preview"]')?.naturalWidth === 1);
     expect((await image.getAttribute("src"))?.startsWith("data:image/png;base64,"), "a data address");
@@ -133,6 +150,10 @@ test("viewer: screenshots of the main states, light and dark", async ({ page, se
       await page.getByRole("button", { name: "Search the body" }).click();
       await page.getByPlaceholder("Search").fill("item 4");
       await page.screenshot({ path: join(screenshots, `viewer-${scheme}-pretty-search.png`) });
+      await page.getByRole("tab", { name: "Timing" }).click();
+      await page.locator("[data-slot=timing-bar]").first().waitFor();
+      await page.screenshot({ path: join(screenshots, `viewer-${scheme}-waterfall.png`) });
+      await page.getByRole("tab", { name: "Pretty" }).click();
       await page.getByRole("button", { name: /^Timing details/ }).click();
       await page.getByRole("dialog").getByText("Timing").waitFor();
       await page.screenshot({ path: join(screenshots, `viewer-${scheme}-timing.png`) });

@@ -136,6 +136,19 @@ export function drawnLines(page) {
   return page.evaluate(() =>
     [...document.querySelectorAll("[data-testid=line-view] [data-row]")]
       .sort((a, b) => Number(a.getAttribute("data-row")) - Number(b.getAttribute("data-row")))
-      .map((row) => row.firstElementChild?.lastElementChild?.textContent ?? ""),
+      .map((row) => row.lastElementChild?.textContent ?? ""),
+  );
+}
+
+/** Whether the current search hit is drawn inside the body view, sideways too. */
+export async function currentHitInView(page) {
+  const hit = await page.locator("mark[data-current]").boundingBox();
+  const view = await page.getByTestId("line-view").boundingBox();
+  if (!hit || !view) return false;
+  return (
+    hit.x >= view.x &&
+    hit.x + hit.width <= view.x + view.width &&
+    hit.y >= view.y &&
+    hit.y + hit.height <= view.y + view.height
   );
 }

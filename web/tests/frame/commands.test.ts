@@ -1,7 +1,9 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, test } from "vitest";
 import { COMMANDS, type CommandContext, type CommandKeys, commandsIn } from "../../src/views/frame/commands";
-import { SHORTCUTS } from "../../src/views/frame/shortcuts";
+import { shortcutList } from "../../src/views/frame/shortcuts";
+
+const SHORTCUTS = shortcutList(false);
 
 function overlap(a: CommandKeys, b: CommandKeys): boolean {
   const shiftsMeet = a.shift === undefined || b.shift === undefined || a.shift === b.shift;

@@ -40,6 +40,7 @@ describe("the tab strip", () => {
         onClose={onClose}
         onNew={() => undefined}
         onReopen={onReopen}
+        onRename={() => undefined}
         onDuplicate={() => undefined}
       />,
     );
@@ -114,6 +115,7 @@ describe("settings", () => {
         appearance="system"
         onAppearance={onAppearance}
         account={null}
+        mac={false}
         scripts={null}
         network={null}
       />,
@@ -128,7 +130,10 @@ describe("settings", () => {
     expect(onAppearance).toHaveBeenCalledWith("dark");
   });
 
-  test("the shortcuts section lists the keys in order", () => {
+  test.each([
+    [true, "Send⌘↵", "Reopen closed tab⇧⌘T"],
+    [false, "SendCtrl+Enter", "Reopen closed tabShift+Ctrl+T"],
+  ])("the shortcuts section lists the keys in order, for macOS %s", (mac, send, reopen) => {
     render(
       <SettingsPage
         section="shortcuts"
@@ -137,16 +142,18 @@ describe("settings", () => {
         appearance="light"
         onAppearance={() => undefined}
         account={null}
+        mac={mac}
         scripts={null}
         network={null}
       />,
     );
-    screen.getByText("Ctrl does the same as ⌘.");
+    expect(screen.queryByText("Ctrl does the same as ⌘.") !== null).toBe(mac);
     const rows = screen
       .getAllByRole("row")
       .slice(1)
       .map((row) => row.textContent);
-    expect(rows[0]).toBe("Send⌘↵");
+    expect(rows[0]).toBe(send);
+    expect(rows).toContain(reopen);
     expect(rows.at(-1)).toBe("Shortcuts?");
     screen.getByRole("tab", { name: "Account" });
   });

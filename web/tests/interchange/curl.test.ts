@@ -237,22 +237,73 @@ describe("data", () => {
     expect(parsed("curl -G -d q=x -d r=1 https://h/s?a=0").params).toEqual(rows(["a", "0"], ["q", "x"], ["r", "1"]));
   });
 
+  // [command, the file sent as the body, the type it is labelled with]
   test.each([
-    ["curl -d @body.json https://h/", "urlencoded"],
-    ["curl --json @body.json https://h/", "json"],
-    ["curl -d a=1 --data-binary @f -d @g https://h/", "urlencoded"],
-    ["curl --data-urlencode name@f https://h/", "urlencoded"],
-    ["curl -d @@x https://h/", "urlencoded"],
-  ])("a file read is warned about once and leaves an empty body of its kind: %j", (text, mode) => {
+    ["curl -d @body.json https://h/", "body.json", "application/x-www-form-urlencoded"],
+    ["curl --data-binary '@/data/a b.bin' https://h/", "/data/a b.bin", "application/x-www-form-urlencoded"],
+    ["curl --json @body.json https://h/", "body.json", "application/json"],
+    ["curl -d @@x https://h/", "@x", "application/x-www-form-urlencoded"],
+    ["curl -H 'Content-Type: image/png' -d @p.png https://h/", "p.png", "image/png"],
+  ])("one file named as the data is the body, as curl sends it: %j", (text, src, type) => {
     const result = parsed(text);
-    expect(result.body).toEqual({ mode, content: "" });
+    expect(result.body).toEqual({ mode: "file", content: "", src });
     expect(result.method).toBe("POST");
-    expect(result.warnings).toEqual(["file reads are not imported"]);
+    expect(result.headers.filter((row) => row.key.toLowerCase() === "content-type").map((row) => row.value)).toEqual([
+      type,
+    ]);
+    expect(result.warnings).toEqual([]);
   });
 
   test.each([
-    ["curl -F a=b -F 'c=@f' https://h/", ["form fields (-F) are not imported"]],
-    ["curl -T f https://h/", ["file reads are not imported"]],
+    [
+      "curl -F a=b -F 'c=@/f/x.png;type=image/png' --form-string 'd=@not;a file' https://h/",
+      [
+        { key: "a", value: "b", enabled: true, type: "text" },
+        { key: "c", value: "", enabled: true, type: "file", src: "/f/x.png", contentType: "image/png" },
+        { key: "d", value: "@not;a file", enabled: true, type: "text" },
+      ],
+    ],
+    [
+      "curl -F 'f=@\"/a;b,c.txt\";filename=x' -F 't=\"x;y\";type=text/plain' https://h/",
+      [
+        { key: "f", value: "", enabled: true, type: "file", src: "/a;b,c.txt" },
+        { key: "t", value: "x;y", enabled: true, type: "text", contentType: "text/plain" },
+      ],
+    ],
+  ])("-F fields become form rows, files by their path: %j", (text, rows) => {
+    const result = parsed(text);
+    expect(result.method).toBe("POST");
+    expect(result.body.mode).toBe("form");
+    expect(result.body.rows).toEqual(rows);
+    expect(result.warnings).toEqual([]);
+  });
+
+  test("-T sends a file with PUT", () => {
+    expect(parsed("curl -T /up/load.bin https://h/")).toMatchObject({
+      method: "PUT",
+      body: { mode: "file", content: "", src: "/up/load.bin" },
+      warnings: [],
+    });
+  });
+
+  test.each([
+    ["curl -d a=1 --data-binary @f -d @g https://h/", "urlencoded"],
+    ["curl --data-urlencode name@f https://h/", "urlencoded"],
+    ["curl -d @- https://h/", "urlencoded"],
+  ])(
+    "a file read mixed with other data is warned about once and leaves an empty body of its kind: %j",
+    (text, mode) => {
+      const result = parsed(text);
+      expect(result.body).toEqual({ mode, content: "" });
+      expect(result.method).toBe("POST");
+      expect(result.warnings).toEqual(["file reads are not imported"]);
+    },
+  );
+
+  test.each([
+    ["curl -F novalue https://h/", ["form fields (-F) that do not read as fields are not imported"]],
+    ["curl -F 'c=<f' https://h/", ["file reads are not imported"]],
+    ["curl -T - https://h/", ["file reads are not imported"]],
     ["curl -H @headers.txt https://h/", ["file reads are not imported"]],
   ])("%j is warned about, not dropped in silence", (text, warnings) => {
     expect(parsed(text).warnings).toEqual(warnings);

@@ -17,6 +17,7 @@ import {
   expectSameParts,
   headerMap,
   loopbackEnvironment,
+  multipartAware,
   type Parts,
   type Recorded,
   Recorder,
@@ -32,8 +33,7 @@ interface Case {
   differs?: Differences;
 }
 
-const NOT_A_FORM = "multipart form fields are not imported; the request is sent without them";
-const NO_FILE = "data read from a file is not imported; the body is sent empty";
+const NAMED_TYPE = "curl -T sends a file without a type; the engine labels it by its name (text/plain)";
 const LOWER_ESCAPES =
   "curl 7.88 rewrites the escapes of query data it appends in lower case (%c3 for %C3): the same text";
 const EMPTY_POST =
@@ -118,8 +118,14 @@ const cases: Case[] = [
     command: 'curl.exe -X PATCH `\n  -H "X-Q: it\'s `"q`"" `\n  -d \'a=1\' `\n  URL/ps',
     argv: ["-X", "PATCH", "-H", 'X-Q: it\'s "q"', "-d", "a=1", "URL/ps"],
   },
-  { name: "-d from a file", command: "curl -d @FILE URL/file", differs: { headers: NO_FILE, body: NO_FILE } },
-  { name: "-F", command: "curl -F a=b URL/multipart", differs: { headers: NOT_A_FORM, body: NOT_A_FORM } },
+  { name: "-d from a file", command: "curl -d @FILE URL/file" },
+  { name: "--data-binary from a file", command: "curl --data-binary @FILE -H 'Content-Type: text/plain' URL/file" },
+  { name: "-T a file", command: "curl -T FILE URL/put", differs: { headers: NAMED_TYPE } },
+  { name: "-F", command: "curl -F a=b URL/multipart" },
+  {
+    name: "-F with files and types",
+    command: "curl -F 'a=@FILE;type=text/x-mine' -F 'b=@\"FILE\"' -F 'c=\"x;y\";type=text/plain' URL/multipart",
+  },
   { name: "-d with nothing", command: "curl -d '' URL/nothing", differs: { headers: EMPTY_POST } },
 ];
 
@@ -135,13 +141,13 @@ function withoutDefaults(headers: readonly [string, string][]): [string, string]
 }
 
 function parts(request: Recorded): Parts {
-  return {
+  return multipartAware({
     method: request.method,
     target: request.target,
     // Header names are compared without case: the engine writes them in their usual form.
     headers: headerMap(withoutDefaults(request.headers), new Set()),
     body: request.body,
-  };
+  });
 }
 
 const recorder = new Recorder();

@@ -3,7 +3,7 @@ import { describe, expect, test } from "vitest";
 import { openApiFileName, postmanFileName } from "../../src/interchange/export/exportSource";
 import { openApiDocument } from "../../src/interchange/export/openApiExport";
 import { POSTMAN_SCHEMA, postmanDocument } from "../../src/interchange/export/postmanExport";
-import { exportCollection, exportFile } from "../../src/interchange/export/saveExport";
+import { exportCollection, exportFile, exportNotice, placeholderCount } from "../../src/interchange/export/saveExport";
 import { withFormRows } from "../../src/model/body";
 import type { Environment, SavedRequest } from "../../src/model/documents";
 import { NativeError } from "../../src/native";
@@ -549,6 +549,27 @@ describe("validation by the published schemas and the official package", () => {
 });
 
 describe("saving", () => {
+  test.each([
+    [0, { title: "Exported a.json" }],
+    [
+      1,
+      {
+        title: "Exported a.json",
+        description: "1 secret was replaced by placeholders such as {{__zem_token}}; fill them in after importing.",
+      },
+    ],
+    [
+      3,
+      {
+        title: "Exported a.json",
+        description: "3 secrets were replaced by placeholders such as {{__zem_token}}; fill them in after importing.",
+      },
+    ],
+  ])("the notice for %d placeholders", (placeholders, notice) => {
+    expect(exportNotice({ kind: "saved", saved: true, fileName: "a.json", placeholders })).toEqual(notice);
+    expect(placeholderCount('{"a":"{{__zem_token}}","b":"{{__zem_value}}","c":"{{kept}}"}')).toBe(2);
+  });
+
   const { state, collection: shop } = richWorkspace();
 
   test("the file is indented by two spaces, encoded as UTF-8 base64 and handed to SaveFile", async () => {
@@ -561,11 +582,13 @@ describe("saving", () => {
       },
       showError: (message) => errors.push(message),
     });
-    expect(outcome).toEqual({ kind: "saved", saved: true });
-    expect(errors).toEqual([]);
     const [name, content] = calls[0] ?? ["", ""];
-    expect(name).toBe("Shop.postman_collection.json");
     const text = new TextDecoder().decode(Uint8Array.from(atob(content), (char) => char.charCodeAt(0)));
+    // The notice names the file and counts the secrets written as placeholders.
+    const placeholders = text.match(/\{\{__zem_[a-z]+\}\}/g)?.length ?? 0;
+    expect(outcome).toEqual({ kind: "saved", saved: true, fileName: "Shop.postman_collection.json", placeholders });
+    expect(errors).toEqual([]);
+    expect(name).toBe("Shop.postman_collection.json");
     expect(text).toBe(JSON.stringify(JSON.parse(text), null, 2));
     expect(text.split("\n")[1]).toBe('  "info": {');
   });
@@ -586,7 +609,7 @@ describe("saving", () => {
 
   test("a cancelled panel is no failure; a missing collection does nothing", async () => {
     const io = { saveFile: async () => false, showError: () => expect.unreachable() };
-    expect(await exportCollection(state, shop.id, "openapi", io)).toEqual({ kind: "saved", saved: false });
+    expect(await exportCollection(state, shop.id, "openapi", io)).toMatchObject({ kind: "saved", saved: false });
     expect(await exportCollection(state, "nope", "openapi", io)).toEqual({ kind: "missing" });
   });
 });

@@ -315,7 +315,7 @@ describe("one cURL command", () => {
   });
 
   test("warnings become failures and a URL without a host names the request generically", async () => {
-    const result = await run("curl -d @file.json h/x");
+    const result = await run("curl -d a=1 -d @file.json h/x");
     expect(onlyRequest(result).name).toBe("Imported request");
     expect(result.failures).toEqual([{ name: "Imported request", reason: "file reads are not imported" }]);
   });

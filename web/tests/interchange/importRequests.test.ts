@@ -212,19 +212,31 @@ describe("bodies", () => {
         mode: "formdata",
         formdata: [
           { key: "f", type: "FILE", src: "/x" },
-          { key: "t", value: "1" },
+          { key: "t", value: "1", contentType: "text/plain" },
+          { key: "list", type: "file", src: ["/first", "/second"] },
+          { key: "nopath", type: "file" },
         ],
       }),
     );
     expect(onlyRequest(result).body).toEqual({
       mode: "form",
       content: "t=1",
-      rows: [{ key: "t", value: "1", enabled: true, type: "text" }],
+      rows: [
+        { key: "f", value: "", enabled: true, type: "file", src: "/x" },
+        { key: "t", value: "1", enabled: true, type: "text", contentType: "text/plain" },
+        { key: "list", value: "", enabled: true, type: "file", src: "/first" },
+      ],
     });
     expect(result.failures).toEqual([{ name: "r", reason: "file fields are not imported" }]);
   });
 
-  test("mode file is not imported", async () => {
+  test("a file body comes in as its path; without one it is reported", async () => {
+    const result = await run(withBody({ mode: "file", file: { src: "/data/upload.bin" } }));
+    expect(onlyRequest(result).body).toEqual({ mode: "file", content: "", src: "/data/upload.bin" });
+    expect(result.failures).toEqual([]);
+  });
+
+  test("a file body without its path is not imported", async () => {
     const result = await run(withBody({ mode: "file" }));
     expect(onlyRequest(result).body).toEqual({ mode: "none", content: "" });
     expect(result.failures).toEqual([{ name: "r", reason: "This body mode is not imported." }]);

@@ -31,11 +31,11 @@ describe("reading an environment file", () => {
     expect(readEnvironmentFile(text)).toEqual({
       name: "Staging",
       variables: [
-        { key: "base", value: "https://h", enabled: true, secret: false, hasValue: true },
+        { key: "base", value: "https://h", enabled: true, secret: false },
         { key: "token", value: "s3cret", enabled: true, secret: true, hasValue: true, secretEdit: "set" },
-        { key: "off", value: "5", enabled: false, secret: false, hasValue: true },
-        { key: "str", value: "", enabled: true, secret: false, hasValue: false },
-        { key: "obj", value: '{"a":[1]}', enabled: true, secret: false, hasValue: true },
+        { key: "off", value: "5", enabled: false, secret: false },
+        { key: "str", value: "", enabled: true, secret: false },
+        { key: "obj", value: '{"a":[1]}', enabled: true, secret: false },
       ],
     });
   });

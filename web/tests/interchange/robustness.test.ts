@@ -343,7 +343,7 @@ describe("the cURL reader", () => {
       expect(result.method).toBe(result.method.toUpperCase());
       expect(result.method).not.toBe("");
       expect(result.url).not.toContain("#");
-      expect(["none", "json", "urlencoded", "form", "raw"]).toContain(result.body.mode);
+      expect(["none", "json", "urlencoded", "form", "raw", "file"]).toContain(result.body.mode);
       expect(result.warnings.length).toBeLessThanOrEqual(1);
     }
   }, 60_000);

@@ -244,8 +244,8 @@ describe("URL, headers and bodies", () => {
     expect(curlSnippet(request)).toContain("-H 'X-Empty;'");
   });
 
-  test("a form body: one cURL line per pair and the form content type, also for multipart", () => {
-    const body = withFormRows("form", [row("a", "1 2"), row("b", "x&y"), row("c", "no", { enabled: false })]);
+  test("a URL-encoded body: one cURL line per pair and the form content type", () => {
+    const body = withFormRows("urlencoded", [row("a", "1 2"), row("b", "x&y"), row("c", "no", { enabled: false })]);
     const text = curlSnippet(snippetRequest({ method: "POST", body }));
     expect(text).toBe(
       [
@@ -256,6 +256,32 @@ describe("URL, headers and bodies", () => {
       ].join(JOIN),
     );
     expect(fetchSnippet(snippetRequest({ method: "POST", body }))).toContain('body: "a=1+2&b=x%26y"');
+  });
+
+  test("a multipart body: text exactly, files read from disk by each runtime", () => {
+    const body = withFormRows("form", [
+      row("a", "@not a file"),
+      { ...row("f", ""), type: "file", src: '/d/it\'s "x".png' },
+      { ...row("t", "x;y"), contentType: "text/plain" },
+    ]);
+    const request = snippetRequest({ method: "POST", body });
+    expect(curlSnippet(request)).toBe(
+      [
+        "curl -g -X POST 'https://h.test/items'",
+        "-H 'Expect:'",
+        "--form-string 'a=@not a file'",
+        `-F 'f=@"/d/it'\\''s \\"x\\".png";type=image/png'`,
+        `-F 't="x;y";type=text/plain'`,
+      ].join(JOIN),
+    );
+    expect(fetchSnippet(request)).toContain(
+      'form.append("f", await openAsBlob("/d/it\'s \\"x\\".png", { type: "image/png" }), "it\'s \\"x\\".png");',
+    );
+    expect(axiosSnippet(request)).toContain('fs.createReadStream("/d/it\'s \\"x\\".png")');
+    expect(pythonSnippet(request)).toContain(
+      '("f", ("it\'s \\"x\\".png", open("/d/it\'s \\"x\\".png", "rb"), "image/png")),',
+    );
+    expect(pythonSnippet(request)).toContain('("a", (None, "@not a file")),');
   });
 
   test.each([

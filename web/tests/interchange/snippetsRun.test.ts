@@ -3,6 +3,9 @@
 // snippet to a loopback recorder, and what arrived is compared byte for byte,
 // less what each runtime adds of its own. Each target has its own recorder,
 // so the four run side by side.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, test } from "vitest";
 import { buildSnippet, type SnippetTarget } from "../../src/interchange/snippets/builders";
 import { withFormRows } from "../../src/model/body";
@@ -16,6 +19,7 @@ import {
   expectSameParts,
   headerMap,
   loopbackEnvironment,
+  multipartAware,
   type Parts,
   type Recorded,
   Recorder,
@@ -25,6 +29,12 @@ import {
 const targets: SnippetTarget[] = ["curl", "fetch", "axios", "python"];
 const recorders = new Map(targets.map((target) => [target, new Recorder()]));
 const core = new Core();
+// Files the multipart and file-body cases send, read from disk by each runtime.
+const files = mkdtempSync(join(tmpdir(), "zembra-snippet-files-"));
+const dataFile = join(files, "data.json");
+const binaryFile = join(files, "résumé ✓.bin");
+writeFileSync(dataFile, '{"a":1}\r\n--not-a-boundary\r\n');
+writeFileSync(binaryFile, Buffer.from([0, 1, 2, 255, 13, 10, 45, 45]));
 
 beforeAll(async () => {
   await Promise.all([...[...recorders.values()].map((recorder) => recorder.start()), core.start()]);
@@ -32,6 +42,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await Promise.all([...[...recorders.values()].map((recorder) => recorder.stop()), core.stop()]);
+  rmSync(files, { recursive: true, force: true });
 });
 
 const runners: Record<SnippetTarget, (snippet: string) => Promise<void>> = {
@@ -125,11 +136,27 @@ const cases: Case[] = [
     }),
   },
   {
-    name: "a form body curl cannot write as pairs",
+    name: "a multipart form of text rows",
     draft: draft({
       method: "PATCH",
-      body: withFormRows("form", [row("field", "ü {v}"), row("", "blank key"), row("a&b", "1")]),
+      body: withFormRows("form", [row("field", "ü {v}"), row("", "blank key"), row("a&b", "1;2")]),
     }),
+  },
+  {
+    name: "a multipart form with files",
+    draft: draft({
+      method: "POST",
+      body: withFormRows("form", [
+        row("note", "{{name}}"),
+        { ...row("data", ""), type: "file", src: dataFile },
+        { ...row("upload", ""), type: "file", src: binaryFile, contentType: "application/x-thing" },
+        { ...row("off", ""), type: "file", src: dataFile, enabled: false },
+      ]),
+    }),
+  },
+  {
+    name: "a file as the body",
+    draft: draft({ method: "PUT", body: { mode: "file", content: "", src: dataFile } }),
   },
   {
     name: "raw text with a type",
@@ -227,7 +254,7 @@ function runtimeOwn(name: string, value: string): boolean {
 }
 
 function parts(request: Recorded): Parts {
-  return {
+  return multipartAware({
     method: request.method,
     target: request.target,
     headers: headerMap(
@@ -235,7 +262,7 @@ function parts(request: Recorded): Parts {
       new Set(),
     ),
     body: request.body,
-  };
+  });
 }
 
 describe.each(cases.map((item) => [item.name, item] as const))("%s", (_name, item) => {

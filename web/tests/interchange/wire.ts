@@ -228,6 +228,39 @@ export function headerMap(headers: readonly [string, string][], leaveOut: Readon
   return map;
 }
 
+/**
+ * A multipart body read part by part: each part's header lines by lower-case
+ * name and its bytes. The boundary is each runtime's own choice, and with it
+ * the body's length.
+ */
+export function multipartParts(body: string, boundary: string): { headers: Record<string, string>; bytes: string }[] {
+  const pieces = body.split(`--${boundary}`);
+  if (pieces.at(-1)?.trim() !== "--") throw new Error(`no closing boundary in ${JSON.stringify(body.slice(-80))}`);
+  return pieces.slice(1, -1).map((piece) => {
+    const end = piece.indexOf("\r\n\r\n");
+    const headers: [string, string][] = piece
+      .slice(2, end)
+      .split("\r\n")
+      .map((line) => [line.slice(0, line.indexOf(":")), line.slice(line.indexOf(":") + 1).trim()]);
+    return { headers: headerMap(headers, new Set()), bytes: piece.slice(end + 4, -2) };
+  });
+}
+
+/**
+ * Parts with a multipart body read as its parts: the boundary is each
+ * sender's own choice, and with it the type's parameter and the length.
+ */
+export function multipartAware(parts: Parts & { headers: Record<string, string>; body: string }): Parts {
+  const boundary = /^multipart\/form-data; ?boundary=(.+)$/.exec(parts.headers["content-type"] ?? "")?.[1];
+  if (!boundary) return parts;
+  const { "content-length": _length, ...rest } = parts.headers;
+  return {
+    ...parts,
+    headers: { ...rest, "content-type": "multipart/form-data" },
+    body: multipartParts(parts.body, boundary),
+  };
+}
+
 export type Part = "method" | "target" | "headers" | "body";
 export type Parts = Record<Part, unknown>;
 /** The parts one side cannot send as the other does, each with its reason. */

@@ -110,7 +110,7 @@ describe("body rules", () => {
 describe("draft constructors", () => {
   test("blankDraft", () => {
     expect(blankDraft("col_9", 1700000000123)).toEqual({
-      name: "Untitled",
+      name: "",
       method: "GET",
       url: "",
       params: [],
@@ -159,7 +159,7 @@ describe("draft constructors", () => {
     expect(historySnapshotOf(draft).auth).toEqual({ type: "none" });
     expect(historySnapshotOf(draft).body).toEqual({ mode: "urlencoded", content: "a=1" });
     const reopened = draftFromSnapshot(historySnapshotOf(draft), "col_2", "fld_1");
-    expect(reopened).toMatchObject({ name: "GET http://h/x", collectionId: "col_2", folderId: "fld_1", sortKey: "z" });
+    expect(reopened).toMatchObject({ name: "", collectionId: "col_2", folderId: "fld_1", sortKey: "z" });
     expect(formRows(reopened.body)).toEqual([row("a", "1")]);
   });
 

@@ -40,7 +40,9 @@ async function settle(session) {
 }
 
 async function openTab(session, title) {
-  await press(session, "[data-testid=frame-tab] button:first-child", null, { text: title });
+  // A tab named by method and path shows the path beside its method badge.
+  const shown = title.replace(/^[A-Z]+ (?=\/)/, "");
+  await press(session, "[data-testid=frame-tab] button:first-child", null, { text: shown });
   await until(session, `return document.title === arguments[0] + " · Zembra";`, [title], 5_000, `the ${title} tab`);
 }
 
@@ -133,8 +135,12 @@ test(
       await sendAndWait(session);
       await press(session, "tab", /^Tests/);
       await get(session, "[data-slot=tests-view] [data-status=passed]", null, { text: "answers with JSON" });
+      // The first save asks for a name and a place: the name starts from the method and path.
       await press(session, "button", "Save");
-      await get(session, "[data-testid=collections-tree] button", "Actions for Untitled");
+      const saving = await get(session, "dialog", "Save request");
+      await press(session, "button", "Save", { within: saving });
+      await gone(session, "dialog", "Save request");
+      await get(session, "[data-testid=collections-tree] button", "Actions for GET /me");
 
       // Another environment, chosen from the title bar, is the one selected when the window closes.
       await press(session, "button", "Environments");
@@ -164,7 +170,7 @@ test(
       await waitForWorkbench(second.session);
       assert.deepEqual(await tabTitles(second.session), tabsBefore, "tabs after a restart");
       await get(second.session, "combobox", "Environment", { text: "Staging" });
-      await get(second.session, "[data-testid=collections-tree] button", "Actions for Untitled");
+      await get(second.session, "[data-testid=collections-tree] button", "Actions for GET /me");
       await press(second.session, "button", "History");
       const history = await get(second.session, "[data-testid=history-list]");
       await get(second.session, "*", null, { within: history, text: "/users" });
@@ -232,7 +238,7 @@ function keys(window, ...combos) {
 }
 
 test(
-  "journey: Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back",
+  "journey: Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page in, out and back; 150 % keeps the wide layout; a right click shows our menu",
   async ({ session }) => {
     await waitForWorkbench(session);
     const window = zembraWindow();
@@ -251,6 +257,40 @@ test(
     await zoomed(1);
     keys(window, "ctrl+equal");
     await zoomed(1.1);
+    keys(window, "ctrl+0");
+    await zoomed(1);
+
+    // At 150 % the desktop-sized window keeps its wide layout: 906 CSS pixels, but 1,360 at 100 %.
+    keys(window, "ctrl+plus", "ctrl+plus", "ctrl+plus");
+    await zoomed(1.5);
+    await until(
+      session,
+      `return document.documentElement.getAttribute("data-zembra-zoom") === "1.5"
+         && document.querySelector("[data-testid=frame-sidebar]") !== null
+         && document.querySelector("[data-testid=request-bar]") !== null;`,
+      [],
+      5_000,
+      "the wide layout at 150 %",
+    );
+    assert.ok((await width()) < 1024, "narrower than the wide layout's 1,024 CSS pixels");
+
+    // A right click on a tree row opens our own menu, not WebKit's.
+    const row = await get(session, "[data-slot=tree-row]", null, { text: "List users" });
+    // Pressed with the X pointer, as a mouse would: the view's own menu handling sees it.
+    const [x, y] = await session.execute(
+      `const box = arguments[0].getBoundingClientRect();
+       const zoom = Number(document.documentElement.getAttribute("data-zembra-zoom"));
+       // The view fills the window below its menu bar; CSS pixels are drawn \`zoom\` times larger.
+       const top = window.outerHeight - window.innerHeight * zoom;
+       return [Math.round((box.left + box.width / 2) * zoom), Math.round(top + (box.top + box.height / 2) * zoom)];`,
+      [row],
+    );
+    execFileSync("xdotool", ["mousemove", "--window", window, String(x), String(y), "click", "3"]);
+    const menu = await get(session, "[data-slot=context-menu-content]");
+    await get(session, "[role=menuitem]", "Rename", { within: menu });
+    await get(session, "[role=menuitem]", "Move to…", { within: menu });
+    keys(window, "Escape");
+    await gone(session, "[data-slot=context-menu-content]");
     keys(window, "ctrl+0");
     await zoomed(1);
   },

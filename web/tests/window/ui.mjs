@@ -113,7 +113,7 @@ export async function waitForWorkbench(session, timeoutMs = 15_000) {
     session,
     `const pass = [...document.querySelectorAll("button")].find((b) => b.textContent === "Continue without an account");
      if (pass) pass.click();
-     return document.querySelector("[data-testid=request-editor] #request-url") !== null;`,
+     return document.querySelector("#request-url") !== null;`,
     [],
     timeoutMs,
     "the welcome screen or the workbench",

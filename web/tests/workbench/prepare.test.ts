@@ -126,8 +126,8 @@ describe("applyAuth", () => {
 
   test.each([
     [
-      "form rows are URL-encoded, braces unescaped",
-      { mode: "form", content: "", rows: [row("a", "x y!"), row("b", "{c}")] },
+      "urlencoded rows are URL-encoded, braces unescaped",
+      { mode: "urlencoded", content: "", rows: [row("a", "x y!"), row("b", "{c}")] },
       "a=x+y%21&b={c}",
     ],
     [
@@ -135,7 +135,7 @@ describe("applyAuth", () => {
       { mode: "urlencoded", content: "", rows: [row("a", "1"), row("", "v"), row("  ", "w")] },
       "a=1",
     ],
-    ["blank pieces of form text are not sent", { mode: "form", content: "a=1&=&=v&&b=2" }, "a=1&b=2"],
+    ["blank pieces of form text are not sent", { mode: "urlencoded", content: "a=1&=&=v&&b=2" }, "a=1&b=2"],
     ["form text without rows is read from content", { mode: "urlencoded", content: "a=1&b=2" }, "a=1&b=2"],
     ["json as typed", { mode: "json", content: '{"a": 1}' }, '{"a": 1}'],
     ["raw as typed", { mode: "raw", content: "  x " }, "  x "],
@@ -222,7 +222,8 @@ describe("prepareRequest", () => {
       "Unknown variable '{{b}}'.",
     ],
   ])("fails: %s", (_name, fields, message) => {
-    expect(prepareRequest(draft(fields), [env, col])).toEqual({ ok: false, message });
+    const code = message.startsWith("Unknown variable") ? { code: "unknown_variable" } : {};
+    expect(prepareRequest(draft(fields), [env, col])).toEqual({ ok: false, message, ...code });
   });
 
   test("a body of mode none is never resolved", () => {
@@ -233,11 +234,51 @@ describe("prepareRequest", () => {
   test("form rows are filled and only enabled ones are sent", () => {
     const prepared = prepareRequest(
       draft({
-        body: { mode: "form", content: "", rows: [row("p", "{{path}} x"), row("off", "{{nope}}", false)] },
+        body: { mode: "urlencoded", content: "", rows: [row("p", "{{path}} x"), row("off", "{{nope}}", false)] },
       }),
       [env, col],
     );
     expect(prepared.ok && prepared.value.body).toBe("p=items+x");
+  });
+
+  test("a multipart form goes as parts, files by their path and typed by their name; a file body likewise", () => {
+    const file = (key: string, src: string, contentType?: string): KeyValueRow => ({
+      ...row(key, ""),
+      type: "file",
+      src,
+      ...(contentType ? { contentType } : {}),
+    });
+    const rows = [
+      row("p", "{{path}} x"),
+      file("doc", "/data/{{path}}.JSON"),
+      file("pic", "/data/pic", "image/png"),
+      { ...row("t", "v"), contentType: " text/x-mine " },
+      file("off", "/x", undefined),
+    ];
+    rows[4] = { ...(rows[4] as KeyValueRow), enabled: false };
+    const form = prepareRequest(draft({ method: "POST", body: { mode: "form", content: "", rows } }), [env, col]);
+    if (!form.ok) throw new Error(form.message);
+    expect(form.value.body).toBeNull();
+    expect(form.value.form).toEqual([
+      { name: "p", value: "items x" },
+      // A path is taken as written: variables are not filled into it.
+      { name: "doc", file: "/data/{{path}}.JSON", contentType: "application/json" },
+      { name: "pic", file: "/data/pic", contentType: "image/png" },
+      { name: "t", value: "v", contentType: "text/x-mine" },
+    ]);
+    expect(form.value.headers.some((header) => header.name.toLowerCase() === "content-type")).toBe(false);
+
+    const typed = (src: string, headers: KeyValueRow[] = []) => {
+      const prepared = prepareRequest(draft({ method: "PUT", headers, body: { mode: "file", content: "", src } }), [
+        env,
+        col,
+      ]);
+      if (!prepared.ok) throw new Error(prepared.message);
+      return [prepared.value.file, prepared.value.body, prepared.value.headers.map((header) => header.value)];
+    };
+    expect(typed("/up/a.png")).toEqual(["/up/a.png", null, ["image/png"]]);
+    expect(typed("/up/noext")).toEqual(["/up/noext", null, ["application/octet-stream"]]);
+    expect(typed("/up/a.png", [row("Content-Type", "text/plain")])).toEqual(["/up/a.png", null, ["text/plain"]]);
   });
 
   test("path variables are filled from their rows, encoded for a path segment", () => {
@@ -264,7 +305,8 @@ describe("prepareRequest", () => {
     ]);
     const form = { name: "Content-Type", value: "application/x-www-form-urlencoded" };
     expect(typeOf({ body: { mode: "urlencoded", content: "a=1" } })).toEqual([form]);
-    expect(typeOf({ body: { mode: "form", content: "", rows: [row("a", "1")] } })).toEqual([form]);
+    // A multipart form is labelled with its boundary as it goes out.
+    expect(typeOf({ body: { mode: "form", content: "", rows: [row("a", "1")] } })).toEqual([]);
     expect(typeOf({ body: { mode: "raw", content: "x" } })).toEqual([]);
     expect(typeOf({ body: { mode: "json", content: "" } })).toEqual([]);
     const mine = [row("content-type", "application/vnd.x+json")];

@@ -285,8 +285,10 @@ describe("a send with its scripts", () => {
     );
     expect(result).toMatchObject({
       kind: "failed",
-      error: { code: "upstream", message: "Unknown variable '{{nope}}'." },
+      // Its own code, so that the pane offers to open the environment.
+      error: { code: "unknown_variable", message: "Unknown variable '{{nope}}'." },
     });
+    expect(result).not.toHaveProperty("left");
     expect(arrived).toEqual([]);
   });
 });

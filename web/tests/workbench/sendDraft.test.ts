@@ -36,6 +36,7 @@ describe("tabResponseOf", () => {
       body: "moved",
       encoding: "utf-8",
       timeMs: 13,
+      durationMs: 12.5,
       phases: [{ name: "Waiting", ms: 1.25 }],
       sizeBytes: 5,
       redirectBlocked: "cross-origin-with-secrets",

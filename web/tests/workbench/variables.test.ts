@@ -55,7 +55,8 @@ describe("lookupVariable and send-time filling", () => {
     const hit = lookupVariable("host", env, col);
     expect(hit.kind === "value" ? `value:${hit.value}` : hit.kind).toBe(display);
     const filler = createFiller([env, col]);
-    if (filled.startsWith("!")) expect(() => filler.fill("{{host}}")).toThrow(new PreparationError(filled.slice(1)));
+    if (filled.startsWith("!")) expect(() => filler.fill("{{host}}")).toThrow(PreparationError);
+    if (filled.startsWith("!")) expect(() => filler.fill("{{host}}")).toThrow(filled.slice(1));
     else expect(filler.fill("{{host}}")).toBe(filled);
   });
 

@@ -319,7 +319,7 @@ describe("sending", () => {
     expect(h.state().history[0]?.snapshot.auth).toEqual({ type: "none" });
   });
 
-  test("cancel leaves the previous response and writes no entry; a sending tab is not sent twice", async () => {
+  test("cancel says Cancelled and writes no entry; a sending tab is not sent twice", async () => {
     const h = await entered();
     const first = h.ops.send();
     h.native.finishSend(answer);
@@ -329,7 +329,12 @@ describe("sending", () => {
     expect(h.native.sends).toHaveLength(2);
     h.ops.cancel();
     await second;
-    expect(h.state().tabs[0]).toMatchObject({ sending: false, cancelReady: false, response: { status: 201 } });
+    // The pane says so and offers Retry; nothing is kept in the history for it.
+    expect(h.state().tabs[0]).toMatchObject({
+      sending: false,
+      cancelReady: false,
+      error: { code: "cancelled", message: "Cancelled." },
+    });
     expect(h.state().history).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(400);
     expect(h.state().tabs[0]?.cancelReady).toBe(false);
@@ -346,13 +351,17 @@ describe("sending", () => {
       new NativeError("native", "the workspace is not loaded"),
       { code: "upstream", message: "the workspace is not loaded" },
     ],
-  ])("%s reaches the tab and writes no entry", async (_name, failure, error) => {
+  ])("%s reaches the tab and the history keeps it with the error", async (_name, failure, error) => {
     const h = await entered();
     const sending = h.ops.send();
     h.native.finishSend(failure);
     await sending;
     expect(h.state().tabs[0]).toMatchObject({ sending: false, response: null, error });
-    expect(h.state().history).toEqual([]);
+    expect(h.state().history).toHaveLength(1);
+    expect(h.state().history[0]).toMatchObject({ status: 0, sizeBytes: 0, error });
+    // Opened again, the entry shows the error, not an empty response.
+    h.ops.openHistory(h.state().history[0]?.id ?? "");
+    expect(h.state().tabs.at(-1)?.error).toEqual(error);
   });
 
   test.each([
@@ -364,7 +373,8 @@ describe("sending", () => {
     await h.ops.send();
     expect(h.native.sends).toEqual([]);
     if (name.startsWith("an unknown")) {
-      expect(h.state().tabs[0]?.error).toEqual({ code: "upstream", message: "Unknown variable '{{nope}}'." });
+      expect(h.state().tabs[0]?.error).toEqual({ code: "unknown_variable", message: "Unknown variable '{{nope}}'." });
+      expect(h.state().history).toEqual([]);
     } else {
       expect(h.state().tabs[0]?.sending).toBe(false);
     }
@@ -411,7 +421,7 @@ describe("tab operations", () => {
     expect(h.state().tabs.map((t) => t.id)).toEqual(["tab_1", "tab_3"]);
     expect(h.state().tabs[0]?.draft.url).toBe("changed");
     h.ops.closeTabs(["tab_3"]);
-    expect(h.notices.at(-1)?.title).toBe("Closed Untitled without saving");
+    expect(h.notices.at(-1)?.title).toBe("Closed GET typed without saving");
   });
 
   test("a new request goes to the collection listed first, not the first one stored", async () => {
@@ -423,16 +433,26 @@ describe("tab operations", () => {
     expect(h.state().tabs.at(-1)?.draft.collectionId).toBe(shop?.id);
   });
 
-  test("saving a new draft twice gives one request", async () => {
+  test("the first save of a new draft asks where; later saves write it where it is, as one request", async () => {
     const h = await entered();
     h.ops.newRequest();
-    h.ops.patchDraft({ name: "  " });
+    const tabId = h.state().activeTabId ?? "";
+    expect(h.state().tabs.at(-1)?.name).toBe("New request");
+    h.ops.patchDraft({ url: "{{baseUrl}}/users?page=2" });
+    expect(h.state().tabs.at(-1)?.name).toBe("GET /users");
     h.ops.save();
+    expect(h.state().savePrompt).toEqual({ tabId });
+    expect(h.state().requests.filter((r) => !r.id.startsWith("seed_"))).toEqual([]);
+    const folderId = h.ops.createFolder("seed_col_guest", null, "Users") ?? "";
+    h.ops.saveTo(tabId, { collectionId: "seed_col_guest", folderId }, "  List them  ");
+    expect(h.state().savePrompt).toBeNull();
     h.ops.patchDraft({ url: "v2" });
+    expect(h.state().tabs.at(-1)?.name).toBe("List them");
     h.ops.save();
+    expect(h.state().savePrompt).toBeNull();
     const mine = h.state().requests.filter((r) => !r.id.startsWith("seed_"));
     expect(mine).toHaveLength(1);
-    expect(mine[0]).toMatchObject({ name: "Untitled", url: "v2" });
+    expect(mine[0]).toMatchObject({ name: "List them", url: "v2", collectionId: "seed_col_guest", folderId });
     expect(mine[0]?.id).toMatch(/^req_[0-9a-f]{8}$/);
     expect(h.notices.filter((n) => n.title === "Saved")).toHaveLength(2);
   });
@@ -554,7 +574,7 @@ describe("tab operations", () => {
     h.ops.openHistory(entryId);
     const reopened = h.state().tabs.at(-1);
     expect(reopened).toMatchObject({
-      name: "GET {{baseUrl}}/users",
+      name: "GET /users",
       draft: { collectionId: "seed_col_guest", folderId: null, sortKey: "z" },
     });
     // A new draft: saving it makes a new request instead of bringing the deleted one back.
@@ -613,7 +633,6 @@ describe("catalog operations", () => {
     h.ops.deleteEnvironment("nope");
     h.ops.duplicateRequest("nope");
     h.ops.setWorkspace("other");
-    h.ops.saveEnvironment();
     expect(h.state()).toBe(before);
   });
 

@@ -32,6 +32,16 @@ export function readHeaders(value: unknown): KeyValueRow[] {
   return rows;
 }
 
+/** A file field's path: Postman writes one text, or a list of them of which the first is taken. */
+function fileSource(value: unknown): string {
+  return readText(Array.isArray(value) ? value[0] : value).trim();
+}
+
+function withContentType(row: KeyValueRow, entry: Record<string, unknown>): KeyValueRow {
+  const type = readText(member(entry, "contentType")).trim();
+  return type === "" ? row : { ...row, contentType: type };
+}
+
 export function readBody(value: unknown, note: NoteFailure): RequestBody {
   if (!isRecord(value)) return { mode: "none", content: "" };
   const mode = readText(member(value, "mode"));
@@ -46,10 +56,20 @@ export function readBody(value: unknown, note: NoteFailure): RequestBody {
     const rows: KeyValueRow[] = [];
     for (const entry of Array.isArray(entries) ? entries : []) {
       if (!isRecord(entry)) continue;
-      if (readText(member(entry, "type")).toLowerCase() === "file") note(Reason.fileField);
-      else rows.push(readRow(entry));
+      if (readText(member(entry, "type")).toLowerCase() !== "file") {
+        rows.push(withContentType(readRow(entry), entry));
+        continue;
+      }
+      // Only the path comes in; a file field without one has nothing to send.
+      const src = fileSource(member(entry, "src"));
+      if (src === "" || mode === "urlencoded") note(Reason.fileField);
+      else rows.push(withContentType({ ...readRow(entry), value: "", type: "file", src }, entry));
     }
     return withFormRows(mode === "formdata" ? "form" : "urlencoded", rows);
+  }
+  if (mode === "file") {
+    const src = fileSource(member(member(value, "file"), "src"));
+    if (src !== "") return { mode: "file", content: "", src };
   }
   if (mode === "graphql") return readGraphql(member(value, "graphql"));
   note(Reason.bodyMode);

@@ -1,6 +1,7 @@
 // Reads one cURL command line into the fields of a request that goes out as
 // the curl tool would send that command. Nothing is sent or executed; options
 // that cannot be carried over are reported, never fatal.
+import { withFormRows } from "../../model/body";
 import type { BodyMode, KeyValueRow, RequestBody } from "../../model/documents";
 import { encodeFormRows, parseFormText } from "../../model/formCodec";
 import type { CurlImport } from "../../model/importResult";
@@ -137,8 +138,22 @@ export function parseCurl(text: string): CurlImport {
   const toQuery = collected.get;
   const { url, params } = target(first, collected, toQuery ? data : null);
 
+  // One file named alone (-d @file, --data-binary @file) is a file body; data
+  // mixed with files, or read from standard input, is not there to take.
+  const lone = collected.data.length === 0 && collected.dataFiles.length === 1 ? collected.dataFiles[0] : undefined;
+  const fileData = lone !== undefined && lone !== "" && lone !== "-" ? lone : null;
+  if (collected.dataFiles.length > 0 && fileData === null) collected.warn(FILE_READ_WARNING);
+
   let requestBody: RequestBody = { mode: "none", content: "" };
-  if (hasData && !toQuery) {
+  if (collected.formRows.length > 0) {
+    requestBody = withFormRows("form", collected.formRows);
+  } else if (collected.uploadFile !== null) {
+    requestBody = { mode: "file", content: "", src: collected.uploadFile };
+  } else if (fileData !== null && !toQuery) {
+    requestBody = { mode: "file", content: "", src: fileData };
+    // curl labels data as a form unless told otherwise.
+    if (!collected.removedHeaders.includes("content-type")) addIfMissing(headers, "Content-Type", CURL_DEFAULT_TYPE);
+  } else if (hasData && !toQuery) {
     // Data read from a file is not there: the body keeps its kind and is left empty.
     const built = body(collected, headers, collected.dataFromFile ? "" : data);
     requestBody = built.body;

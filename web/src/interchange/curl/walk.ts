@@ -1,13 +1,15 @@
 // The walk over a command's words: every option is looked up in curl's own
 // table, short options may be bundled ("-sSo out", "-sXPOST"), and what each
 // one asks for is collected for the request.
+import type { KeyValueRow } from "../../model/documents";
 import { formEncode } from "../../model/formCodec";
 import type { RequestSettings } from "../../model/transport";
+import { readFormField } from "./formField";
 import { type CurlOption, longOption, shortOption } from "./options";
 import { takeTransport } from "./transport";
 
 export const FILE_READ_WARNING = "file reads are not imported";
-export const FORM_WARNING = "form fields (-F) are not imported";
+export const FORM_WARNING = "form fields (-F) that do not read as fields are not imported";
 
 /** One data option's contribution to the body, as curl would send it. */
 export interface DataPiece {
@@ -29,8 +31,13 @@ export class Collected {
   json = false;
   /** A data option named a file, whose bytes are not there. */
   dataFromFile = false;
+  /** The files data options named ("@path"): one alone becomes a file body. */
+  dataFiles: string[] = [];
   form = false;
+  formRows: KeyValueRow[] = [];
   upload = false;
+  /** What -T sends. */
+  uploadFile: string | null = null;
   urls: string[] = [];
   headers: HeaderLine[] = [];
   /** Header names given with nothing after the colon: curl then sends no header of that name. */
@@ -82,7 +89,8 @@ export class Collected {
           : value;
     if (piece === null) {
       this.dataFromFile = true;
-      this.warn(FILE_READ_WARNING);
+      if (option !== "--data-urlencode" && value.length > 2) this.dataFiles.push(value.slice(1));
+      else this.dataFiles.push("");
     } else {
       this.data.push({ text: piece, json });
     }
@@ -133,13 +141,19 @@ export class Collected {
       case "awsSigv4":
         this.awsSigv4 = value;
         return;
-      case "form":
+      case "form": {
         this.form = true;
-        this.warn(FORM_WARNING);
+        const field = readFormField(value, option.name === "--form-string");
+        if (field === null) this.warn(FORM_WARNING);
+        else if ("fileContent" in field) this.warn(FILE_READ_WARNING);
+        else this.formRows.push(field.row);
         return;
+      }
       case "upload":
         this.upload = true;
-        this.warn(FILE_READ_WARNING);
+        // "-" and "." read standard input.
+        if (value === "-" || value === ".") this.warn(FILE_READ_WARNING);
+        else this.uploadFile = value;
         return;
       case "range":
         this.headers.push({ key: "Range", value: `bytes=${value}` });

@@ -39,9 +39,12 @@ function variableFrom(entry: Record<string, unknown>, key: string): Variable {
     value,
     enabled: member(entry, "enabled") !== false,
     secret,
-    hasValue: value !== "",
   };
-  if (secret) variable.secretEdit = "set";
+  // Only a secret has a stored value of its own to mark: a plain one shows its text.
+  if (secret) {
+    variable.hasValue = value !== "";
+    variable.secretEdit = "set";
+  }
   return variable;
 }
 

@@ -19,8 +19,11 @@ export const POSTMAN_SCHEMA = "https://schema.getpostman.com/json/collection/v2.
 
 interface PostmanRow {
   key: string;
-  value: string;
+  value?: string;
   type?: string;
+  /** A file row's path. */
+  src?: string;
+  contentType?: string;
   description?: string;
   disabled?: true;
 }
@@ -65,8 +68,10 @@ function postmanEvents(given: Scripts | undefined, variables: readonly Variable[
 }
 
 function postmanRow(row: KeyValueRow, withType = false): PostmanRow {
-  const written: PostmanRow = { key: row.key, value: row.value };
+  const written: PostmanRow =
+    withType && row.type === "file" ? { key: row.key, src: row.src ?? "" } : { key: row.key, value: row.value };
   if (withType) written.type = row.type ?? "text";
+  if (withType && row.contentType) written.contentType = row.contentType;
   if (row.description) written.description = row.description;
   if (!row.enabled) written.disabled = true;
   return written;
@@ -93,6 +98,8 @@ function postmanBody(body: RequestBody): Record<string, unknown> | null {
         ? { mode: "formdata", formdata: rows.map((row) => postmanRow(row, true)) }
         : { mode: "urlencoded", urlencoded: rows.map((row) => postmanRow(row)) };
     }
+    case "file":
+      return body.src ? { mode: "file", file: { src: body.src } } : null;
     case "graphql":
       return { mode: "graphql", graphql: postmanGraphql(body) };
   }

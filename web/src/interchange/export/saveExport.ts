@@ -35,7 +35,31 @@ export function exportFile(source: ExportSource, format: ExportFormat): ExportFi
 }
 
 export type ExportOutcome =
-  { kind: "missing" } | { kind: "saved"; saved: boolean } | { kind: "failed"; message: string };
+  | { kind: "missing" }
+  /** `placeholders`: the secrets written as `{{__zem_…}}` placeholders instead of their values. */
+  | { kind: "saved"; saved: boolean; fileName: string; placeholders: number }
+  | { kind: "failed"; message: string };
+
+const PLACEHOLDER = /\{\{__zem_[a-z]+\}\}/g;
+
+/** How many secrets a written file holds as placeholders. */
+export function placeholderCount(text: string): number {
+  return text.match(PLACEHOLDER)?.length ?? 0;
+}
+
+/** What the notice after a saved export says. */
+export function exportNotice(outcome: Extract<ExportOutcome, { kind: "saved" }>): {
+  title: string;
+  description?: string;
+} {
+  const title = `Exported ${outcome.fileName}`;
+  const { placeholders } = outcome;
+  if (placeholders === 0) return { title };
+  return {
+    title,
+    description: `${placeholders === 1 ? "1 secret was" : `${placeholders} secrets were`} replaced by placeholders such as {{__zem_token}}; fill them in after importing.`,
+  };
+}
 
 /** Builds the file and hands it to the save panel; the workspace is never changed. */
 export async function exportCollection(
@@ -48,7 +72,8 @@ export async function exportCollection(
   if (!source) return { kind: "missing" };
   const file = exportFile(source, format);
   const outcome = await saveBytes(io.saveFile, file.name, new TextEncoder().encode(file.text));
-  if (outcome.error === undefined) return { kind: "saved", saved: outcome.saved };
+  if (outcome.error === undefined)
+    return { kind: "saved", saved: outcome.saved, fileName: file.name, placeholders: placeholderCount(file.text) };
   io.showError(outcome.error);
   return { kind: "failed", message: outcome.error };
 }

@@ -1,6 +1,7 @@
 // The four snippet targets built from one prepared request. Each sends what
 // the engine sends for the same draft, as far as its runtime allows.
 import { formEncode } from "../../model/formCodec";
+import { fileNameOf } from "../../model/mediaType";
 import { decodeQueryPart, splitQuery } from "../text";
 import {
   hasHeader,
@@ -9,6 +10,7 @@ import {
   type SnippetBody,
   type SnippetChallenge,
   type SnippetHeader,
+  type SnippetPart,
   type SnippetRequest,
 } from "./prepareSnippet";
 import { byteString, scriptString, shellQuote } from "./quoting";
@@ -38,8 +40,22 @@ function curlFormLines(content: string): string[] {
   return pairs.map((pair) => `--data-urlencode ${shellQuote(`${pair.key}=${pair.value}`)}`);
 }
 
+/** A word of a -F value in double quotes, as curl reads one holding ";" or ",". */
+function curlQuoted(text: string): string {
+  return `"${text.replace(/[\\"]/g, (char) => `\\${char}`)}"`;
+}
+
+/** One -F line: a text exactly (--form-string reads no "@" or "<"), or a file curl reads from disk. */
+function curlPart(part: SnippetPart): string {
+  if ("file" in part) return `-F ${shellQuote(`${part.name}=@${curlQuoted(part.file)};type=${part.contentType}`)}`;
+  if (!part.contentType) return `--form-string ${shellQuote(`${part.name}=${part.value}`)}`;
+  return `-F ${shellQuote(`${part.name}=${curlQuoted(part.value)};type=${part.contentType}`)}`;
+}
+
 function curlData(body: SnippetBody | null): string[] {
   if (!body) return [];
+  if (body.mode === "multipart") return body.parts.map(curlPart);
+  if (body.mode === "file") return [`--data-binary ${shellQuote(`@${body.path}`)}`];
   if (body.mode === "form") return curlFormLines(body.content);
   // curl reads a file for data beginning with "@"; the raw form sends it as written.
   const option = body.content.startsWith("@") ? "--data-raw" : "--data";
@@ -91,7 +107,9 @@ export function curlSnippet(request: SnippetRequest): string {
   ];
   // curl labels data as a form unless told otherwise; the engine sends raw text unlabelled.
   if (body?.mode === "raw" && !hasHeader(headers, "Content-Type")) lines.push("-H 'Content-Type:'");
-  if (body && body.content.length > CURL_EXPECT_THRESHOLD && !hasHeader(headers, "Expect")) lines.push("-H 'Expect:'");
+  // A file's size is not known here, so curl is always told not to wait.
+  const large = body !== null && ("content" in body ? body.content.length > CURL_EXPECT_THRESHOLD : true);
+  if (large && !hasHeader(headers, "Expect")) lines.push("-H 'Expect:'");
   lines.push(...curlData(body));
   return lines.join(" \\\n  ");
 }
@@ -122,6 +140,21 @@ function members(lines: readonly string[]): string {
   return lines.map((line) => `  ${line}`).join(",\n");
 }
 
+/** The lines that make `form`, a FormData, each file read from disk as a Blob. */
+function formDataLines(parts: readonly SnippetPart[]): string[] {
+  const lines = ["const form = new FormData();"];
+  for (const part of parts) {
+    const name = scriptString(part.name);
+    if ("file" in part) {
+      const blob = `await openAsBlob(${scriptString(part.file)}, { type: ${scriptString(part.contentType)} })`;
+      lines.push(`form.append(${name}, ${blob}, ${scriptString(fileNameOf(part.file))});`);
+    } else {
+      lines.push(`form.append(${name}, ${scriptString(part.value)});`);
+    }
+  }
+  return lines;
+}
+
 export function fetchSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const lines = [`method: ${scriptString(prepared.method)}`];
@@ -133,6 +166,9 @@ export function fetchSnippet(request: SnippetRequest): string {
   if (!body) return call("");
   if (prepared.method === "GET")
     return `// fetch cannot send a body with a GET request, so it is left out.\n${call("")}`;
+  const opening = 'import { openAsBlob } from "node:fs";\n\n';
+  if (body.mode === "multipart") return `${opening}${formDataLines(body.parts).join("\n")}\n${call("body: form")}`;
+  if (body.mode === "file") return `${opening}${call(`body: await openAsBlob(${scriptString(body.path)})`)}`;
   if (hasHeader(prepared.headers, "Content-Type")) return call(`body: ${scriptString(body.content)}`);
   // fetch labels text as text/plain; bytes go out unlabelled, as the engine sends them.
   return `// The body is given as bytes so that fetch adds no type of its own.\n${call(
@@ -144,7 +180,7 @@ export function fetchSnippet(request: SnippetRequest): string {
 function axiosAltersJson(prepared: PreparedSnippet): boolean {
   const body = prepared.body;
   const type = prepared.headers.find((header) => header.key.toLowerCase() === "content-type")?.value ?? "";
-  if (!body || !type.includes("application/json")) return false;
+  if (!body || !("content" in body) || !type.includes("application/json")) return false;
   if (body.content.trim() !== body.content) return true;
   try {
     JSON.parse(body.content);
@@ -157,15 +193,47 @@ function axiosAltersJson(prepared: PreparedSnippet): boolean {
 /** axios labels what it posts as a form unless told a type or none. */
 const AXIOS_LABELLED = new Set(["POST", "PUT", "PATCH"]);
 
+/** The form-data package's form, each file streamed from disk with its name and type. */
+function formDataPackageLines(parts: readonly SnippetPart[]): string[] {
+  const lines = ["const form = new FormData();"];
+  for (const part of parts) {
+    const name = scriptString(part.name);
+    if ("file" in part) {
+      const path = scriptString(part.file);
+      const options = `{ filename: ${scriptString(fileNameOf(part.file))}, contentType: ${scriptString(part.contentType)}, knownLength: fs.statSync(${path}).size }`;
+      lines.push(`form.append(${name}, fs.createReadStream(${path}), ${options});`);
+    } else {
+      const options = part.contentType ? `, { contentType: ${scriptString(part.contentType)} }` : "";
+      lines.push(`form.append(${name}, ${scriptString(part.value)}${options});`);
+    }
+  }
+  return lines;
+}
+
+function axiosFileSnippet(prepared: PreparedSnippet, body: SnippetBody & { mode: "multipart" | "file" }): string {
+  const lines = [`method: ${scriptString(prepared.method.toLowerCase())}`, `url: ${scriptString(prepared.url)}`];
+  const headers = scriptHeaderObject(prepared.headers);
+  if (body.mode === "file") {
+    // A buffer, so the file goes with its length as the engine sends it.
+    lines.push(`headers: ${headers}`, `data: fs.readFileSync(${scriptString(body.path)})`);
+    return `import fs from "node:fs";\n\nawait axios({\n${members(lines)}\n});`;
+  }
+  // The form's length is known, so it is sent with it rather than in chunks.
+  lines.push(`headers: { ...form.getHeaders(), "Content-Length": form.getLengthSync(), ...${headers} }`, "data: form");
+  const form = formDataPackageLines(body.parts).join("\n");
+  return `import fs from "node:fs";\nimport FormData from "form-data";\n\n${form}\nawait axios({\n${members(lines)}\n});`;
+}
+
 export function axiosSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
+  if (prepared.body && !("content" in prepared.body)) return axiosFileSnippet(prepared, prepared.body);
   const lines = [`method: ${scriptString(prepared.method.toLowerCase())}`, `url: ${scriptString(prepared.url)}`];
   const unlabelled =
     !hasHeader(prepared.headers, "Content-Type") && (prepared.body !== null || AXIOS_LABELLED.has(prepared.method));
   if (prepared.headers.length > 0 || unlabelled) {
     lines.push(`headers: ${scriptHeaderObject(prepared.headers, unlabelled ? ["Content-Type"] : [])}`);
   }
-  if (prepared.body) {
+  if (prepared.body && "content" in prepared.body) {
     lines.push(`data: ${scriptString(prepared.body.content)}`);
     if (axiosAltersJson(prepared)) lines.push("transformRequest: [(data) => data]");
   }
@@ -178,6 +246,15 @@ function pythonBytes(text: string): string {
   return /[^\p{ASCII}]/u.test(text) ? `${literal}.encode()` : literal;
 }
 
+/** A multipart row for requests' `files`: (name, (filename or None, content, type)), in order. */
+function pythonPart(part: SnippetPart): string {
+  const entry =
+    "file" in part
+      ? `(${scriptString(fileNameOf(part.file))}, open(${scriptString(part.file)}, "rb"), ${scriptString(part.contentType)})`
+      : `(None, ${pythonBytes(part.value)}${part.contentType ? `, ${scriptString(part.contentType)}` : ""})`;
+  return `        (${scriptString(part.name)}, ${entry}),\n`;
+}
+
 export function pythonSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const args = [scriptString(prepared.method), scriptString(prepared.url)];
@@ -187,7 +264,10 @@ export function pythonSnippet(request: SnippetRequest): string {
     );
     args.push(`headers={${entries.join(", ")}}`);
   }
-  if (prepared.body) args.push(`data=${pythonBytes(prepared.body.content)}`);
+  const body = prepared.body;
+  if (body?.mode === "multipart") args.push(`files=[\n${body.parts.map(pythonPart).join("")}    ]`);
+  else if (body?.mode === "file") args.push(`data=open(${scriptString(body.path)}, "rb")`);
+  else if (body) args.push(`data=${pythonBytes(body.content)}`);
   const { challenge } = prepared;
   let imports = "import requests\n";
   if (challenge?.kind === "digest") {

@@ -5,7 +5,8 @@ import type { Auth, KeyValueRow, RequestBody, RequestDraft, Variable } from "../
 import { encodeFormRows } from "../../model/formCodec";
 import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, withGraphqlQuery } from "../../model/graphql";
 import { fillPathVariables } from "../../model/pathVariables";
-import { base64OfUtf8, buildUrl, defaultContentType, isSendableRow } from "../../workbench/prepare";
+import { mediaTypeOf } from "../../model/mediaType";
+import { base64OfUtf8, buildUrl, defaultContentType, formPartsOf, isSendableRow } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
 import { decodeQueryPart, splitQuery } from "../text";
 
@@ -20,11 +21,19 @@ export interface SnippetHeader {
   value: string;
 }
 
-export interface SnippetBody {
-  mode: "json" | "form" | "raw";
-  /** The bytes to send, as the engine sends them. */
-  content: string;
-}
+/** A multipart row: text, or a file read by the runtime; a file always has its type. */
+export type SnippetPart =
+  { name: string; value: string; contentType?: string } | { name: string; file: string; contentType: string };
+
+export type SnippetBody =
+  | {
+      /** "form" is URL-encoded. */
+      mode: "json" | "form" | "raw";
+      /** The bytes to send, as the engine sends them. */
+      content: string;
+    }
+  | { mode: "multipart"; parts: SnippetPart[] }
+  | { mode: "file"; path: string };
 
 /** An authorisation that answers a challenge or signs the request: the runtime has to do it itself. */
 export type SnippetChallenge =
@@ -180,6 +189,7 @@ export function hasHeader(headers: readonly SnippetHeader[], name: string): bool
 function snippetBody(draft: SnippetRequest["draft"], variables: readonly Variable[]): SnippetBody | null {
   const { body } = draft;
   if (body.mode === "none") return null;
+  if (body.mode === "file") return body.src ? { mode: "file", path: body.src } : null;
   if (isFormLike(body.mode)) {
     // Rows are filled before encoding, so a value holding "&" or "=" stays one field.
     const filled = formRows(body)
@@ -192,6 +202,13 @@ function snippetBody(draft: SnippetRequest["draft"], variables: readonly Variabl
         }),
       );
     // Rows left unfinished, or whose key fills to blank, stay home as the engine leaves them.
+    if (body.mode === "form") {
+      const parts = formPartsOf(filled).map(
+        (part): SnippetPart =>
+          "file" in part ? { ...part, contentType: part.contentType ?? mediaTypeOf(part.file) } : part,
+      );
+      return parts.length === 0 ? null : { mode: "multipart", parts };
+    }
     const content = encodeFormRows(filled.filter(isSendableRow));
     return content === "" ? null : { mode: "form", content };
   }
@@ -232,7 +249,7 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
   if (auth.query) query.push(auth.query);
   const method = draft.method.toUpperCase() || "GET";
   const body = graphql ? graphqlBody(graphql) : snippetBody(draft, variables);
-  const type = body ? defaultContentType(draft.body.mode) : null;
+  const type = body?.mode === "file" ? mediaTypeOf(body.path) : body ? defaultContentType(draft.body.mode) : null;
   if (type !== null && !hasHeader(headers, "Content-Type")) headers.push({ key: "Content-Type", value: type });
   const pathVariables = (draft.pathVariables ?? []).map((row) => ({
     ...row,

@@ -4,9 +4,14 @@
 import type { ReactNode } from "react";
 import type { SecretEdit, SecretValue } from "../../model/documents";
 import type { SecretChange } from "../../workbench/secrets";
-import { Input } from "../../ui/input";
+import { cn } from "../../ui/cn";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
 import { SecretField } from "../secret/SecretField";
+import { TemplateField } from "../editor/TemplateField";
+
+const AUTH_TEXT = "px-2 text-sm leading-[30px]";
+const AUTH_BOX =
+  "h-8 rounded-md border border-slate-300 outline-none placeholder:text-slate-400 focus-visible:border-blue-500 focus-visible:ring-2 focus-visible:ring-blue-500/30 dark:border-slate-700 dark:placeholder:text-slate-500";
 
 export function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -33,14 +38,13 @@ export function TextField({
 }) {
   return (
     <Field label={label}>
-      <Input
+      <TemplateField
         aria-label={label}
         placeholder={placeholder ?? label}
-        autoComplete="off"
-        spellCheck={false}
-        className={mono ? "font-mono" : undefined}
+        textClassName={cn(AUTH_TEXT, mono && "font-mono")}
+        boxClassName={AUTH_BOX}
         value={value}
-        onChange={(event) => onChange(event.target.value)}
+        onChange={onChange}
       />
     </Field>
   );

@@ -2,6 +2,7 @@
 // describes the highlighted one.
 import { FilePlus2, Folder, Layers, Library } from "lucide-react";
 import { type KeyboardEvent, useRef } from "react";
+import { focusEmptyUrlField } from "../editor/UrlField";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
 import { CREATE_CHOICES, type CreateChoice, stepChoice } from "./createChoices";
 
@@ -22,6 +23,7 @@ export interface CreateNewDialogProps {
 
 export function CreateNewDialog({ open, highlighted, onHighlight, onChoose, onOpenChange }: CreateNewDialogProps) {
   const buttons = useRef<Array<HTMLButtonElement | null>>([]);
+  const chose = useRef(false);
   const current = CREATE_CHOICES.find((entry) => entry.choice === highlighted) ?? CREATE_CHOICES[0];
 
   const onKeyDown = (event: KeyboardEvent, index: number) => {
@@ -37,6 +39,14 @@ export function CreateNewDialog({ open, highlighted, onHighlight, onChoose, onOp
         onOpenAutoFocus={(event) => {
           event.preventDefault();
           buttons.current[CREATE_CHOICES.findIndex((entry) => entry.choice === highlighted)]?.focus();
+        }}
+        onCloseAutoFocus={(event) => {
+          // After a choice the focus goes where it leads (a new request's URL field), not back to "New".
+          if (chose.current) {
+            event.preventDefault();
+            focusEmptyUrlField();
+          }
+          chose.current = false;
         }}
       >
         <DialogTitle>Create new</DialogTitle>
@@ -58,6 +68,7 @@ export function CreateNewDialog({ open, highlighted, onHighlight, onChoose, onOp
                 onFocus={() => onHighlight(entry.choice)}
                 onKeyDown={(event) => onKeyDown(event, index)}
                 onClick={() => {
+                  chose.current = true;
                   onHighlight(entry.choice);
                   onChoose(entry.choice);
                 }}

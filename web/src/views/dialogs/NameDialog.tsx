@@ -16,6 +16,8 @@ export interface NameDialogProps {
   onOpenChange: (open: boolean) => void;
   /** More of the form, under the name: the place picker when saving. */
   children?: ReactNode;
+  /** The confirm button is off, for a form that lacks more than a name. */
+  confirmDisabled?: boolean;
 }
 
 export function NameDialog({
@@ -27,6 +29,7 @@ export function NameDialog({
   onConfirm,
   onOpenChange,
   children,
+  confirmDisabled = false,
 }: NameDialogProps) {
   const [text, setText] = useState(initialValue);
   const fieldId = useId();
@@ -37,7 +40,7 @@ export function NameDialog({
   const submit = (event: FormEvent) => {
     event.preventDefault();
     const name = text.trim();
-    if (name) onConfirm(name);
+    if (name && !confirmDisabled) onConfirm(name);
   };
 
   return (
@@ -61,7 +64,7 @@ export function NameDialog({
             <DialogClose asChild>
               <Button>Cancel</Button>
             </DialogClose>
-            <Button type="submit" variant="primary">
+            <Button type="submit" variant="primary" disabled={confirmDisabled}>
               {confirmLabel}
             </Button>
           </DialogFooter>

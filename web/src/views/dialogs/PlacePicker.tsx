@@ -1,68 +1,152 @@
-// Where a request goes: one of the workspace's collections, or a new one
-// named here. The choice is the caller's; this only draws it.
-import { Library, Plus } from "lucide-react";
-import { useId } from "react";
+// Where a request or a folder goes: a collection or one of its folders, picked
+// in a tree, with a new collection or a new folder made on the spot. The
+// caller holds the choice and makes what is created.
+import { Folder, FolderPlus, Library, Plus } from "lucide-react";
+import { type KeyboardEvent, useState } from "react";
+import type { Place } from "../../workbench/places";
+import { Button } from "../../ui/button";
+import { cn } from "../../ui/cn";
 import { Input } from "../../ui/input";
 
-export type PlaceChoice = { kind: "collection"; collectionId: string } | { kind: "new-collection"; name: string };
+export interface PlaceRow {
+  kind: "collection" | "folder";
+  id: string;
+  name: string;
+  depth: number;
+  collectionId: string;
+}
 
-/** The first collection when there is one, else a new collection. */
-export function firstChoice(collections: ReadonlyArray<{ id: string }>): PlaceChoice {
-  const [first] = collections;
-  return first ? { kind: "collection", collectionId: first.id } : { kind: "new-collection", name: "" };
+export function placeOf(row: PlaceRow): Place {
+  return { collectionId: row.collectionId, folderId: row.kind === "folder" ? row.id : null };
+}
+
+export function samePlace(a: Place | null, b: Place | null): boolean {
+  return a !== null && b !== null && a.collectionId === b.collectionId && a.folderId === b.folderId;
 }
 
 export interface PlacePickerProps {
-  /** In tree order. */
-  collections: ReadonlyArray<{ id: string; name: string }>;
-  value: PlaceChoice;
-  onChange: (choice: PlaceChoice) => void;
+  /** Collections and their folders in tree order. */
+  rows: readonly PlaceRow[];
+  value: Place | null;
+  onChange: (place: Place) => void;
+  /** Each gives the place made, or null when it could not be made. */
+  onNewCollection: (name: string) => Place | null;
+  onNewFolder: (inside: Place, name: string) => Place | null;
 }
 
-const OPTION_CLASS =
-  "flex cursor-pointer items-center gap-2 rounded px-2 py-1.5 text-sm hover:bg-slate-100 has-[:focus-visible]:bg-slate-100 dark:hover:bg-slate-800 dark:has-[:focus-visible]:bg-slate-800";
+type Making = { kind: "collection" } | { kind: "folder"; inside: Place } | null;
 
-export function PlacePicker({ collections, value, onChange }: PlacePickerProps) {
-  const group = useId();
-  const newName = value.kind === "new-collection" ? value.name : "";
+export function PlacePicker({ rows, value, onChange, onNewCollection, onNewFolder }: PlacePickerProps) {
+  const [making, setMaking] = useState<Making>(null);
+  const [newName, setNewName] = useState("");
+  const at = rows.findIndex((row) => samePlace(placeOf(row), value));
+
+  const move = (event: KeyboardEvent) => {
+    const step = event.key === "ArrowDown" ? 1 : event.key === "ArrowUp" ? -1 : 0;
+    if (step === 0 || rows.length === 0) return;
+    event.preventDefault();
+    const next = rows[Math.min(rows.length - 1, Math.max(0, (at < 0 ? -1 : at) + step))];
+    if (next) onChange(placeOf(next));
+  };
+
+  const finish = () => {
+    const name = newName.trim();
+    if (name === "" || !making) return;
+    const made = making.kind === "collection" ? onNewCollection(name) : onNewFolder(making.inside, name);
+    if (made) onChange(made);
+    setMaking(null);
+    setNewName("");
+  };
+
   return (
-    <fieldset data-slot="place-picker" className="flex min-w-0 flex-col gap-1">
-      <legend className="mb-1 text-sm font-medium">Collection</legend>
-      <div className="flex max-h-56 flex-col gap-0.5 overflow-y-auto">
-        {collections.map((collection) => (
-          <label key={collection.id} className={OPTION_CLASS}>
-            <input
-              type="radio"
-              name={group}
-              className="accent-blue-600"
-              checked={value.kind === "collection" && value.collectionId === collection.id}
-              onChange={() => onChange({ kind: "collection", collectionId: collection.id })}
-            />
-            <Library className="h-4 w-4 shrink-0 text-blue-600 dark:text-blue-400" aria-hidden />
-            <span className="truncate">{collection.name}</span>
-          </label>
-        ))}
-        <label className={OPTION_CLASS}>
-          <input
-            type="radio"
-            name={group}
-            className="accent-blue-600"
-            checked={value.kind === "new-collection"}
-            onChange={() => onChange({ kind: "new-collection", name: newName })}
-          />
-          <Plus className="h-4 w-4 shrink-0" aria-hidden />
-          <span>New collection</span>
-        </label>
+    <div data-slot="place-picker" className="flex min-w-0 flex-col gap-1.5">
+      <span id="place-picker-label" className="text-sm font-medium">
+        Place
+      </span>
+      <div
+        role="listbox"
+        aria-labelledby="place-picker-label"
+        tabIndex={0}
+        onKeyDown={move}
+        className="flex max-h-60 flex-col overflow-y-auto rounded-md border border-slate-200 py-1 outline-none focus-visible:ring-2 focus-visible:ring-blue-500 dark:border-slate-700"
+      >
+        {rows.length === 0 ? (
+          <p className="px-2 py-1.5 text-sm text-slate-500">No collections yet.</p>
+        ) : (
+          rows.map((row) => {
+            const selected = samePlace(placeOf(row), value);
+            const Icon = row.kind === "collection" ? Library : Folder;
+            return (
+              // biome-ignore lint/a11y/useKeyWithClickEvents: the list box takes the arrow keys for its options
+              <div
+                key={row.id}
+                role="option"
+                aria-selected={selected}
+                data-kind={row.kind}
+                tabIndex={-1}
+                onClick={() => onChange(placeOf(row))}
+                style={{ paddingLeft: 8 + 16 * row.depth }}
+                className={cn(
+                  "flex cursor-pointer items-center gap-2 py-1 pr-2 text-sm",
+                  selected
+                    ? "bg-blue-100 text-blue-900 dark:bg-blue-950 dark:text-blue-100"
+                    : "hover:bg-slate-100 dark:hover:bg-slate-800",
+                )}
+              >
+                <Icon
+                  className={cn(
+                    "h-4 w-4 shrink-0",
+                    row.kind === "collection"
+                      ? "text-blue-600 dark:text-blue-400"
+                      : "text-amber-600 dark:text-amber-400",
+                  )}
+                  aria-hidden
+                />
+                <span className="truncate">{row.name}</span>
+              </div>
+            );
+          })
+        )}
       </div>
-      {value.kind === "new-collection" ? (
+      {making ? (
         <Input
-          aria-label="Collection name"
-          placeholder="Collection name"
+          autoFocus
+          aria-label={making.kind === "collection" ? "New collection name" : "New folder name"}
+          placeholder={making.kind === "collection" ? "New collection name" : "New folder name"}
           autoComplete="off"
-          value={value.name}
-          onChange={(event) => onChange({ kind: "new-collection", name: event.target.value })}
+          value={newName}
+          onChange={(event) => setNewName(event.target.value)}
+          onBlur={finish}
+          onKeyDown={(event) => {
+            // Enter here makes the collection or folder; it does not save yet.
+            if (event.key === "Enter") {
+              event.preventDefault();
+              finish();
+            } else if (event.key === "Escape") {
+              event.preventDefault();
+              event.stopPropagation();
+              setMaking(null);
+              setNewName("");
+            }
+          }}
         />
-      ) : null}
-    </fieldset>
+      ) : (
+        <div className="flex gap-1">
+          <Button size="sm" variant="ghost" onClick={() => setMaking({ kind: "collection" })}>
+            <Plus className="h-3.5 w-3.5" aria-hidden />
+            New collection
+          </Button>
+          <Button
+            size="sm"
+            variant="ghost"
+            disabled={value === null}
+            onClick={() => value && setMaking({ kind: "folder", inside: value })}
+          >
+            <FolderPlus className="h-3.5 w-3.5" aria-hidden />
+            New folder
+          </Button>
+        </div>
+      )}
+    </div>
   );
 }

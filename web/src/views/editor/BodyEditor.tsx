@@ -4,15 +4,22 @@ import { formRows, isFormLike, withBodyMode, withFormRows } from "../../model/bo
 import type { BodyMode, RequestBody } from "../../model/documents";
 import type { SchemaOutcome } from "../../workbench/graphqlSchema";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
+import type { KeyValueRow } from "../../model/documents";
+import { FileField } from "./FileField";
+import { FormValue } from "./FormValue";
 import { RowTable } from "./RowTable";
 
 const CodeEditor = lazy(() => import("./CodeEditor"));
 const GraphqlBodyEditor = lazy(() => import("./graphql/GraphqlBodyEditor"));
 
-export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw", "graphql"];
+export const BODY_MODES: readonly BodyMode[] = ["none", "json", "form", "urlencoded", "raw", "file", "graphql"];
 
 /** Modes are shown by their names, but for GraphQL's own spelling. */
 const MODE_LABELS: Partial<Record<BodyMode, string>> = { graphql: "GraphQL" };
+
+const formValue = (row: KeyValueRow, onEdit: (change: Partial<KeyValueRow>) => void) => (
+  <FormValue row={row} onEdit={onEdit} />
+);
 
 export interface BodyEditorProps {
   body: RequestBody;
@@ -49,7 +56,15 @@ export function BodyEditor({ body, onChange, method = "POST", onFetchSchema }: B
         </SelectContent>
       </Select>
       {isFormLike(mode) && (
-        <RowTable label="Form fields" rows={formRows(body)} onChange={(rows) => onChange(withFormRows(mode, rows))} />
+        <RowTable
+          label="Form fields"
+          rows={formRows(body)}
+          onChange={(rows) => onChange(withFormRows(mode, rows))}
+          {...(mode === "form" ? { renderValue: formValue } : {})}
+        />
+      )}
+      {mode === "file" && (
+        <FileField label="Body file" path={body.src ?? ""} onChange={(src) => onChange({ mode, content: "", src })} />
       )}
       {(mode === "json" || mode === "raw") && (
         <Suspense fallback={<EditorPlaceholder />}>

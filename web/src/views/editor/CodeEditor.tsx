@@ -3,7 +3,9 @@ import { json } from "@codemirror/lang-json";
 import { Compartment, type Extension, Prec } from "@codemirror/state";
 import { EditorView, placeholder as placeholderText } from "@codemirror/view";
 import { useEffect, useRef } from "react";
+import { useTemplateVariables } from "./TemplateField";
 import { useCodeMirror } from "./useCodeMirror";
+import { variableMarks, variablesChanged } from "./variableMarks";
 
 export interface CodeEditorProps {
   value: string;
@@ -36,6 +38,9 @@ export default function CodeEditor({
   testId = "body-editor",
 }: CodeEditorProps) {
   const host = useRef<HTMLDivElement>(null);
+  const variables = useTemplateVariables();
+  const latestVariables = useRef(variables);
+  latestVariables.current = variables;
   const extra = useRef(new Compartment());
   const view = useCodeMirror(
     host,
@@ -43,6 +48,7 @@ export default function CodeEditor({
     onChange,
     label,
     () => [
+      variableMarks(() => latestVariables.current),
       placeholderText(placeholder ?? (language === "json" ? '{ "key": "value" }' : "")),
       ...(language === "json" ? [json()] : []),
       heightOf(minHeight),
@@ -50,6 +56,10 @@ export default function CodeEditor({
     ],
     language,
   );
+  // New variables redraw the marks.
+  useEffect(() => {
+    if (variables) view.current?.dispatch({ effects: variablesChanged.of(null) });
+  }, [variables, view]);
 
   useEffect(() => {
     view.current?.dispatch({ effects: extra.current.reconfigure(extension ?? []) });

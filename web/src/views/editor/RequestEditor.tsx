@@ -1,70 +1,34 @@
 // The left-hand pane: edits the active tab's draft and starts sends. It holds
 // no request state of its own; every change goes out as a draft patch.
 import { memo, type ReactNode, useCallback, useEffect, useMemo, useState } from "react";
-import { startsWithCurl } from "../../interchange/curl/parseCurl";
+import type { Auth, KeyValueRow, RequestBody } from "../../model/documents";
 import type { RequestSettings } from "../../model/transport";
-import type {
-  Auth,
-  Collection,
-  Environment,
-  GlobalVariables,
-  KeyValueRow,
-  RequestBody,
-  RequestDraft,
-  ScriptPhase,
-} from "../../model/documents";
 import { pathVariableRows } from "../../model/pathVariables";
 import type { ScriptFocus, Tab } from "../../workbench/state";
 import { ScriptsPanel } from "../scripts/ScriptsPanel";
-import type { SchemaOutcome } from "../../workbench/graphqlSchema";
-import { Button } from "../../ui/button";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import type { ResolvedAuth } from "../../workbench/inheritedAuth";
-import type { TokenOutcome, TokenProgress } from "../../workbench/tokenOperations";
 import { AuthEditor } from "../auth/AuthEditor";
 import { BodyEditor } from "./BodyEditor";
 import { bodyCount, rowCount, scriptCount } from "./counts";
-import { MethodSelect } from "./MethodSelect";
 import { MoreMenu } from "./MoreMenu";
+import { RequestBar, type RequestBarProps } from "./RequestBar";
 import { RowTable } from "./RowTable";
-import { SendGroup } from "./SendGroup";
 import { SettingsEditor } from "./SettingsEditor";
 import type { SnippetTarget } from "../../interchange/snippets/builders";
 import { SnippetDialog } from "./SnippetDialog";
-import { UrlField } from "./UrlField";
+import { TemplateVariablesContext } from "./TemplateField";
 
-export const CURL_HINT = "Looks like a cURL command. Press Enter to import.";
-
-export interface RequestEditorActions {
-  patchDraft: (patch: Partial<RequestDraft>) => void;
-  importCurl: (command: string) => void;
-  save: () => void;
-  send: () => void;
-  cancel: () => void;
-  sendAndDownload: () => void;
-  duplicateRequest: (requestId: string) => void;
-  setDeprecated: (deprecated: boolean) => void;
-  setScript: (phase: ScriptPhase, source: string) => void;
-  prepareScripts: () => void;
-  /** An OAuth 2.0 token for the draft's own authorisation. */
-  getNewToken: (signal: AbortSignal, progress: TokenProgress) => Promise<TokenOutcome>;
-  fetchSchema?: () => Promise<SchemaOutcome>;
-}
-
-export interface RequestEditorProps {
-  tab: Tab | null;
-  environment: Environment | null;
-  collection: Collection | null;
-  /** The workspace's globals. */
-  globals?: GlobalVariables | null;
+export interface RequestEditorProps extends RequestBarProps {
   /** What the draft's place gives a request that inherits its authorisation. */
   inherited: ResolvedAuth;
-  actions: RequestEditorActions;
+  /** The method, URL and send row at the top: left out where it stands above the split. */
+  withBar?: boolean;
   /** A place in this request's scripts to show. */
   scriptFocus?: ScriptFocus | null;
 }
 
-interface EditorProps extends RequestEditorProps {
+interface EditorProps extends Omit<RequestEditorProps, "tab"> {
   tab: Tab;
   codeTarget: SnippetTarget;
   onCodeTarget: (target: SnippetTarget) => void;
@@ -99,6 +63,7 @@ const Editor = memo(function Editor({
   actions,
   codeTarget,
   onCodeTarget,
+  withBar = true,
   scriptFocus,
 }: EditorProps) {
   const draft = tab.draft;
@@ -109,7 +74,6 @@ const Editor = memo(function Editor({
   }, [focusSerial]);
   const [codeOpen, setCodeOpen] = useState(false);
   const { patchDraft } = actions;
-  const curl = startsWithCurl(draft.url);
   const variables = useMemo(
     () => [...(environment?.variables ?? []), ...(collection?.variables ?? []), ...(globals?.variables ?? [])],
     [environment, collection, globals],
@@ -130,109 +94,94 @@ const Editor = memo(function Editor({
     () => ({ ...draft, auth: draft.auth.type === "inherit" ? inherited.auth : draft.auth }),
     [draft, inherited],
   );
-  const onUrl = useCallback((url: string) => patchDraft({ url }), [patchDraft]);
-  const onMethod = useCallback((method: string) => patchDraft({ method }), [patchDraft]);
   const onSettings = useCallback((settings: RequestSettings) => patchDraft({ settings }), [patchDraft]);
 
+  const templateVariables = useMemo(
+    () => ({ environment, collection, globals: globals ?? null }),
+    [environment, collection, globals],
+  );
+
   return (
-    <section
-      data-slot="request-editor"
-      data-testid="request-editor"
-      aria-label="Request"
-      className="flex h-full min-h-0 flex-col"
-    >
-      <div className="flex items-center gap-2 p-3 pb-1">
-        <MethodSelect method={draft.method} onChange={onMethod} />
-        <UrlField
-          value={draft.url}
-          environment={environment}
-          collection={collection}
-          globals={globals}
-          onChange={onUrl}
-          onImportCurl={actions.importCurl}
-        />
-        <SendGroup
-          sending={tab.sending}
-          cancelReady={tab.cancelReady}
-          blocked={curl}
-          onSend={actions.send}
-          onCancel={actions.cancel}
-          onSendAndDownload={actions.sendAndDownload}
-        />
-        <Button onClick={actions.save}>Save</Button>
-      </div>
-      <p data-testid="curl-hint" className="min-h-5 px-3 text-xs text-slate-500 dark:text-slate-400">
-        {curl ? CURL_HINT : ""}
-      </p>
-      <Tabs value={section} onValueChange={setSection} className="min-h-0 flex-1">
-        <div className="flex items-center border-b border-slate-200 px-2 dark:border-slate-800">
-          <TabsList aria-label="Request parts">
-            <TabsTrigger value="params">
-              Params <Count value={rowCount(draft.params)} />
-            </TabsTrigger>
-            <TabsTrigger value="headers">
-              Headers <Count value={rowCount(draft.headers)} />
-            </TabsTrigger>
-            <TabsTrigger value="body">
-              Body <Count value={bodyCount(draft.body)} />
-            </TabsTrigger>
-            <TabsTrigger value="auth">Auth</TabsTrigger>
-            <TabsTrigger value="scripts">
-              Scripts <Count value={scriptCount(draft)} />
-            </TabsTrigger>
-            <TabsTrigger value="settings">Settings</TabsTrigger>
-          </TabsList>
-          <div className="ml-auto">
-            <MoreMenu
-              requestId={tab.requestId}
-              deprecated={draft.deprecated === true}
-              onCode={() => setCodeOpen(true)}
-              onDuplicate={actions.duplicateRequest}
-              onSetDeprecated={actions.setDeprecated}
-            />
-          </div>
-        </div>
-        <Section value="params">
-          <RowTable label="Params" rows={draft.params} onChange={onParams} />
-          {pathVariables.length > 0 ? (
-            <div className="mt-4">
-              <h3 className="mb-1 text-xs font-medium text-slate-500 dark:text-slate-400">Path variables</h3>
-              <RowTable label="Path variables" rows={pathVariables} onChange={onPathVariables} />
+    <TemplateVariablesContext.Provider value={templateVariables}>
+      <section
+        data-slot="request-editor"
+        data-testid="request-editor"
+        aria-label="Request"
+        className="flex h-full min-h-0 flex-col"
+      >
+        {withBar ? (
+          <RequestBar tab={tab} environment={environment} collection={collection} globals={globals} actions={actions} />
+        ) : null}
+        <Tabs value={section} onValueChange={setSection} className="min-h-0 flex-1">
+          <div className="flex items-center border-b border-slate-200 px-2 dark:border-slate-800">
+            <TabsList aria-label="Request parts">
+              <TabsTrigger value="params">
+                Params <Count value={rowCount(draft.params)} />
+              </TabsTrigger>
+              <TabsTrigger value="headers">
+                Headers <Count value={rowCount(draft.headers)} />
+              </TabsTrigger>
+              <TabsTrigger value="body">
+                Body <Count value={bodyCount(draft.body)} />
+              </TabsTrigger>
+              <TabsTrigger value="auth">Auth</TabsTrigger>
+              <TabsTrigger value="scripts">
+                Scripts <Count value={scriptCount(draft)} />
+              </TabsTrigger>
+              <TabsTrigger value="settings">Settings</TabsTrigger>
+            </TabsList>
+            <div className="ml-auto">
+              <MoreMenu
+                requestId={tab.requestId}
+                deprecated={draft.deprecated === true}
+                onCode={() => setCodeOpen(true)}
+                onDuplicate={actions.duplicateRequest}
+                onSetDeprecated={actions.setDeprecated}
+              />
             </div>
-          ) : null}
-        </Section>
-        <Section value="headers">
-          <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
-        </Section>
-        <Section value="body">
-          <BodyEditor body={draft.body} onChange={onBody} method={draft.method} onFetchSchema={actions.fetchSchema} />
-        </Section>
-        <Section value="auth">
-          <AuthEditor auth={draft.auth} onChange={onAuth} inherited={inherited} tokens={tokens} />
-        </Section>
-        <Section value="scripts">
-          <ScriptsPanel
-            scripts={draft.scripts}
-            ownerName={tab.name}
-            onChange={actions.setScript}
-            waitsForTrust={collection?.scriptTrust !== "allowed"}
-            focus={scriptFocus ?? null}
-            onOpen={actions.prepareScripts}
-          />
-        </Section>
-        <Section value="settings">
-          <SettingsEditor settings={draft.settings} onChange={onSettings} />
-        </Section>
-      </Tabs>
-      <SnippetDialog
-        open={codeOpen}
-        onOpenChange={setCodeOpen}
-        target={codeTarget}
-        onTargetChange={onCodeTarget}
-        request={snippetRequest}
-        variables={variables}
-      />
-    </section>
+          </div>
+          <Section value="params">
+            <RowTable label="Params" rows={draft.params} onChange={onParams} />
+            {pathVariables.length > 0 ? (
+              <div className="mt-4">
+                <h3 className="mb-1 text-xs font-medium text-slate-500 dark:text-slate-400">Path variables</h3>
+                <RowTable label="Path variables" rows={pathVariables} onChange={onPathVariables} />
+              </div>
+            ) : null}
+          </Section>
+          <Section value="headers">
+            <RowTable label="Headers" rows={draft.headers} onChange={onHeaders} />
+          </Section>
+          <Section value="body">
+            <BodyEditor body={draft.body} onChange={onBody} method={draft.method} onFetchSchema={actions.fetchSchema} />
+          </Section>
+          <Section value="auth">
+            <AuthEditor auth={draft.auth} onChange={onAuth} inherited={inherited} tokens={tokens} />
+          </Section>
+          <Section value="scripts">
+            <ScriptsPanel
+              scripts={draft.scripts}
+              ownerName={tab.name}
+              onChange={actions.setScript}
+              waitsForTrust={collection?.scriptTrust !== "allowed"}
+              focus={scriptFocus ?? null}
+              onOpen={actions.prepareScripts}
+            />
+          </Section>
+          <Section value="settings">
+            <SettingsEditor settings={draft.settings} onChange={onSettings} />
+          </Section>
+        </Tabs>
+        <SnippetDialog
+          open={codeOpen}
+          onOpenChange={setCodeOpen}
+          target={codeTarget}
+          onTargetChange={onCodeTarget}
+          request={snippetRequest}
+          variables={variables}
+        />
+      </section>
+    </TemplateVariablesContext.Provider>
   );
 });
 
@@ -241,16 +190,5 @@ export function RequestEditor(props: RequestEditorProps) {
   const [codeTarget, setCodeTarget] = useState<SnippetTarget>("curl");
   if (!props.tab) return <section data-slot="request-editor" aria-label="Request" className="h-full" />;
   // A new editor per tab: its open section belongs to the tab it shows.
-  const focus = props.scriptFocus;
-  const scriptFocus = focus?.owner === "request" ? focus : null;
-  return (
-    <Editor
-      key={props.tab.id}
-      {...props}
-      tab={props.tab}
-      codeTarget={codeTarget}
-      onCodeTarget={setCodeTarget}
-      scriptFocus={scriptFocus}
-    />
-  );
+  return <Editor key={props.tab.id} {...props} tab={props.tab} codeTarget={codeTarget} onCodeTarget={setCodeTarget} />;
 }

@@ -1,18 +1,28 @@
 // Params, headers and form-body rows, always with one empty line at the end for adding.
-import { memo, useCallback } from "react";
+import { memo, type ReactNode, useCallback } from "react";
 import { limitDescription } from "../../model/body";
 import type { KeyValueRow } from "../../model/documents";
 import { Checkbox } from "../../ui/checkbox";
 import { cn } from "../../ui/cn";
+import { TemplateField } from "./TemplateField";
 
 export interface RowTableProps {
   rows: readonly KeyValueRow[];
   onChange: (rows: KeyValueRow[]) => void;
   /** Names the table for screen readers ("Params", "Headers", "Form fields"). */
   label: string;
+  /** Draws the value cell in place of a text field; a stable function, so lines stay memoised. */
+  renderValue?: ValueRenderer;
 }
 
+export type ValueRenderer = (row: KeyValueRow, onEdit: (change: Partial<KeyValueRow>) => void) => ReactNode;
+
 const EMPTY_ROW: KeyValueRow = { key: "", value: "", enabled: true };
+
+/** A text cell's look, which form values share so their references are drawn alike. */
+export const CELL_TEXT = "px-1.5 font-mono text-[13px] leading-[26px]";
+export const CELL_BOX =
+  "h-7 rounded border border-transparent outline-none placeholder:text-slate-400 hover:border-slate-200 focus:border-blue-500 dark:hover:border-slate-700";
 
 const CELL =
   "h-7 w-full min-w-0 rounded border border-transparent bg-transparent px-1.5 text-[13px] outline-none hover:border-slate-200 focus:border-blue-500 focus:bg-white dark:hover:border-slate-700 dark:focus:bg-slate-950";
@@ -22,6 +32,7 @@ interface LineProps {
   row: KeyValueRow;
   trailing: boolean;
   onEdit: (index: number, change: Partial<KeyValueRow>) => void;
+  renderValue?: ValueRenderer | undefined;
 }
 
 /** The key or value cell: typed as written, shown whole on pointing. */
@@ -31,25 +42,23 @@ function CodeCell({
   index,
   row,
   onEdit,
-}: Omit<LineProps, "trailing"> & { label: string; field: "key" | "value" }) {
+}: Omit<LineProps, "trailing" | "renderValue"> & { label: string; field: "key" | "value" }) {
   return (
     <td className="py-0.5 pr-1">
-      <input
+      <TemplateField
         aria-label={label}
         placeholder={label}
         title={row[field]}
-        spellCheck={false}
-        autoCapitalize="off"
-        autoCorrect="off"
         value={row[field]}
-        className={cn(CELL, "font-mono")}
-        onChange={(event) => onEdit(index, { [field]: event.target.value })}
+        textClassName={CELL_TEXT}
+        boxClassName={CELL_BOX}
+        onChange={(value) => onEdit(index, { [field]: value })}
       />
     </td>
   );
 }
 
-const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
+const Line = memo(function Line({ index, row, trailing, onEdit, renderValue }: LineProps) {
   const faded = !row.enabled && !trailing;
   return (
     <tr
@@ -66,7 +75,11 @@ const Line = memo(function Line({ index, row, trailing, onEdit }: LineProps) {
         />
       </td>
       <CodeCell label="Key" field="key" index={index} row={row} onEdit={onEdit} />
-      <CodeCell label="Value" field="value" index={index} row={row} onEdit={onEdit} />
+      {renderValue ? (
+        <td className="py-0.5 pr-1">{renderValue(row, (change) => onEdit(index, change))}</td>
+      ) : (
+        <CodeCell label="Value" field="value" index={index} row={row} onEdit={onEdit} />
+      )}
       <td className="hidden py-0.5 @xl:table-cell">
         <input
           aria-label="Description"
@@ -86,7 +99,7 @@ export function editedRows(rows: readonly KeyValueRow[], index: number, change: 
   return rows.map((row, at) => (at === index ? { ...row, ...change } : row));
 }
 
-export function RowTable({ rows, onChange, label }: RowTableProps) {
+export function RowTable({ rows, onChange, label, renderValue }: RowTableProps) {
   const onEdit = useCallback(
     (index: number, change: Partial<KeyValueRow>) => onChange(editedRows(rows, index, change)),
     [rows, onChange],
@@ -108,8 +121,15 @@ export function RowTable({ rows, onChange, label }: RowTableProps) {
           {[...rows, EMPTY_ROW].map((row, index) => (
             // Lines are keyed by position, in one list with the empty last line, so that the
             // last line keeps its field (and the focus) when typing turns it into a row.
-            // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
-            <Line key={index} index={index} row={row} trailing={index === rows.length} onEdit={onEdit} />
+            <Line
+              // biome-ignore lint/suspicious/noArrayIndexKey: rows have no identity of their own
+              key={index}
+              index={index}
+              row={row}
+              trailing={index === rows.length}
+              onEdit={onEdit}
+              renderValue={renderValue}
+            />
           ))}
         </tbody>
       </table>

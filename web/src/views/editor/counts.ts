@@ -17,6 +17,8 @@ export function bodyCount(body: RequestBody): number {
     case "raw":
     case "graphql":
       return body.content.trim() !== "" ? 1 : 0;
+    case "file":
+      return body.src ? 1 : 0;
   }
 }
 

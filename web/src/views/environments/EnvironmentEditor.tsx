@@ -15,7 +15,6 @@ export interface EnvironmentEditorProps {
   onReveal: (key: string | null) => void;
   onRename: (id: string, name: string) => void;
   onDelete: (id: string) => void;
-  onSave: () => void;
 }
 
 export function EnvironmentEditorView({
@@ -25,7 +24,6 @@ export function EnvironmentEditorView({
   onReveal,
   onRename,
   onDelete,
-  onSave,
 }: EnvironmentEditorProps) {
   const [dialog, setDialog] = useState<"rename" | "delete" | null>(null);
   if (!environment) {
@@ -40,15 +38,12 @@ export function EnvironmentEditorView({
         <div className="min-w-0 flex-1">
           <h1 className="truncate text-lg font-semibold">{environment.name}</h1>
           <p className="text-sm text-slate-500 dark:text-slate-400">
-            Environment variables override collection variables.
+            Environment variables override collection variables. Changes are saved as you type.
           </p>
         </div>
         <div className="flex gap-2">
           <Button onClick={() => setDialog("rename")}>Rename</Button>
           <Button onClick={() => setDialog("delete")}>Delete</Button>
-          <Button variant="primary" onClick={onSave}>
-            Save
-          </Button>
         </div>
       </header>
       <VariableTable
@@ -97,7 +92,6 @@ export function EnvironmentEditor() {
       onReveal={store.revealSecret}
       onRename={store.renameEnvironment}
       onDelete={store.deleteEnvironment}
-      onSave={store.saveEnvironment}
     />
   );
 }

@@ -20,6 +20,8 @@ import { ScriptsDialog } from "../scripts/ScriptsDialog";
 import { TrustDialog } from "../scripts/TrustDialog";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { useGlobalKeys } from "./useGlobalKeys";
+import { useNoBrowserMenu } from "./useNoBrowserMenu";
+import { usePinnedPage } from "./usePinnedPage";
 import { WideLayout } from "./WideLayout";
 import { windowTitle } from "./windowTitle";
 
@@ -67,6 +69,8 @@ export function AppFrame() {
   }, [showApplication, activeName]);
 
   useGlobalKeys(store, showApplication);
+  useNoBrowserMenu();
+  usePinnedPage();
 
   const actions = useMemo<AuthActions>(
     () => ({

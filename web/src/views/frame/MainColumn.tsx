@@ -50,6 +50,7 @@ export function MainTitleBar({ wide }: { wide: boolean }) {
         onNew={store.newRequest}
         onReopen={store.reopenTabs}
         onDuplicate={store.duplicateTab}
+        onRename={store.renameTab}
       />
       {wide ? (
         <div className="flex shrink-0 items-center gap-1">
@@ -68,7 +69,7 @@ export function MainTitleBar({ wide }: { wide: boolean }) {
 
 function MainContent({ wide, section, onSection }: MainColumnProps) {
   const store = useStore();
-  const { appearance, account, notify, storage } = useFrameServices();
+  const { appearance, account, notify, mac, storage } = useFrameServices();
   const appearanceNow = useAppearance(appearance);
   const { user } = useAccount(account);
   const { state } = store;
@@ -88,6 +89,7 @@ function MainContent({ wide, section, onSection }: MainColumnProps) {
         wide={wide}
         appearance={appearanceNow.choice}
         onAppearance={appearance.update}
+        mac={mac}
         network={<NetworkSection settings={state.transport} onChange={store.setTransport} />}
         account={
           <AccountSection user={user} signOut={account.signOut} openDialog={account.openDialog} notify={notify} />

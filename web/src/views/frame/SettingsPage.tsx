@@ -2,10 +2,17 @@
 import type { ReactNode } from "react";
 import { SettingsRow } from "../../account/AccountSection";
 import { cn } from "../../ui/cn";
-import { ToggleGroup, ToggleGroupItem } from "../../ui/toggle-group";
+import { Choice } from "../../ui/choice";
 import type { AppearanceChoice } from "./preferences";
 import { SETTINGS_SECTIONS, type SettingsSection, sectionLabel } from "./settingsSections";
-import { SHORTCUTS, SHORTCUTS_NOTE } from "./shortcuts";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../../ui/select";
+import {
+  BODY_FONT_SIZES,
+  type DisplaySettings,
+  pageDisplaySettings,
+  useDisplaySettings,
+} from "../settings/displaySettings";
+import { SHORTCUTS_NOTE, shortcutList } from "./shortcuts";
 
 export function SettingsSectionList({
   current,
@@ -49,8 +56,63 @@ export interface SettingsPageProps {
   appearance: AppearanceChoice;
   onAppearance: (choice: AppearanceChoice) => void;
   account: ReactNode;
+  /** Shortcuts are written with macOS signs there, with "Ctrl+" elsewhere. */
+  mac: boolean;
   scripts: ReactNode;
   network: ReactNode;
+}
+
+const ON_OFF = [
+  { id: "on", label: "On" },
+  { id: "off", label: "Off" },
+] as const;
+
+const PANE_LAYOUTS = [
+  { id: "side-by-side", label: "Side by side" },
+  { id: "stacked", label: "Stacked" },
+] as const;
+
+function DisplayRows({
+  settings,
+  update,
+}: {
+  settings: DisplaySettings;
+  update: (change: Partial<DisplaySettings>) => void;
+}) {
+  return (
+    <>
+      <SettingsRow label="Body text size" hint="The response body and its line numbers.">
+        <Select value={String(settings.bodyFontSize)} onValueChange={(size) => update({ bodyFontSize: Number(size) })}>
+          <SelectTrigger aria-label="Body text size" className="w-24">
+            <SelectValue />
+          </SelectTrigger>
+          <SelectContent>
+            {BODY_FONT_SIZES.map((size) => (
+              <SelectItem key={size} value={String(size)}>
+                {size} px
+              </SelectItem>
+            ))}
+          </SelectContent>
+        </Select>
+      </SettingsRow>
+      <SettingsRow label="Wrap lines" hint="Long lines of a Pretty body wrap; Raw keeps them whole.">
+        <Choice
+          label="Wrap lines"
+          value={settings.wrapLines ? "on" : "off"}
+          options={ON_OFF}
+          onChoose={(choice) => update({ wrapLines: choice === "on" })}
+        />
+      </SettingsRow>
+      <SettingsRow label="Request and response" hint="Stacked suits a narrow window.">
+        <Choice
+          label="Request and response"
+          value={settings.paneLayout}
+          options={PANE_LAYOUTS}
+          onChoose={(paneLayout) => update({ paneLayout })}
+        />
+      </SettingsRow>
+    </>
+  );
 }
 
 export function SettingsPage({
@@ -60,9 +122,11 @@ export function SettingsPage({
   appearance,
   onAppearance,
   account,
+  mac,
   scripts,
   network,
 }: SettingsPageProps) {
+  const display = useDisplaySettings();
   return (
     <section data-testid="settings-page" className="flex min-h-0 flex-1 flex-col overflow-y-auto">
       {wide ? null : (
@@ -91,28 +155,17 @@ export function SettingsPage({
       <div className="w-full max-w-2xl p-6">
         <h1 className="mb-4 text-lg font-semibold">{sectionLabel(section)}</h1>
         {section === "appearance" ? (
-          <SettingsRow label="Theme" hint="Stored on this computer.">
-            <ToggleGroup
-              type="single"
-              aria-label="Theme"
-              value={appearance}
-              onValueChange={(value) => {
-                // Choosing the current theme again leaves it chosen.
-                if (value === "light" || value === "dark" || value === "system") onAppearance(value);
-              }}
-            >
-              {THEMES.map(({ id, label }) => (
-                <ToggleGroupItem key={id} value={id}>
-                  {label}
-                </ToggleGroupItem>
-              ))}
-            </ToggleGroup>
-          </SettingsRow>
+          <>
+            <SettingsRow label="Theme" hint="Stored on this computer.">
+              <Choice label="Theme" value={appearance} options={THEMES} onChoose={onAppearance} />
+            </SettingsRow>
+            <DisplayRows settings={display} update={(change) => pageDisplaySettings().update(change)} />
+          </>
         ) : section === "network" ? (
           network
         ) : section === "shortcuts" ? (
           <>
-            <p className="mb-3 text-sm text-slate-600 dark:text-slate-400">{SHORTCUTS_NOTE}</p>
+            {mac ? <p className="mb-3 text-sm text-slate-600 dark:text-slate-400">{SHORTCUTS_NOTE}</p> : null}
             <table className="w-full text-sm">
               <thead>
                 <tr className="border-b border-slate-200 text-left text-xs text-slate-500 dark:border-slate-800">
@@ -121,7 +174,7 @@ export function SettingsPage({
                 </tr>
               </thead>
               <tbody>
-                {SHORTCUTS.map(({ keys, action }) => (
+                {shortcutList(mac).map(({ keys, action }) => (
                   <tr key={action} className="border-b border-slate-100 last:border-b-0 dark:border-slate-900">
                     <td className="py-1.5">{action}</td>
                     <td className="py-1.5 text-right">

@@ -4,6 +4,7 @@
 // all drawn from here; the tab menu takes its two commands by id.
 import type { StoreValue } from "../StoreProvider";
 import { URL_FIELD_ID } from "../editor/UrlField";
+import { pageDisplaySettings } from "../settings/displaySettings";
 
 /**
  * Keys as a press is matched against them: `key` is the key's value in lower
@@ -109,6 +110,17 @@ const LIST = [
     run: (store) => {
       const [last] = store.state.closedTabs;
       if (last) store.reopenTabs([last]);
+    },
+  },
+  {
+    id: "toggle-pane-layout",
+    label: "Stack request and response",
+    keys: { mod: true, key: "\\" },
+    places: ["shortcuts"],
+    available: always,
+    run: () => {
+      const settings = pageDisplaySettings();
+      settings.update({ paneLayout: settings.get().paneLayout === "stacked" ? "side-by-side" : "stacked" });
     },
   },
   {

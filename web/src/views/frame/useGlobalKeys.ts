@@ -21,10 +21,14 @@ export function useGlobalKeys(store: StoreValue, enabled: boolean): void {
         commandContextOf(latest.current),
       );
       if (!outcome) return;
+      // Ours alone: the focused field (the body editor, the method list) must not also act on it,
+      // so Ctrl+Enter sends without typing a line break.
       event.preventDefault();
+      event.stopPropagation();
       if (outcome.command) commandById(outcome.command).run(latest.current);
     };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
+    // Capture, so the window sees the press before the focused element does.
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => window.removeEventListener("keydown", onKeyDown, true);
   }, [enabled]);
 }

@@ -1,16 +1,14 @@
 // Brings a collection in (Postman, OpenAPI or Swagger, Insomnia, a HAR
 // recording or one cURL command): a dry-run preview first, and only the
 // Import button changes the workspace.
-import { FileUp } from "lucide-react";
-import { type DragEvent, useEffect, useId, useRef, useState } from "react";
+import { useEffect, useId } from "react";
 import type { ImportResult } from "../../model/importResult";
 import { importLocally } from "../../interchange/collection/loadImporter";
 import { useStore } from "../StoreProvider";
-import { formatSize } from "../format";
 import { Button } from "../../ui/button";
 import { Checkbox } from "../../ui/checkbox";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "../../ui/dialog";
-import { Textarea } from "../../ui/input";
+import { DropZone, PasteArea } from "./ImportInputs";
 import { countsLine, formatLabel, secretsLine } from "./importText";
 import { type ImportActions, useImportPreview } from "./useImportPreview";
 
@@ -45,8 +43,20 @@ export function ImportDialogView({ open, onOpenChange, workspaceId, preview, app
           <ImportDone result={state.result} onDone={() => close(false)} />
         ) : (
           <>
-            <DropZone file={state.file} onTake={state.take} onRemove={state.removeFile} />
-            <PasteArea file={state.file !== null} text={state.pasted} onPaste={state.paste} />
+            <DropZone
+              file={state.file}
+              accept={IMPORT_FILE_TYPES}
+              hint="Drop a .json, .yaml, .har or .txt file"
+              onTake={state.take}
+              onRemove={state.removeFile}
+            />
+            <PasteArea
+              label="Paste"
+              placeholder="Paste JSON, YAML or a cURL command"
+              file={state.file !== null}
+              text={state.pasted}
+              onPaste={state.paste}
+            />
             {state.checking ? <p className="text-sm text-slate-500">Checking this import…</p> : null}
             {state.message ? (
               <p role="alert" className="text-sm text-red-600 dark:text-red-400">
@@ -70,91 +80,6 @@ export function ImportDialogView({ open, onOpenChange, workspaceId, preview, app
         )}
       </DialogContent>
     </Dialog>
-  );
-}
-
-function DropZone({
-  file,
-  onTake,
-  onRemove,
-}: {
-  file: { name: string; size: number } | null;
-  onTake: (file: File) => void;
-  onRemove: () => void;
-}) {
-  const [over, setOver] = useState(false);
-  const chooser = useRef<HTMLInputElement>(null);
-  const onDrop = (event: DragEvent) => {
-    event.preventDefault();
-    setOver(false);
-    const first = event.dataTransfer.files[0];
-    if (first) onTake(first);
-  };
-  return (
-    <section
-      data-slot="drop-zone"
-      data-testid="import-drop-zone"
-      aria-label="Drop zone"
-      onDragOver={(event) => {
-        event.preventDefault();
-        setOver(true);
-      }}
-      onDragLeave={() => setOver(false)}
-      onDrop={onDrop}
-      className={`flex min-h-20 items-center justify-center gap-3 rounded-lg border-2 border-dashed p-4 text-sm ${over ? "border-blue-500 bg-blue-50 dark:bg-blue-950/40" : "border-slate-300 dark:border-slate-700"}`}
-    >
-      {over ? (
-        <span>Drop to import</span>
-      ) : file ? (
-        <>
-          <FileUp className="h-4 w-4 text-slate-500" aria-hidden />
-          <span className="min-w-0 truncate font-medium">{file.name}</span>
-          <span className="text-slate-500">{formatSize(file.size)}</span>
-          <Button size="sm" onClick={onRemove}>
-            Remove
-          </Button>
-        </>
-      ) : (
-        <>
-          <span className="text-slate-600 dark:text-slate-400">Drop a .json, .yaml, .har or .txt file</span>
-          <Button size="sm" onClick={() => chooser.current?.click()}>
-            Choose file
-          </Button>
-        </>
-      )}
-      <input
-        ref={chooser}
-        type="file"
-        accept={IMPORT_FILE_TYPES}
-        className="hidden"
-        data-testid="import-file"
-        onChange={(event) => {
-          const chosen = event.target.files?.[0];
-          if (chosen) onTake(chosen);
-          event.target.value = "";
-        }}
-      />
-    </section>
-  );
-}
-
-function PasteArea({ file, text, onPaste }: { file: boolean; text: string; onPaste: (text: string) => void }) {
-  const id = useId();
-  return (
-    <div className="flex flex-col gap-1">
-      <label htmlFor={id} className="text-sm font-medium">
-        Paste
-      </label>
-      <Textarea
-        id={id}
-        rows={6}
-        className="font-mono text-xs"
-        placeholder="Paste JSON, YAML or a cURL command"
-        disabled={file}
-        value={file ? "" : text}
-        onChange={(event) => onPaste(event.target.value)}
-      />
-    </div>
   );
 }
 
@@ -207,6 +132,7 @@ function ImportDone({ result, onDone }: { result: ImportResult; onDone: () => vo
   return (
     <div className="flex flex-col gap-2 text-sm">
       <p className="font-medium">{`Imported ${result.imported} of ${result.total}.`}</p>
+      <p data-testid="import-created">{countsLine(result.counts)}</p>
       {result.failures.length > 0 ? <FailureList failures={result.failures} /> : <p>Every item was imported.</p>}
       <DialogFooter>
         <Button variant="primary" onClick={onDone}>

@@ -7,8 +7,8 @@ import { DEFAULT_TRANSPORT } from "../../model/transport";
 import { SettingsRow } from "../../account/AccountSection";
 import { Button } from "../../ui/button";
 import { Checkbox } from "../../ui/checkbox";
+import { Choice } from "../../ui/choice";
 import { Input } from "../../ui/input";
-import { ToggleGroup, ToggleGroupItem } from "../../ui/toggle-group";
 import { CountFields } from "../editor/SettingsEditor";
 import { CookiesDialog } from "./CookiesDialog";
 
@@ -46,6 +46,11 @@ export async function casOf(files: File[]): Promise<{ added: AddedCa[]; refused:
 function Flag({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
   return <Checkbox aria-label={label} checked={checked} onCheckedChange={(on) => onChange(on === true)} />;
 }
+
+const CERTIFICATE_KINDS = [
+  { id: "pem", label: "PEM certificate and key" },
+  { id: "pkcs12", label: "PKCS#12" },
+] as const;
 
 function ClientCertificateForm({ onAdd }: { onAdd: (entry: ClientCertificateEntry) => void }) {
   const [host, setHost] = useState("");
@@ -114,15 +119,7 @@ function ClientCertificateForm({ onAdd }: { onAdd: (entry: ClientCertificateEntr
           onChange={(e) => setPort(e.target.value)}
         />
       </div>
-      <ToggleGroup
-        type="single"
-        aria-label="Certificate kind"
-        value={kind}
-        onValueChange={(v) => (v === "pem" || v === "pkcs12" ? setKind(v) : undefined)}
-      >
-        <ToggleGroupItem value="pem">PEM certificate and key</ToggleGroupItem>
-        <ToggleGroupItem value="pkcs12">PKCS#12</ToggleGroupItem>
-      </ToggleGroup>
+      <Choice label="Certificate kind" value={kind} options={CERTIFICATE_KINDS} onChoose={setKind} />
       {kind === "pem" ? (
         <div className="flex gap-4">
           {fileInput("Certificate file", "certificate")}
@@ -185,21 +182,13 @@ export function NetworkSection({
       </SettingsRow>
       <h2 className="mt-4 text-sm font-semibold">Proxy</h2>
       <p className="text-xs text-slate-500">Loopback addresses are never proxied.</p>
-      <ToggleGroup
-        type="single"
-        aria-label="Proxy"
+      <Choice
+        label="Proxy"
         className="my-2"
         value={proxy.mode}
-        onValueChange={(mode) =>
-          mode === "environment" || mode === "none" || mode === "custom" ? setProxy({ mode }) : undefined
-        }
-      >
-        {PROXY_MODES.map((mode) => (
-          <ToggleGroupItem key={mode.id} value={mode.id}>
-            {mode.label}
-          </ToggleGroupItem>
-        ))}
-      </ToggleGroup>
+        options={PROXY_MODES}
+        onChoose={(mode) => setProxy({ mode })}
+      />
       {proxy.mode === "custom" ? (
         <div className="grid grid-cols-2 gap-2">
           <Input

@@ -2,14 +2,18 @@
 // dismissed as soon as a choice is made. Every match is listed; only the rows
 // in view are drawn, so a workspace of thousands of requests types as quickly
 // as a small one.
-import { type KeyboardEvent, useId, useMemo, useState } from "react";
-import type { Collection, SavedRequest } from "../../model/documents";
+import { type KeyboardEvent, useId, useMemo, useRef, useState } from "react";
+import { Folder } from "lucide-react";
+import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
+import { labelBesideMethod } from "../../workbench/titles";
+import { focusEmptyUrlField } from "../editor/UrlField";
 import { RowList } from "../rows/RowList";
 import { useStore } from "../StoreProvider";
 import { type CommandId, runCommand } from "../frame/commands";
 import { MethodBadge } from "../sidebar/MethodBadge";
 import { CommandDialog, CommandSearch } from "../../ui/command";
 import {
+  folderItems,
   moveHighlight,
   type QuickOpenItem,
   type QuickOpenRow,
@@ -28,23 +32,53 @@ export interface QuickOpenProps {
   onOpenChange: (open: boolean) => void;
   workspaceId: string;
   collections: readonly Collection[];
+  /** Absent: no folders are offered. */
+  folders?: readonly CollectionFolder[];
   requests: readonly SavedRequest[];
   onCommand: (id: CommandId) => void;
   onOpenRequest: (id: string) => void;
+  /** Shows a folder in the tree, unfolded and picked out. */
+  onRevealFolder?: (id: string) => void;
 }
 
 export function QuickOpenView(props: QuickOpenProps) {
+  // After a choice the focus goes where the choice leads (a new tab's URL field), not back.
+  const chose = useRef(false);
+  const menuProps: QuickOpenProps = {
+    ...props,
+    onCommand: (id) => {
+      chose.current = true;
+      props.onCommand(id);
+    },
+    onOpenRequest: (id) => {
+      chose.current = true;
+      props.onOpenRequest(id);
+    },
+    onRevealFolder: (id) => {
+      chose.current = true;
+      props.onRevealFolder?.(id);
+    },
+  };
   return (
     <CommandDialog
       open={props.open}
       onOpenChange={props.onOpenChange}
       title="Search"
       description="Search collections and requests"
+      onCloseAutoFocus={(event) => {
+        if (chose.current) {
+          event.preventDefault();
+          focusEmptyUrlField();
+        }
+        chose.current = false;
+      }}
     >
-      {props.open ? <QuickOpenMenu {...props} /> : null}
+      {props.open ? <QuickOpenMenu {...menuProps} /> : null}
     </CommandDialog>
   );
 }
+
+const NO_FOLDERS: readonly CollectionFolder[] = [];
 
 const STEPS: Record<string, number | "first" | "last"> = {
   ArrowDown: 1,
@@ -55,11 +89,24 @@ const STEPS: Record<string, number | "first" | "last"> = {
   End: "last",
 };
 
-function QuickOpenMenu({ onOpenChange, workspaceId, collections, requests, onCommand, onOpenRequest }: QuickOpenProps) {
+function QuickOpenMenu({
+  onOpenChange,
+  workspaceId,
+  collections,
+  folders = NO_FOLDERS,
+  requests,
+  onCommand,
+  onOpenRequest,
+  onRevealFolder = () => undefined,
+}: QuickOpenProps) {
   const listId = useId();
   const [query, setQuery] = useState("");
-  const items = useMemo(() => requestItems(workspaceId, collections, requests), [workspaceId, collections, requests]);
-  const rows = useMemo(() => quickOpenRows(rankQuickOpen(items, query)), [items, query]);
+  const items = useMemo(
+    () => requestItems(workspaceId, collections, requests, folders),
+    [workspaceId, collections, requests, folders],
+  );
+  const folderList = useMemo(() => folderItems(workspaceId, collections, folders), [workspaceId, collections, folders]);
+  const rows = useMemo(() => quickOpenRows(rankQuickOpen(items, query, folderList)), [items, query, folderList]);
   // The highlight belongs to one list of rows; a new query starts at its best match.
   const [picked, setPicked] = useState<{ rows: QuickOpenRow[]; index: number } | null>(null);
   const highlighted = picked?.rows === rows ? picked.index : moveHighlight(rows, -1, "first");
@@ -68,6 +115,7 @@ function QuickOpenMenu({ onOpenChange, workspaceId, collections, requests, onCom
 
   const choose = (item: QuickOpenItem) => {
     if (item.kind === "command") onCommand(item.command);
+    else if (item.kind === "folder") onRevealFolder(item.folder.id);
     else onOpenRequest(item.request.id);
     onOpenChange(false);
   };
@@ -115,7 +163,17 @@ function QuickOpenMenu({ onOpenChange, workspaceId, collections, requests, onCom
       >
         {row.item.kind === "request" ? (
           <>
-            <MethodBadge method={row.item.request.method} /> <span className="truncate">{row.item.request.name}</span>
+            <MethodBadge method={row.item.request.method} />{" "}
+            <span className="min-w-0 truncate">
+              {labelBesideMethod(row.item.request.name, row.item.request.method)}
+            </span>
+            <ItemPath path={row.item.path} />
+          </>
+        ) : row.item.kind === "folder" ? (
+          <>
+            <Folder className="h-4 w-4 shrink-0 text-amber-600 dark:text-amber-400" aria-hidden />
+            <span className="min-w-0 truncate">{row.item.folder.name}</span>
+            <ItemPath path={row.item.path} />
           </>
         ) : (
           row.item.text
@@ -160,6 +218,16 @@ function QuickOpenMenu({ onOpenChange, workspaceId, collections, requests, onCom
   );
 }
 
+/** Where the item is, muted at the row's end. */
+function ItemPath({ path }: { path: string }) {
+  if (path === "") return null;
+  return (
+    <span className="ml-auto max-w-[50%] shrink-0 truncate pl-2 text-xs text-slate-500 dark:text-slate-400">
+      {path}
+    </span>
+  );
+}
+
 /** Quick open on the workbench store: `paletteOpen` shows it, any choice or dismissal hides it. */
 export function QuickOpen() {
   const store = useStore();
@@ -171,9 +239,11 @@ export function QuickOpen() {
       onOpenChange={store.setPalette}
       workspaceId={state.workspaceId}
       collections={state.collections}
+      folders={state.folders}
       requests={state.requests}
       onCommand={(id) => runCommand(id, store)}
       onOpenRequest={store.openRequest}
+      onRevealFolder={store.revealFolder}
     />
   );
 }

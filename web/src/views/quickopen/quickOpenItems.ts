@@ -3,12 +3,14 @@
 // rather than inside the menu, so that every match is listed while only the
 // rows in view are drawn.
 import { defaultFilter } from "cmdk";
-import type { Collection, SavedRequest } from "../../model/documents";
+import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
 import { type CommandId, commandsIn } from "../frame/commands";
 
 export type QuickOpenItem =
   | { kind: "command"; value: string; text: string; command: CommandId }
-  | { kind: "request"; value: string; text: string; request: SavedRequest };
+  /** `path`: the collection and the folders the item is in, as "Shop / Orders". */
+  | { kind: "request"; value: string; text: string; request: SavedRequest; path: string }
+  | { kind: "folder"; value: string; text: string; folder: CollectionFolder; path: string };
 
 export const ACTIONS: readonly QuickOpenItem[] = commandsIn("quick-open").map((command) => ({
   kind: "command",
@@ -17,12 +19,44 @@ export const ACTIONS: readonly QuickOpenItem[] = commandsIn("quick-open").map((c
   command: command.id,
 }));
 
+const SEPARATOR = " / ";
+
+/** Where each place is, by id: a collection's name, a folder's collection and folders down to it. */
+export function placePaths(
+  collections: readonly Collection[],
+  folders: readonly CollectionFolder[],
+): Map<string, string> {
+  const paths = new Map<string, string>(collections.map((collection) => [collection.id, collection.name]));
+  const byId = new Map(folders.map((folder) => [folder.id, folder]));
+  const pathOf = (folder: CollectionFolder, seen: Set<string>): string => {
+    const known = paths.get(folder.id);
+    if (known !== undefined) return known;
+    const parent = folder.parentId === null ? undefined : byId.get(folder.parentId);
+    // A parent cycle in a damaged catalog ends at the collection.
+    const above =
+      parent && !seen.has(parent.id) ? pathOf(parent, seen.add(folder.id)) : (paths.get(folder.collectionId) ?? "");
+    const path = above === "" ? folder.name : `${above}${SEPARATOR}${folder.name}`;
+    paths.set(folder.id, path);
+    return path;
+  };
+  for (const folder of folders) pathOf(folder, new Set());
+  return paths;
+}
+
 export function requestItems(
   workspaceId: string,
   collections: readonly Collection[],
   requests: readonly SavedRequest[],
+  folders: readonly CollectionFolder[] = [],
 ): QuickOpenItem[] {
-  const own = new Set(collections.filter((c) => c.workspaceId === workspaceId).map((c) => c.id));
+  const ownCollections = collections.filter((c) => c.workspaceId === workspaceId);
+  const own = new Set(ownCollections.map((c) => c.id));
+  const paths = placePaths(
+    ownCollections,
+    folders.filter((folder) => own.has(folder.collectionId)),
+  );
+  const pathOf = (collectionId: string, folderId: string | null) =>
+    paths.get(folderId ?? collectionId) ?? paths.get(collectionId) ?? "";
   return requests
     .filter((request) => own.has(request.collectionId))
     .map((request) => ({
@@ -30,7 +64,25 @@ export function requestItems(
       value: `request:${request.id}`,
       text: `${request.name} ${request.method}`,
       request,
+      path: pathOf(request.collectionId, request.folderId),
     }));
+}
+
+export function folderItems(
+  workspaceId: string,
+  collections: readonly Collection[],
+  folders: readonly CollectionFolder[],
+): QuickOpenItem[] {
+  const ownCollections = collections.filter((c) => c.workspaceId === workspaceId);
+  const own = new Set(ownCollections.map((c) => c.id));
+  const ownFolders = folders.filter((folder) => own.has(folder.collectionId));
+  const paths = placePaths(ownCollections, ownFolders);
+  return ownFolders.map((folder) => {
+    const path = paths.get(folder.id) ?? folder.name;
+    // The place above the folder is what the row shows beside its name.
+    const above = path.slice(0, Math.max(0, path.length - folder.name.length - SEPARATOR.length));
+    return { kind: "folder", value: `folder:${folder.id}`, text: folder.name, folder, path: above };
+  });
 }
 
 function ranked(items: readonly QuickOpenItem[], query: string): QuickOpenItem[] {
@@ -45,10 +97,15 @@ function ranked(items: readonly QuickOpenItem[], query: string): QuickOpenItem[]
 export interface QuickOpenGroups {
   actions: QuickOpenItem[];
   requests: QuickOpenItem[];
+  folders: QuickOpenItem[];
 }
 
-export function rankQuickOpen(requests: readonly QuickOpenItem[], query: string): QuickOpenGroups {
-  return { actions: ranked(ACTIONS, query), requests: ranked(requests, query) };
+export function rankQuickOpen(
+  requests: readonly QuickOpenItem[],
+  query: string,
+  folders: readonly QuickOpenItem[] = [],
+): QuickOpenGroups {
+  return { actions: ranked(ACTIONS, query), requests: ranked(requests, query), folders: ranked(folders, query) };
 }
 
 export type QuickOpenRow = { kind: "heading"; text: string } | { kind: "item"; item: QuickOpenItem };
@@ -59,6 +116,7 @@ export function quickOpenRows(groups: QuickOpenGroups): QuickOpenRow[] {
   for (const [text, items] of [
     ["Actions", groups.actions],
     ["Requests", groups.requests],
+    ["Folders", groups.folders],
   ] as const) {
     if (items.length === 0) continue;
     rows.push({ kind: "heading", text });

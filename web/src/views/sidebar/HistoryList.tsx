@@ -16,6 +16,9 @@ const TONES: Record<HistoryTone, string> = {
   danger: "text-red-600 dark:text-red-400",
 };
 
+/** Shown in place of the status for a send that failed on its way. */
+export const FAILED = "Failed";
+
 const localTime = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "medium" });
 
 function whenText(at: string): string {
@@ -102,11 +105,13 @@ interface HistoryRowViewProps {
 }
 
 const HistoryRowView = memo(function HistoryRowView({ entry, removable, wide, onOpen, onRemove }: HistoryRowViewProps) {
-  const { method, url } = entry.snapshot;
+  const { method } = entry.snapshot;
+  // The URL as it went out, variables filled and secrets masked; older entries keep only the template.
+  const url = entry.sentUrl ?? entry.snapshot.url;
   const { main, host } = splitUrl(url);
   const tooltip = [
     `${method} ${url}`,
-    summaryLine(entry.status, entry.timeMs, entry.sizeBytes),
+    entry.error ? entry.error.message : summaryLine(entry.status, entry.timeMs, entry.sizeBytes),
     whenText(entry.at),
     entry.recorded ? "Recorded, not sent from here" : "",
   ]
@@ -133,7 +138,9 @@ const HistoryRowView = memo(function HistoryRowView({ entry, removable, wide, on
             {entry.status !== 0 ? (
               <span className="hidden text-slate-400 @[17rem]:inline">{formatTime(entry.timeMs)}</span>
             ) : null}
-            <span className={`font-medium ${TONES[historyTone(entry.status)]}`}>{formatStatus(entry.status)}</span>
+            <span className={`font-medium ${TONES[historyTone(entry.status)]}`}>
+              {entry.error ? FAILED : formatStatus(entry.status)}
+            </span>
           </span>
         </button>
       </Tooltip>

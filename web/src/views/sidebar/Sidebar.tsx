@@ -3,14 +3,16 @@
 // the workbench operations; only which dialog is open is kept here.
 import { type ReactNode, useMemo, useState } from "react";
 import type { ExportFormat } from "../../interchange/export/saveExport";
-import { exportCollection } from "../../interchange/export/saveExport";
+import { exportCollection, exportNotice } from "../../interchange/export/saveExport";
 import { callNative } from "../../native";
 import { saveFileThrough } from "../../native/saveFile";
 import { GUEST_WORKSPACE_ID } from "../../model/documents";
 import { useStore } from "../StoreProvider";
 import { activeTabOf, type WorkbenchState } from "../../workbench/state";
 import type { CreateChoice } from "../dialogs/createChoices";
+import { FileInput, Plus } from "lucide-react";
 import { Button } from "../../ui/button";
+import { Tooltip } from "../../ui/tooltip";
 import { toast } from "../../ui/toast";
 import { CollectionsTree } from "./CollectionsTree";
 import { EnvironmentsList } from "./EnvironmentsList";
@@ -21,7 +23,9 @@ import type { RowAction } from "./rowActions";
 import { SidebarDialogs } from "./SidebarDialogs";
 import type { SidebarDialog } from "./sidebarDialogs";
 import type { SidebarOperations } from "./sidebarOperations";
+import { dropTarget } from "./treeDrop";
 import { indexTree, type TreeRow, treeRows } from "./treeRows";
+import { planCollectionMove, planMove } from "../../workbench/moves";
 import { rowHeightFor, useWideLayout } from "./useWideLayout";
 
 export interface SidebarProps {
@@ -94,12 +98,18 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
         else operations.duplicateRequest(row.id);
         return;
       case "rename":
+        setDialog({ kind: "name", purpose: { kind: `rename-${row.kind}`, id: row.id, name: row.name } });
+        return;
+      case "move":
+        if (row.kind === "collection") return;
         setDialog({
-          kind: "name",
-          purpose:
-            row.kind === "collection"
-              ? { kind: "rename-collection", id: row.id, name: row.name }
-              : { kind: "rename-folder", id: row.id, name: row.name },
+          kind: "move",
+          subject: {
+            kind: row.kind,
+            id: row.id,
+            name: row.name,
+            place: { collectionId: row.collectionId, folderId: row.parentId },
+          },
         });
         return;
       case "delete":
@@ -124,21 +134,29 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
       )}
       <header className="flex h-10 shrink-0 items-center gap-1 px-2">
         {wide ? <PanelToggle open={state.panelOpen} onToggle={operations.setPanel} /> : null}
-        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{modeTitle(state.mode)}</h2>
+        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold" title={modeTitle(state.mode)}>
+          {modeTitle(state.mode)}
+        </h2>
         {state.mode === "collections" || state.mode === "environments" ? (
           <>
-            <Button size="sm" variant="ghost" onClick={openNew}>
-              New
-            </Button>
-            <Button
-              size="sm"
-              variant="ghost"
-              onClick={() =>
-                state.mode === "environments" ? setDialog({ kind: "import-environment" }) : operations.setImport(true)
-              }
-            >
-              Import
-            </Button>
+            {/* Icons, so the panel's title is never cut short beside them. */}
+            <Tooltip content="New">
+              <Button size="icon" variant="ghost" aria-label="New" onClick={openNew}>
+                <Plus className="h-4 w-4" aria-hidden />
+              </Button>
+            </Tooltip>
+            <Tooltip content="Import">
+              <Button
+                size="icon"
+                variant="ghost"
+                aria-label="Import"
+                onClick={() =>
+                  state.mode === "environments" ? setDialog({ kind: "import-environment" }) : operations.setImport(true)
+                }
+              >
+                <FileInput className="h-4 w-4" aria-hidden />
+              </Button>
+            </Tooltip>
           </>
         ) : null}
         {state.mode === "history" && history.length > 0 ? (
@@ -156,11 +174,23 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
           <CollectionsTree
             rows={rows}
             activeRequestId={activeTab?.requestId}
+            selectedId={state.selectedTreeId}
             rowHeight={rowHeight}
             wide={wide}
             onToggle={operations.toggleCollapsed}
             onOpen={operations.openRequest}
             onAction={onRowAction}
+            canDrop={(dragged, over, position) => {
+              const target = dropTarget(state, dragged, over, position);
+              if (!target) return false;
+              return dragged.kind === "collection"
+                ? planCollectionMove(state, dragged.id, target.beforeId) !== null
+                : planMove(state, dragged, target) !== null;
+            }}
+            onDrop={(dragged, over, position) => {
+              const target = dropTarget(state, dragged, over, position);
+              if (target) operations.moveItem(dragged, target);
+            }}
           />
         ) : state.mode === "history" ? (
           <HistoryList
@@ -217,6 +247,10 @@ export function Sidebar({ account, settings }: { account?: ReactNode; settings?:
     void exportCollection(store.state, collectionId, format, {
       saveFile: saveFileThrough(callNative),
       showError: (message) => toast.error(message),
+    }).then((outcome) => {
+      if (outcome.kind !== "saved" || !outcome.saved) return;
+      const { title, description } = exportNotice(outcome);
+      toast.success(title, description ? { description } : {});
     });
   };
   return (

@@ -6,6 +6,7 @@ import { ConfirmDialog } from "../dialogs/ConfirmDialog";
 import { CreateNewDialog } from "../dialogs/CreateNewDialog";
 import type { CreateChoice } from "../dialogs/createChoices";
 import { FolderPlaceDialog } from "../dialogs/FolderPlaceDialog";
+import { MoveDialog } from "../dialogs/MoveDialog";
 import { NameDialog } from "../dialogs/NameDialog";
 import { CollectionVariablesDialog } from "../environments/CollectionVariablesDialog";
 import { ImportEnvironmentDialog } from "../importing/ImportEnvironmentDialog";
@@ -78,6 +79,9 @@ export function SidebarDialogs({
       case "rename-collection":
         operations.renameCollection(purpose.id, name);
         break;
+      case "rename-request":
+        operations.renameRequest(purpose.id, name);
+        break;
     }
     setDialog(null);
   };
@@ -146,6 +150,15 @@ export function SidebarDialogs({
         onSetCollectionAuth={operations.setCollectionAuth}
         onSetFolderAuth={operations.setFolderAuth}
         getNewToken={operations.getNewToken}
+        onClose={() => setDialog(null)}
+      />
+      <MoveDialog
+        subject={dialog?.kind === "move" ? dialog.subject : null}
+        workspaceId={state.workspaceId}
+        collections={state.collections}
+        folders={state.folders}
+        makers={operations}
+        onMove={operations.moveItem}
         onClose={() => setDialog(null)}
       />
       <ImportEnvironmentDialog

@@ -12,10 +12,12 @@ export function queryWords(query: string): string[] {
   return query.toLowerCase().split(/\s+/).filter(Boolean);
 }
 
-/** Every word must occur in "method url status", lower-cased. */
+/** Every word must occur in "method url status", lower-cased; a failed send is found by its error too. */
 export function matchesWords(entry: HistoryEntry, words: readonly string[]): boolean {
   if (words.length === 0) return true;
-  const text = `${entry.snapshot.method} ${entry.snapshot.url} ${entry.status}`.toLowerCase();
+  const failure = entry.error ? ` failed ${entry.error.message}` : "";
+  const sent = entry.sentUrl ? ` ${entry.sentUrl}` : "";
+  const text = `${entry.snapshot.method} ${entry.snapshot.url} ${entry.status}${sent}${failure}`.toLowerCase();
   return words.every((word) => text.includes(word));
 }
 

@@ -10,6 +10,7 @@ export type RowAction =
   | "export-openapi"
   | "duplicate"
   | "rename"
+  | "move"
   | "delete";
 
 const LABELS: Record<RowAction, string> = {
@@ -21,12 +22,13 @@ const LABELS: Record<RowAction, string> = {
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
   rename: "Rename",
+  move: "Move to…",
   delete: "Delete",
 };
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
-  request: ["duplicate", "delete"],
-  folder: ["new-folder", "scripts", "auth", "duplicate", "rename", "delete"],
+  request: ["duplicate", "rename", "move", "delete"],
+  folder: ["new-folder", "scripts", "auth", "duplicate", "rename", "move", "delete"],
   collection: [
     "new-folder",
     "variables",

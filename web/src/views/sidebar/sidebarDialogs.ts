@@ -1,4 +1,5 @@
 // Which of the sidebar's dialogs is open, and for what.
+import type { MoveSubject } from "../dialogs/MoveDialog";
 import type { TreeRowKind } from "./treeRows";
 
 export type NamePurpose =
@@ -6,7 +7,8 @@ export type NamePurpose =
   | { kind: "new-environment" }
   | { kind: "new-folder"; collectionId: string; parentId: string | null }
   | { kind: "rename-folder"; id: string; name: string }
-  | { kind: "rename-collection"; id: string; name: string };
+  | { kind: "rename-collection"; id: string; name: string }
+  | { kind: "rename-request"; id: string; name: string };
 
 export type ConfirmTarget = { kind: "delete"; item: TreeRowKind; id: string; name: string } | { kind: "clear-history" };
 
@@ -17,6 +19,7 @@ export type SidebarDialog =
   | { kind: "confirm"; target: ConfirmTarget }
   | { kind: "variables"; collectionId: string }
   | { kind: "auth"; owner: "collection" | "folder"; id: string }
+  | { kind: "move"; subject: MoveSubject }
   | { kind: "import-environment" };
 
 export interface NameDialogText {
@@ -37,6 +40,8 @@ export function nameDialogText(purpose: NamePurpose): NameDialogText {
       return { title: "Rename folder", initialValue: purpose.name, confirmLabel: "Rename" };
     case "rename-collection":
       return { title: "Rename collection", initialValue: purpose.name, confirmLabel: "Rename" };
+    case "rename-request":
+      return { title: "Rename request", initialValue: purpose.name, confirmLabel: "Rename" };
   }
 }
 

@@ -1,6 +1,7 @@
 // The workbench operations the sidebar and its dialogs call.
 import type { Auth, Variable } from "../../model/documents";
 import type { AuthOwner } from "../../workbench/inheritedAuth";
+import type { ItemRef, MoveTarget } from "../../workbench/moves";
 import type { Mode, ScriptFocus } from "../../workbench/state";
 import type { TokenOutcome, TokenProgress } from "../../workbench/tokenOperations";
 
@@ -12,12 +13,14 @@ export interface SidebarOperations {
   newRequest(): void;
   duplicateRequest(id: string): void;
   deleteRequest(id: string): void;
-  createCollection(name: string): void;
+  createCollection(name: string): string | null;
   renameCollection(id: string, name: string): void;
   deleteCollection(id: string): void;
   duplicateCollection(id: string): void;
-  createFolder(collectionId: string, parentId: string | null, name: string): void;
+  createFolder(collectionId: string, parentId: string | null, name: string): string | null;
   renameFolder(id: string, name: string): void;
+  renameRequest(id: string, name: string): void;
+  moveItem(item: ItemRef, target: MoveTarget): void;
   deleteFolder(id: string): void;
   duplicateFolder(id: string): void;
   openHistory(id: string): void;

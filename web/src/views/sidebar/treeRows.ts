@@ -2,7 +2,8 @@
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
-import { compareTreeSiblings, listedCollections } from "../../workbench/ordering";
+import { compareLevelItems, type LevelItem } from "../../workbench/moves";
+import { listedCollections } from "../../workbench/ordering";
 
 export type TreeRowKind = "collection" | "folder" | "request";
 
@@ -13,13 +14,15 @@ export interface TreeRow {
   depth: number;
   /** The collection the row belongs to (its own id for a collection). */
   collectionId: string;
+  /** The folder that holds the row; null at a collection's top level and for a collection. */
+  parentId: string | null;
   /** Collections and folders: their contents are shown. */
   expanded?: boolean;
   method?: string;
   deprecated?: boolean;
 }
 
-type TreeItem = { kind: "folder"; folder: CollectionFolder } | { kind: "request"; request: SavedRequest };
+type TreeItem = LevelItem;
 
 export interface TreeIndex {
   collections: Collection[];
@@ -29,14 +32,6 @@ export interface TreeIndex {
 
 function levelKey(collectionId: string, folderId: string | null): string {
   return `${collectionId}\u0000${folderId ?? ""}`;
-}
-
-function sibling(item: TreeItem) {
-  return { kind: item.kind, sortKey: item.kind === "folder" ? item.folder.sortKey : item.request.sortKey };
-}
-
-function compareItems(a: TreeItem, b: TreeItem): number {
-  return compareTreeSiblings(sibling(a), sibling(b));
 }
 
 function pushTo(levels: Map<string, TreeItem[]>, key: string, item: TreeItem): void {
@@ -63,7 +58,7 @@ export function indexTree(
       pushTo(levels, levelKey(request.collectionId, request.folderId), { kind: "request", request });
   }
   // Array.prototype.sort is stable: equal keys of one kind keep the order of the state.
-  for (const level of levels.values()) level.sort(compareItems);
+  for (const level of levels.values()) level.sort(compareLevelItems);
   return { collections: own, levels };
 }
 
@@ -82,6 +77,7 @@ export function treeRows(index: TreeIndex, collapsed: readonly string[]): TreeRo
           name: request.name,
           depth,
           collectionId,
+          parentId: folderId,
           method: request.method,
           deprecated: request.deprecated === true,
         });
@@ -91,7 +87,15 @@ export function treeRows(index: TreeIndex, collapsed: readonly string[]): TreeRo
       if (walked.has(folder.id)) continue;
       walked.add(folder.id);
       const expanded = !closed.has(folder.id);
-      rows.push({ kind: "folder", id: folder.id, name: folder.name, depth, collectionId, expanded });
+      rows.push({
+        kind: "folder",
+        id: folder.id,
+        name: folder.name,
+        depth,
+        collectionId,
+        parentId: folderId,
+        expanded,
+      });
       if (expanded) walk(collectionId, folder.id, depth + 1);
     }
   };
@@ -103,6 +107,7 @@ export function treeRows(index: TreeIndex, collapsed: readonly string[]): TreeRo
       name: collection.name,
       depth: 0,
       collectionId: collection.id,
+      parentId: null,
       expanded,
     });
     if (expanded) walk(collection.id, null, 1);

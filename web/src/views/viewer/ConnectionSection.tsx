@@ -1,12 +1,10 @@
-// What the connection of a response was, and every hop of a followed redirect
-// chain, for the Timing panel.
+// What the connection of a response was, for the Timing panel.
 import type { ConnectionDetails, Hop, PeerCertificate } from "../../model/bridgeRecords";
-import { formatStatus, formatTime } from "../format";
 
 export const NOT_VERIFIED = "Certificate not verified";
 
 /** The connection that carried the final answer. */
-export function finalConnection(hops: Hop[] | undefined): ConnectionDetails | null {
+export function finalConnection(hops: readonly Hop[] | undefined): ConnectionDetails | null {
   return hops && hops.length > 0 ? (hops[hops.length - 1]?.connection ?? null) : null;
 }
 
@@ -60,36 +58,6 @@ export function ConnectionSection({ connection }: { connection: ConnectionDetail
           ))}
         </ol>
       ) : null}
-    </section>
-  );
-}
-
-export function HopList({ hops }: { hops: Hop[] }) {
-  return (
-    <section aria-label="Hops" className="mt-2">
-      <h3 className="mb-1 text-xs font-semibold">Redirects</h3>
-      <ol className="flex max-w-96 flex-col gap-1 text-xs">
-        {hops.map((hop, index) => (
-          <li
-            // biome-ignore lint/suspicious/noArrayIndexKey: hops are fixed once received, in order
-            key={index}
-            data-testid="timing-hop"
-            className="border-t border-slate-100 pt-1 dark:border-slate-800"
-          >
-            <div className="break-all">
-              <span className="font-medium">{hop.method}</span> {hop.url}
-            </div>
-            <div className="tabular-nums text-slate-500 dark:text-slate-400">
-              {formatStatus(hop.status)} · {formatTime(hop.durationMs)} ·{" "}
-              {hop.connection.reused ? "reused connection" : "new connection"}
-              {hop.connection.tls?.resumed ? " · TLS resumed" : ""}
-            </div>
-            <div className="tabular-nums text-slate-500 dark:text-slate-400">
-              {hop.phases.map((phase) => `${phase.name} ${formatTime(phase.ms)}`).join(" · ")}
-            </div>
-          </li>
-        ))}
-      </ol>
     </section>
   );
 }

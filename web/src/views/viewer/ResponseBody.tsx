@@ -1,6 +1,6 @@
 // The full pane for a response: redirect warning, status strip, toolbar, search and the chosen view.
-import { Copy, Download, Search, TriangleAlert } from "lucide-react";
-import { useCallback, useState } from "react";
+import { Copy, Download, Search, TriangleAlert, WrapText } from "lucide-react";
+import { type ClipboardEvent, useCallback, useMemo, useRef, useState } from "react";
 import type { FlowReport } from "../../workbench/scriptFlow";
 import type { TabResponse } from "../../workbench/state";
 import type { RevealScript } from "../scripts/ConsolePanel";
@@ -9,13 +9,27 @@ import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
 import { Tabs, TabsList, TabsTrigger } from "../../ui/tabs";
 import { toast } from "../../ui/toast";
+import {
+  ContextMenu,
+  ContextMenuContent,
+  ContextMenuItem,
+  ContextMenuSeparator,
+  ContextMenuSub,
+  ContextMenuSubContent,
+  ContextMenuSubTrigger,
+  ContextMenuTrigger,
+} from "../../ui/context-menu";
+import { useDisplaySettings } from "../settings/displaySettings";
+import { bytesToBase64 } from "../../native/saveFile";
+import { bodyLanguage, Colourer } from "./colour";
+import { Timing } from "./Timing";
 import type { FormatClient } from "./formatClient";
 import type { LinedText } from "./lined";
 import { LineView } from "./LineView";
 import { HeadersView, Preview } from "./Preview";
 import { SearchBar } from "./SearchBar";
 import { StatusStrip } from "./StatusStrip";
-import { type BodyView, useBodyTexts } from "./useBodyTexts";
+import { type BodyView, useBodyTexts, viewText } from "./useBodyTexts";
 import { useBodySearch } from "./useBodySearch";
 
 export interface ResponseBodyProps {
@@ -36,6 +50,7 @@ const VIEWS: Array<{ view: BodyView; label: string }> = [
   { view: "raw", label: "Raw" },
   { view: "preview", label: "Preview" },
   { view: "headers", label: "Headers" },
+  { view: "timing", label: "Timing" },
 ];
 
 function isLineView(view: BodyView): view is "pretty" | "raw" {
@@ -102,21 +117,58 @@ export function ResponseBody({
   const showsTests = testsShown && tests !== null;
   const lined: LinedText | null = texts.view === "pretty" ? texts.pretty : texts.view === "raw" ? texts.raw : null;
   const search = useBodySearch(isLineView(texts.view) && !showsTests ? lined : null);
+  const language = bodyLanguage(response.headers);
+  const colourer = useMemo(() => (lined && language ? new Colourer(lined.text, language) : null), [lined, language]);
   const searchable = isLineView(texts.view) && !showsTests;
+  const settings = useDisplaySettings();
+  // Pretty wraps as the settings say; Raw shows the lines as they came, scrolling sideways.
+  const [wrapOverride, setWrapOverride] = useState<{ pretty?: boolean; raw?: boolean }>({});
+  const wrap = texts.view === "raw" ? (wrapOverride.raw ?? false) : (wrapOverride.pretty ?? settings.wrapLines);
+  const allSelected = useRef(false);
 
-  const copy = useCallback(() => {
-    writeClipboard(response.body).then(
-      () => toast("Copied"),
-      () => toast.error("The body could not be copied."),
-    );
-  }, [response, writeClipboard]);
+  const copyText = useCallback(
+    (text: string) => {
+      writeClipboard(text).then(
+        () => toast("Copied"),
+        () => toast.error("The body could not be copied."),
+      );
+    },
+    [writeClipboard],
+  );
+  /** What the current view shows: the pretty text in Pretty, the body itself elsewhere. */
+  const shownText = () => (lined ? lined.text : viewText(response));
+  const copy = () => copyText(shownText());
+
+  // "Select all" marks the whole text: only the rows in view are in the page, so the copy is made here.
+  const onCopy = (event: ClipboardEvent) => {
+    if (!allSelected.current) return;
+    event.preventDefault();
+    event.clipboardData.setData("text/plain", shownText());
+  };
+  const selectAll = (container: HTMLElement | null) => {
+    allSelected.current = true;
+    const body = container?.querySelector("[data-slot=line-view], [data-slot=headers-view], pre");
+    const selection = window.getSelection();
+    if (body && selection) {
+      selection.removeAllRanges();
+      const range = document.createRange();
+      range.selectNodeContents(body);
+      selection.addRange(range);
+    }
+  };
+  const bodyArea = useRef<HTMLDivElement>(null);
 
   const showsLoading = isLineView(texts.view) && !lined && !showsTests;
 
   return (
     <div data-slot="response-body" className="flex min-h-0 flex-1 flex-col">
       {response.redirectBlocked === "cross-origin-with-secrets" && <RedirectWarning response={response} />}
-      <StatusStrip status={response.status} timeMs={response.timeMs} sizeBytes={response.sizeBytes} />
+      <StatusStrip
+        status={response.status}
+        timeMs={response.timeMs}
+        sizeBytes={response.sizeBytes}
+        redirects={Math.max(0, (response.hops?.length ?? 0) - 1)}
+      />
       <div className="flex items-center gap-1 border-b border-slate-200 px-2 dark:border-slate-800">
         <Tabs
           value={showsTests ? TESTS : texts.view}
@@ -147,6 +199,19 @@ export function ResponseBody({
           <Button
             variant="ghost"
             size="icon"
+            title="Wrap lines"
+            aria-label="Wrap lines"
+            aria-pressed={searchable && wrap}
+            disabled={!searchable}
+            onClick={() =>
+              setWrapOverride((before) => ({ ...before, [texts.view === "raw" ? "raw" : "pretty"]: !wrap }))
+            }
+          >
+            <WrapText className="size-4" aria-hidden="true" />
+          </Button>
+          <Button
+            variant="ghost"
+            size="icon"
             title="Search the body"
             aria-label="Search the body"
             aria-pressed={search.open}
@@ -170,26 +235,76 @@ export function ResponseBody({
         </div>
       </div>
       {search.open && searchable && <SearchBar search={search} />}
-      <div className="min-h-0 flex-1">
-        {showsTests && tests ? (
-          <TestsView report={tests} onReveal={onRevealScript} />
-        ) : showsLoading ? (
-          <LoadingBody />
-        ) : lined && isLineView(texts.view) ? (
-          <LineView
-            key={listKey(lined)}
-            lined={lined}
-            query={search.open ? search.query : ""}
-            current={search.open && search.current ? search.current : null}
-            centre={search.jump}
-            label={texts.view === "pretty" ? "Pretty body" : "Raw body"}
-          />
-        ) : texts.view === "preview" ? (
-          <Preview response={response} />
-        ) : texts.view === "headers" ? (
-          <HeadersView response={response} />
-        ) : null}
-      </div>
+      <ContextMenu>
+        <ContextMenuTrigger asChild>
+          {/* biome-ignore lint/a11y/noStaticElementInteractions: it only watches copies and presses made inside the body */}
+          <div
+            ref={bodyArea}
+            className="min-h-0 flex-1"
+            onCopy={onCopy}
+            onMouseDown={() => {
+              allSelected.current = false;
+            }}
+          >
+            {showsTests && tests ? (
+              <TestsView report={tests} onReveal={onRevealScript} />
+            ) : showsLoading ? (
+              <LoadingBody />
+            ) : lined && isLineView(texts.view) ? (
+              <LineView
+                key={listKey(lined)}
+                lined={lined}
+                wrap={wrap}
+                query={search.open ? search.query : ""}
+                current={search.open && search.current ? search.current : null}
+                reveal={search.jump}
+                colourer={colourer}
+                label={texts.view === "pretty" ? "Pretty body" : "Raw body"}
+              />
+            ) : texts.view === "preview" ? (
+              <Preview response={response} />
+            ) : texts.view === "headers" ? (
+              <HeadersView response={response} />
+            ) : texts.view === "timing" ? (
+              <Timing
+                durationMs={response.durationMs ?? response.timeMs}
+                phases={response.phases}
+                hops={response.hops}
+              />
+            ) : null}
+          </div>
+        </ContextMenuTrigger>
+        <ContextMenuContent aria-label="Body actions">
+          <ContextMenuItem
+            onSelect={() => {
+              const selected = window.getSelection()?.toString() ?? "";
+              copyText(!allSelected.current && selected !== "" ? selected : shownText());
+            }}
+          >
+            Copy
+          </ContextMenuItem>
+          <ContextMenuSub>
+            <ContextMenuSubTrigger>Copy as…</ContextMenuSubTrigger>
+            <ContextMenuSubContent>
+              <ContextMenuItem disabled={!texts.pretty} onSelect={() => texts.pretty && copyText(texts.pretty.text)}>
+                Pretty text
+              </ContextMenuItem>
+              <ContextMenuItem onSelect={() => copyText(viewText(response))}>Raw text</ContextMenuItem>
+              <ContextMenuItem onSelect={() => copyText(base64Of(response))}>Base64</ContextMenuItem>
+            </ContextMenuSubContent>
+          </ContextMenuSub>
+          <ContextMenuSeparator />
+          <ContextMenuItem onSelect={() => selectAll(bodyArea.current)}>Select all</ContextMenuItem>
+          <ContextMenuItem disabled={!searchable} onSelect={() => search.setOpen(true)}>
+            Search
+          </ContextMenuItem>
+        </ContextMenuContent>
+      </ContextMenu>
     </div>
   );
+}
+
+/** The body's bytes in base64, as they came: a text body is taken as its UTF-8 bytes. */
+function base64Of(response: TabResponse): string {
+  return response.encoding === "base64" ? response.body : bytesToBase64(new TextEncoder().encode(response.body));
 }

@@ -1,19 +1,24 @@
 // The right-hand pane: what came back for the active tab's last send.
 import { memo, type ReactNode } from "react";
 import type { Tab, TabResponse } from "../../workbench/state";
+import { UNKNOWN_VARIABLE_CODE } from "../../workbench/variables";
 import { ConsolePanel, type RevealScript } from "../scripts/ConsolePanel";
 import { Button } from "../../ui/button";
 import { Spinner } from "../../ui/spinner";
 import type { FormatClient } from "./formatClient";
 import { ResponseBody } from "./ResponseBody";
 import { StatusStrip } from "./StatusStrip";
+import { TransferProgress } from "./TransferProgress";
 
 export interface ResponsePaneProps {
   tab: Tab | null;
   client: FormatClient;
   onRetry: () => void;
+  onCancel: () => void;
   onDownload: (response: TabResponse) => void;
   onRevealScript: RevealScript;
+  /** For a reference no variable answers: where the variable would be added. */
+  onOpenEnvironment: () => void;
 }
 
 function Centred({ children }: { children: ReactNode }) {
@@ -24,7 +29,15 @@ function Centred({ children }: { children: ReactNode }) {
   );
 }
 
-function Body({ tab, client, onRetry, onDownload, onRevealScript }: ResponsePaneProps & { tab: Tab }) {
+function Body({
+  tab,
+  client,
+  onRetry,
+  onCancel,
+  onDownload,
+  onRevealScript,
+  onOpenEnvironment,
+}: ResponsePaneProps & { tab: Tab }) {
   if (tab.error) {
     const failed = tab.error.code === "script" ? tab.scriptReport?.failure : undefined;
     return (
@@ -41,13 +54,27 @@ function Body({ tab, client, onRetry, onDownload, onRevealScript }: ResponsePane
             Show in the script
           </button>
         ) : null}
-        <Button
-          onClick={() => {
-            if (!tab.sending) onRetry();
-          }}
-        >
-          Retry
-        </Button>
+        <div className="flex gap-2">
+          {tab.error.code === UNKNOWN_VARIABLE_CODE ? (
+            <Button variant="primary" onClick={onOpenEnvironment}>
+              Open environment
+            </Button>
+          ) : null}
+          <Button
+            onClick={() => {
+              if (!tab.sending) onRetry();
+            }}
+          >
+            Retry
+          </Button>
+        </div>
+      </Centred>
+    );
+  }
+  if (tab.sending && tab.progress) {
+    return (
+      <Centred>
+        <TransferProgress progress={tab.progress} onCancel={onCancel} />
       </Centred>
     );
   }
@@ -107,6 +134,7 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
       b !== null &&
       a.id === b.id &&
       a.sending === b.sending &&
+      a.progress === b.progress &&
       a.response === b.response &&
       a.error === b.error &&
       a.historyMeta === b.historyMeta &&
@@ -115,8 +143,10 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
     sameTab &&
     before.client === after.client &&
     before.onRetry === after.onRetry &&
+    before.onCancel === after.onCancel &&
     before.onDownload === after.onDownload &&
-    before.onRevealScript === after.onRevealScript
+    before.onRevealScript === after.onRevealScript &&
+    before.onOpenEnvironment === after.onOpenEnvironment
   );
 }
 

@@ -4,46 +4,39 @@ import type { Tab } from "../../workbench/state";
 import { cn } from "../../ui/cn";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/popover";
 import { formatSize, formatStatus, formatTime, statusTone, TONE_TEXT } from "../format";
-import { ConnectionSection, finalConnection, HopList, NOT_VERIFIED } from "./ConnectionSection";
+import { finalConnection, NOT_VERIFIED } from "./ConnectionSection";
+import { Timing } from "./Timing";
 
 interface Summary {
   status: number;
   timeMs: number;
+  durationMs: number;
   sizeBytes: number;
   phases: Phase[];
-  hops?: Hop[];
+  hops?: Hop[] | undefined;
 }
 
 function summaryOf(tab: Tab): Summary | null {
-  if (tab.response) return { ...tab.response };
-  if (tab.historyMeta) return { ...tab.historyMeta, phases: [] };
+  if (tab.response) return { ...tab.response, durationMs: tab.response.durationMs ?? tab.response.timeMs };
+  if (tab.historyMeta) return { ...tab.historyMeta, durationMs: tab.historyMeta.timeMs, phases: [] };
   return null;
 }
 
-export function TimingPanel({ timeMs, phases, hops }: { timeMs: number; phases: Phase[]; hops?: Hop[] }) {
-  const connection = finalConnection(hops);
+export function TimingPanel({ summary }: { summary: Summary }) {
   return (
-    <div className="max-h-[70vh] min-w-48 overflow-y-auto">
+    <div className="max-h-[70vh] overflow-y-auto">
       <h3 className="mb-1 text-xs font-semibold">Timing</h3>
-      <dl className="grid grid-cols-[1fr_auto] gap-x-4 gap-y-0.5 text-xs tabular-nums">
-        <dt className="font-medium">Total</dt>
-        <dd className="text-right font-medium">{formatTime(timeMs)}</dd>
-        {phases.map((phase) => (
-          <div key={phase.name} className="contents">
-            <dt className="text-slate-500 dark:text-slate-400">{phase.name}</dt>
-            <dd className="text-right">{formatTime(phase.ms)}</dd>
-          </div>
-        ))}
-      </dl>
-      {hops && hops.length > 1 ? <HopList hops={hops} /> : null}
-      {connection ? <ConnectionSection connection={connection} /> : null}
+      <Timing compact durationMs={summary.durationMs} phases={summary.phases} hops={summary.hops} />
     </div>
   );
 }
 
 export function ResponseSummary({ tab }: { tab: Tab | null }) {
   if (tab?.sending && !tab.response) return <span data-testid="response-summary">Sending…</span>;
-  if (tab?.error) return <span data-testid="response-summary">Request failed</span>;
+  if (tab?.error)
+    return (
+      <span data-testid="response-summary">{tab.error.code === "cancelled" ? "Cancelled" : "Request failed"}</span>
+    );
   const summary = tab ? summaryOf(tab) : null;
   if (!summary) return <span data-testid="response-summary">No response yet</span>;
   const time = formatTime(summary.timeMs);
@@ -70,7 +63,7 @@ export function ResponseSummary({ tab }: { tab: Tab | null }) {
               {time}
             </PopoverTrigger>
             <PopoverContent side="top" align="end">
-              <TimingPanel timeMs={summary.timeMs} phases={summary.phases} hops={summary.hops} />
+              <TimingPanel summary={summary} />
             </PopoverContent>
           </Popover>
           <span aria-hidden="true">·</span>

@@ -5,5 +5,5 @@ const scope = self as unknown as DedicatedWorkerGlobalScope;
 
 scope.onmessage = (event: MessageEvent<FormatRequest>) => {
   const reply = answerFormatRequest(event.data);
-  scope.postMessage(reply, [reply.offsets.buffer]);
+  scope.postMessage(reply, reply.folds ? [reply.offsets.buffer, reply.folds.buffer] : [reply.offsets.buffer]);
 };

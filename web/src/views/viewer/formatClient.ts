@@ -1,6 +1,7 @@
 // The page's side of the format worker: numbered requests, one waiting caller
 // per number, and one worker for the life of the page.
 import type { FormatReply, FormatRequest } from "./formatRequest";
+import type { BodyLanguage } from "./colour";
 import type { LinedText } from "./lined";
 
 /** What the client needs of a worker; a real Worker satisfies it. */
@@ -15,7 +16,7 @@ export class FormatWorkerError extends Error {
 }
 
 export interface FormatClient {
-  format(text: string, pretty: boolean): Promise<LinedText>;
+  format(text: string, pretty: boolean, language?: BodyLanguage | null): Promise<LinedText>;
 }
 
 interface Waiting {
@@ -41,7 +42,11 @@ export function createFormatClient(startWorker: () => WorkerPort): FormatClient 
       const caller = waiting.get(reply.id);
       if (!caller) return;
       waiting.delete(reply.id);
-      caller.resolve({ text: reply.text, offsets: reply.offsets });
+      caller.resolve(
+        reply.folds
+          ? { text: reply.text, offsets: reply.offsets, folds: reply.folds }
+          : { text: reply.text, offsets: reply.offsets },
+      );
     };
     port.onerror = (event) => {
       // A worker that cannot load (or throws) would leave every caller waiting forever.
@@ -52,7 +57,7 @@ export function createFormatClient(startWorker: () => WorkerPort): FormatClient 
   };
 
   return {
-    format(text, pretty) {
+    format(text, pretty, language = null) {
       counter += 1;
       const id = counter;
       return new Promise<LinedText>((resolve, reject) => {
@@ -64,7 +69,7 @@ export function createFormatClient(startWorker: () => WorkerPort): FormatClient 
           return;
         }
         waiting.set(id, { resolve, reject });
-        port.postMessage({ id, text, pretty });
+        port.postMessage({ id, text, pretty, language });
       });
     },
   };

@@ -4,6 +4,8 @@
 export interface LinedText {
   text: string;
   offsets: Uint32Array;
+  /** Per line, the line closing the block it opens (0: none); only where the text can fold. */
+  folds?: Uint32Array;
 }
 
 export function lineOffsets(text: string): Uint32Array {

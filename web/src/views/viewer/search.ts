@@ -64,3 +64,22 @@ export function hitCounter(query: string, current: number, count: number): strin
 export function lineHighlights(line: string, query: string): Array<{ start: number; end: number }> {
   return findHitPositions(line, query, Number.POSITIVE_INFINITY).map((start) => ({ start, end: start + query.length }));
 }
+
+/** The highlights of the part [from, to) of a line, relative to that part; a hit cut by its edges shows in part. */
+export function pieceHighlights(
+  line: string,
+  from: number,
+  to: number,
+  query: string,
+): Array<{ start: number; end: number }> {
+  if (query === "") return [];
+  const windowStart = Math.max(0, from - query.length + 1);
+  const spans = lineHighlights(line.slice(windowStart, to + query.length - 1), query);
+  const out: Array<{ start: number; end: number }> = [];
+  for (const span of spans) {
+    const start = Math.max(from, windowStart + span.start);
+    const end = Math.min(to, windowStart + span.end);
+    if (end > start) out.push({ start: start - from, end: end - from });
+  }
+  return out;
+}

@@ -1,6 +1,6 @@
 // The search bar's state over the text of the current view.
 import { useCallback, useMemo, useState } from "react";
-import type { CentreRequest } from "../rows/RowList";
+import type { HitRequest } from "./LineView";
 import type { LinedText } from "./lined";
 import { findHits, type Hit, nextHit, previousHit } from "./search";
 
@@ -10,7 +10,7 @@ export interface BodySearch {
   hits: Hit[];
   index: number;
   current: Hit | null;
-  jump: CentreRequest | null;
+  jump: HitRequest | null;
   setOpen: (open: boolean) => void;
   setQuery: (query: string) => void;
   next: () => void;
@@ -21,14 +21,14 @@ export function useBodySearch(lined: LinedText | null): BodySearch {
   const [open, setOpenState] = useState(false);
   const [query, setQueryState] = useState("");
   const [index, setIndex] = useState(0);
-  const [jump, setJump] = useState<CentreRequest | null>(null);
+  const [jump, setJump] = useState<HitRequest | null>(null);
 
   const hits = useMemo(() => (open && lined ? findHits(lined, query) : []), [open, lined, query]);
   const safeIndex = hits.length === 0 ? 0 : Math.min(index, hits.length - 1);
   const current = hits[safeIndex] ?? null;
 
   const goTo = useCallback((hit: Hit | undefined) => {
-    if (hit) setJump((previous) => ({ row: hit.line, token: (previous?.token ?? 0) + 1 }));
+    if (hit) setJump((previous) => ({ line: hit.line, column: hit.column, token: (previous?.token ?? 0) + 1 }));
   }, []);
 
   const setQuery = useCallback(

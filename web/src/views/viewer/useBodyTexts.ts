@@ -2,13 +2,14 @@
 // the response object starts over; replies for an older response are dropped.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { TabResponse } from "../../workbench/state";
+import { bodyLanguage } from "./colour";
 import type { FormatClient } from "./formatClient";
 import { type LinedText, linedText } from "./lined";
 import { decodedBodyText, responseKind } from "./responseKind";
 
 export const LARGE_BODY_BYTES = 262144;
 
-export type BodyView = "pretty" | "raw" | "preview" | "headers";
+export type BodyView = "pretty" | "raw" | "preview" | "headers" | "timing";
 
 export interface BodyTexts {
   view: BodyView;
@@ -40,9 +41,16 @@ interface TextsState {
   formatting: boolean;
 }
 
+/** Images, PDFs and other binary bodies open on Preview: their text is no use to read. */
+export function opensOnPreview(response: TabResponse): boolean {
+  const kind = responseKind(response);
+  return kind === "image" || kind === "binary";
+}
+
 function arrivalState(response: TabResponse): TextsState {
   const large = isLargeBody(response);
-  return { response, view: large ? "raw" : "pretty", pretty: null, raw: null, formatting: !large };
+  const view = opensOnPreview(response) ? "preview" : large ? "raw" : "pretty";
+  return { response, view, pretty: null, raw: null, formatting: !large };
 }
 
 export function useBodyTexts(response: TabResponse, client: FormatClient): BodyTexts {
@@ -63,7 +71,7 @@ export function useBodyTexts(response: TabResponse, client: FormatClient): BodyT
 
   const ask = useCallback(
     (forResponse: TabResponse, pretty: boolean) => {
-      client.format(viewText(forResponse), pretty).then(
+      client.format(viewText(forResponse), pretty, bodyLanguage(forResponse.headers)).then(
         (lined) => {
           if (current.current !== forResponse) return;
           apply(forResponse, (previous) =>

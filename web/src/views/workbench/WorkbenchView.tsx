@@ -6,7 +6,8 @@ import { globalsOf } from "../../workbench/state";
 import { inheritedAuth } from "../../workbench/inheritedAuth";
 import type { TokenProgress } from "../../workbench/tokenOperations";
 import { useStore } from "../StoreProvider";
-import { RequestEditor, type RequestEditorActions } from "../editor/RequestEditor";
+import { RequestBar, type RequestEditorActions } from "../editor/RequestBar";
+import { RequestEditor } from "../editor/RequestEditor";
 import { formatClient } from "../viewer/formatClient";
 import { ResponsePane } from "../viewer/ResponsePane";
 import type { RevealScript } from "../scripts/ConsolePanel";
@@ -64,46 +65,62 @@ export function useEditorActions(): RequestEditorActions {
   );
 }
 
-export function ConnectedRequestEditor() {
+function useEditorProps() {
   const store = useStore();
   const actions = useEditorActions();
   const tab = store.activeTab;
   const collection = tab ? (store.state.collections.find((item) => item.id === tab.draft.collectionId) ?? null) : null;
+  return { tab, environment: store.environment, collection, globals: globalsOf(store.state), actions };
+}
+
+/** What the active draft's place gives a request that inherits its authorisation. */
+function useInheritedAuth() {
+  const store = useStore();
+  const tab = store.activeTab;
   const { collections, folders } = store.state;
   const collectionId = tab?.draft.collectionId ?? "";
   const folderId = tab?.draft.folderId ?? null;
-  const inherited = useMemo(
+  return useMemo(
     () => inheritedAuth({ collectionId, folderId }, { collections, folders }),
     [collectionId, folderId, collections, folders],
   );
+}
+
+/** The request's parts; with `withBar`, the method and URL row too (where no bar stands above the panes). */
+export function ConnectedRequestEditor({ withBar = true }: { withBar?: boolean }) {
+  const store = useStore();
   return (
     <RequestEditor
-      tab={tab}
-      environment={store.environment}
-      collection={collection}
-      globals={globalsOf(store.state)}
-      inherited={inherited}
-      actions={actions}
+      {...useEditorProps()}
+      inherited={useInheritedAuth()}
+      withBar={withBar}
       scriptFocus={store.state.scriptFocus}
     />
   );
 }
 
+export function ConnectedRequestBar() {
+  return <RequestBar {...useEditorProps()} />;
+}
+
 export function ConnectedResponsePane() {
   const store = useStore();
-  const { focusScript } = store;
+  const { focusScript, setMode } = store;
   const onRevealScript = useCallback<RevealScript>(
     (source, line, column) =>
       focusScript({ owner: source.owner, ownerId: source.ownerId, phase: source.phase, line, column }),
     [focusScript],
   );
+  const openEnvironment = useCallback(() => setMode("environments"), [setMode]);
   return (
     <ResponsePane
       tab={store.activeTab}
       client={formatClient()}
       onRetry={store.send}
+      onCancel={store.cancel}
       onDownload={downloadResponseBody}
       onRevealScript={onRevealScript}
+      onOpenEnvironment={openEnvironment}
     />
   );
 }

@@ -6,7 +6,8 @@ import { CreateNewDialog } from "../../../src/views/dialogs/CreateNewDialog";
 import type { CreateChoice } from "../../../src/views/dialogs/createChoices";
 import { FolderPlaceDialog } from "../../../src/views/dialogs/FolderPlaceDialog";
 import { NameDialog } from "../../../src/views/dialogs/NameDialog";
-import type { PlaceChoice } from "../../../src/views/dialogs/PlacePicker";
+import type { PlaceRow } from "../../../src/views/dialogs/PlacePicker";
+import type { Place } from "../../../src/workbench/places";
 import { SaveRequestDialogView } from "../../../src/views/dialogs/SaveRequestDialog";
 import { installDomShims } from "../support/dom";
 
@@ -129,49 +130,72 @@ describe("the folder-place dialog", () => {
   });
 });
 
+const ROWS: PlaceRow[] = [
+  { kind: "collection", id: "c1", name: "First", depth: 0, collectionId: "c1" },
+  { kind: "folder", id: "f1", name: "Orders", depth: 1, collectionId: "c1" },
+  { kind: "collection", id: "c2", name: "Second", depth: 0, collectionId: "c2" },
+];
+
+function SaveHarness({ saved, initialRows }: { saved: Array<[string, Place]>; initialRows: PlaceRow[] }) {
+  const [rows, setRows] = useState(initialRows);
+  return (
+    <SaveRequestDialogView
+      open
+      name="GET /users"
+      rows={rows}
+      initialPlace={{ collectionId: "c1", folderId: "f1" }}
+      onSave={(name, place) => saved.push([name, place])}
+      onOpenChange={() => undefined}
+      onNewCollection={(name) => {
+        setRows((before) => [...before, { kind: "collection", id: "c9", name, depth: 0, collectionId: "c9" }]);
+        return { collectionId: "c9", folderId: null };
+      }}
+      onNewFolder={(inside, name) => {
+        const row: PlaceRow = { kind: "folder", id: "f9", name, depth: 1, collectionId: inside.collectionId };
+        setRows((before) => [...before, row]);
+        return { collectionId: inside.collectionId, folderId: "f9" };
+      }}
+    />
+  );
+}
+
 describe("the save dialog", () => {
-  function renderSave(collections: Array<{ id: string; name: string }>) {
-    const saved: Array<[string, PlaceChoice]> = [];
-    render(
-      <SaveRequestDialogView
-        open
-        name="Untitled"
-        collections={collections}
-        onSave={(name, place) => saved.push([name, place])}
-        onOpenChange={() => undefined}
-      />,
-    );
-    return saved;
-  }
   const save = () => fireEvent.click(screen.getByRole("button", { name: "Save" }));
+  const option = (name: string) => screen.getByRole("option", { name });
 
-  test("with no collection it offers a new one, and needs its name", () => {
-    const saved = renderSave([]);
-    expect(screen.getByRole("dialog", { name: "Save request" })).toBeTruthy();
-    expect((screen.getByRole("radio", { name: "New collection" }) as HTMLInputElement).checked).toBe(true);
+  test("starts from the draft's title and place; a folder or another collection can be chosen, by keys too", () => {
+    const saved: Array<[string, Place]> = [];
+    render(<SaveHarness saved={saved} initialRows={ROWS} />);
+    expect((screen.getByRole("textbox", { name: "Name" }) as HTMLInputElement).value).toBe("GET /users");
+    expect(option("Orders").getAttribute("aria-selected")).toBe("true");
     save();
-    expect(saved).toEqual([]);
-    fireEvent.change(screen.getByRole("textbox", { name: "Collection name" }), { target: { value: " Shop " } });
-    fireEvent.change(screen.getByRole("textbox", { name: "Name" }), { target: { value: " List orders " } });
+    fireEvent.keyDown(screen.getByRole("listbox"), { key: "ArrowDown" });
+    expect(option("Second").getAttribute("aria-selected")).toBe("true");
     save();
-    expect(saved).toEqual([["List orders", { kind: "new-collection", name: " Shop " }]]);
-  });
-
-  test("with collections the first is chosen; another or a new one can be", () => {
-    const saved = renderSave([
-      { id: "c1", name: "First" },
-      { id: "c2", name: "Second" },
-    ]);
-    expect((screen.getByRole("radio", { name: "First" }) as HTMLInputElement).checked).toBe(true);
-    expect(screen.queryByRole("textbox", { name: "Collection name" })).toBeNull();
-    save();
-    fireEvent.click(screen.getByRole("radio", { name: "Second" }));
+    fireEvent.click(option("First"));
     save();
     expect(saved).toEqual([
-      ["Untitled", { kind: "collection", collectionId: "c1" }],
-      ["Untitled", { kind: "collection", collectionId: "c2" }],
+      ["GET /users", { collectionId: "c1", folderId: "f1" }],
+      ["GET /users", { collectionId: "c2", folderId: null }],
+      ["GET /users", { collectionId: "c1", folderId: null }],
     ]);
-    fireEvent.click(screen.getByRole("radio", { name: "New collection" }));
-    expect(screen.getByRole("textbox", { name: "Collection name" })).toBeTruthy();
+  });
+
+  test("with no collection Save waits for a new one; Enter in its name makes it without saving", () => {
+    const saved: Array<[string, Place]> = [];
+    render(<SaveHarness saved={saved} initialRows={[]} />);
+    expect((screen.getByRole("button", { name: "Save" }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole("button", { name: "New collection" }));
+    const field = screen.getByRole("textbox", { name: "New collection name" });
+    fireEvent.change(field, { target: { value: "Shop" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(saved).toEqual([]);
+    expect(option("Shop").getAttribute("aria-selected")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "New folder" }));
+    const folderField = screen.getByRole("textbox", { name: "New folder name" });
+    fireEvent.change(folderField, { target: { value: "Carts" } });
+    fireEvent.keyDown(folderField, { key: "Enter" });
+    save();
+    expect(saved).toEqual([["GET /users", { collectionId: "c9", folderId: "f9" }]]);
   });
 });

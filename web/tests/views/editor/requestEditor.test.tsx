@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
-import { RequestEditor, type RequestEditorActions } from "../../../src/views/editor/RequestEditor";
+import type { RequestEditorActions } from "../../../src/views/editor/RequestBar";
+import { RequestEditor } from "../../../src/views/editor/RequestEditor";
 import { blankDraft } from "../../../src/workbench/drafts";
 import type { RequestDraft } from "../../../src/model/documents";
 import { makeTab, type Tab } from "../../../src/workbench/state";
@@ -146,5 +147,52 @@ describe("the request editor", () => {
     const given = renderEditor(tabWith({ url: "" }));
     fireEvent.change(screen.getByRole("textbox", { name: "URL" }), { target: { value: "h" } });
     expect(given.patchDraft).toHaveBeenCalledWith({ url: "h" });
+  });
+});
+
+describe("references in the editor's fields", () => {
+  test("Params, Headers and auth fields draw references as the URL does, with the same hover", () => {
+    const environment = {
+      id: "env_1",
+      workspaceId: "guest",
+      name: "Local",
+      variables: [{ key: "user", value: "ada", enabled: true, secret: false }],
+    };
+    render(
+      <RequestEditor
+        tab={tabWith({
+          params: [{ key: "q", value: "{{user}}", enabled: true }],
+          headers: [{ key: "X-Who", value: "{{nobody}}", enabled: true }],
+          auth: {
+            type: "basic",
+            username: "{{user}}",
+            password: null,
+            hasValue: false,
+            secretEdit: "keep",
+            secretOriginal: null,
+          },
+        })}
+        environment={environment}
+        collection={null}
+        inherited={{ auth: { type: "none" }, source: { kind: "nowhere" } }}
+        actions={actions()}
+      />,
+    );
+    const chips = () =>
+      [...document.querySelectorAll("[data-slot=template-mirror] [data-reference]")].map((chip) => [
+        chip.textContent,
+        chip.hasAttribute("data-missing"),
+      ]);
+    // The URL field and the params table's value cell.
+    expect(chips()).toContainEqual(["{{user}}", false]);
+    const value = screen.getAllByRole("textbox", { name: "Value" })[0] as HTMLInputElement;
+    fireEvent.mouseMove(value, { clientX: 5 });
+    expect(screen.getByRole("tooltip").textContent).toBe("ada");
+    fireEvent.mouseDown(screen.getByRole("tab", { name: /^Headers/ }));
+    expect(chips()).toContainEqual(["{{nobody}}", true]);
+    fireEvent.mouseDown(screen.getByRole("tab", { name: "Auth" }));
+    expect(screen.getByRole("textbox", { name: "Username" }).closest("[data-slot=template-field]")?.textContent).toBe(
+      "{{user}}",
+    );
   });
 });

@@ -23,7 +23,7 @@ const measure = (text: string) => text.length * 10;
 
 function renderField(
   value: string,
-  handlers: { onChange?: (v: string) => void; onImportCurl?: (v: string) => void } = {},
+  handlers: { onChange?: (v: string) => void; onImportCurl?: (v: string) => void; onSend?: () => void } = {},
 ) {
   render(
     <UrlField
@@ -32,6 +32,7 @@ function renderField(
       collection={null}
       onChange={handlers.onChange ?? (() => undefined)}
       onImportCurl={handlers.onImportCurl ?? (() => undefined)}
+      onSend={handlers.onSend ?? (() => undefined)}
       measure={measure}
     />,
   );
@@ -102,13 +103,16 @@ describe("cURL commands in the URL field", () => {
   });
 
   test.each([
-    ["Enter on a typed command imports it", "curl https://h.test/", {}, true],
-    ["Shift+Enter does not", "curl https://h.test/", { shiftKey: true }, false],
-    ["Enter on an ordinary URL does not", "https://h.test/", {}, false],
-  ])("%s", (_, value, modifiers, imports) => {
+    ["Enter on a typed command imports it", "curl https://h.test/", {}, "import"],
+    ["Shift+Enter does nothing", "curl https://h.test/", { shiftKey: true }, "nothing"],
+    ["Enter on an ordinary URL sends it", "https://h.test/", {}, "send"],
+    ["Alt+Enter on it does nothing", "https://h.test/", { altKey: true }, "nothing"],
+  ])("%s", (_, value, modifiers, outcome) => {
     const onImportCurl = vi.fn();
-    const field = renderField(value, { onImportCurl });
+    const onSend = vi.fn();
+    const field = renderField(value, { onImportCurl, onSend });
     fireEvent.keyDown(field, { key: "Enter", ...modifiers });
-    expect(onImportCurl).toHaveBeenCalledTimes(imports ? 1 : 0);
+    expect(onImportCurl).toHaveBeenCalledTimes(outcome === "import" ? 1 : 0);
+    expect(onSend).toHaveBeenCalledTimes(outcome === "send" ? 1 : 0);
   });
 });

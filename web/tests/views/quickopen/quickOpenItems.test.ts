@@ -1,7 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { moveHighlight, quickOpenRows, rankQuickOpen, requestItems } from "../../../src/views/quickopen/quickOpenItems";
+import {
+  folderItems,
+  moveHighlight,
+  placePaths,
+  quickOpenRows,
+  rankQuickOpen,
+  requestItems,
+} from "../../../src/views/quickopen/quickOpenItems";
 import { isQuickOpenKey } from "../../../src/views/quickopen/useQuickOpenShortcut";
-import { collection, request } from "../../workbench/fixtures";
+import { collection, folder, request } from "../../workbench/fixtures";
 
 const collections = [collection("col_1"), collection("col_x", { workspaceId: "elsewhere" })];
 const requests = [
@@ -109,4 +116,38 @@ test.each([
   [{ key: "j", ctrlKey: true }, false],
 ])("%j toggles quick open: %s", (event, toggles) => {
   expect(isQuickOpenKey({ metaKey: false, ctrlKey: false, altKey: false, shiftKey: false, ...event })).toBe(toggles);
+});
+
+describe("folders and paths", () => {
+  const shops = [collection("col_1", { name: "Shop" }), collection("col_x", { name: "Else", workspaceId: "other" })];
+  const folders = [
+    folder("f_a", { name: "Orders" }),
+    folder("f_b", { name: "Carts", parentId: "f_a" }),
+    folder("f_x", { name: "Hidden", collectionId: "col_x" }),
+  ];
+
+  test("each result shows the collection and folders it is in; other workspaces' folders are left out", () => {
+    const found = folderItems("guest", shops, folders).map(
+      (item) => item.kind === "folder" && [item.folder.name, item.path],
+    );
+    expect(found).toEqual([
+      ["Orders", "Shop"],
+      ["Carts", "Shop / Orders"],
+    ]);
+    const inShop = requestItems("guest", shops, [request("r1", { folderId: "f_b" }), request("r2")], folders);
+    expect(inShop.map((item) => item.kind === "request" && item.path)).toEqual(["Shop / Orders / Carts", "Shop"]);
+  });
+
+  test("a folder is found by its name under its own heading", () => {
+    const rows = quickOpenRows(rankQuickOpen([], "carts", folderItems("guest", shops, folders)));
+    expect(rows.map((row) => (row.kind === "heading" ? `# ${row.text}` : row.item.text))).toEqual([
+      "# Folders",
+      "Carts",
+    ]);
+  });
+
+  test("a parent cycle in a damaged catalog still gives every folder a path", () => {
+    const cycle = [folder("f1", { name: "One", parentId: "f2" }), folder("f2", { name: "Two", parentId: "f1" })];
+    expect(placePaths(shops, cycle).get("f1")).toMatch(/One$/);
+  });
 });

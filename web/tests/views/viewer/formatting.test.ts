@@ -30,14 +30,14 @@ describe("pretty JSON", () => {
 
 describe("format requests", () => {
   test("a pretty request answers the formatted text with its line offsets", () => {
-    const reply = answerFormatRequest({ id: 7, text: '{"a":1}', pretty: true });
+    const reply = answerFormatRequest({ id: 7, text: '{"a":1}', pretty: true, language: null });
     expect(reply.id).toBe(7);
     expect(reply.text).toBe('{\n  "a": 1\n}');
     expect([...reply.offsets]).toEqual([0, 2, 11]);
   });
 
   test("a plain request only splits the text into lines", () => {
-    const reply = answerFormatRequest({ id: 1, text: '{"a":1}\n', pretty: false });
+    const reply = answerFormatRequest({ id: 1, text: '{"a":1}\n', pretty: false, language: null });
     expect(reply.text).toBe('{"a":1}\n');
     expect([...reply.offsets]).toEqual([0, 8]);
   });

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { createFormatClient, type WorkerPort } from "../../../src/views/viewer/formatClient";
+import type { Hop } from "../../../src/model/bridgeRecords";
 import { answerFormatRequest, type FormatReply, type FormatRequest } from "../../../src/views/viewer/formatRequest";
 import { ResponsePane } from "../../../src/views/viewer/ResponsePane";
 import { ResponseSummary } from "../../../src/views/viewer/ResponseSummary";
@@ -46,13 +47,15 @@ function tab(overrides: Partial<Tab> = {}): Tab {
   return makeTab("tab_1", blankDraft("col_1", 1), overrides);
 }
 
-async function renderPane(shown: Tab | null, onRetry = vi.fn()) {
+async function renderPane(shown: Tab | null, onRetry = vi.fn(), onOpenEnvironment = vi.fn()) {
   render(
     <ResponsePane
       tab={shown}
       client={inThreadClient()}
       onRetry={onRetry}
+      onCancel={vi.fn()}
       onDownload={vi.fn()}
+      onOpenEnvironment={onOpenEnvironment}
       onRevealScript={vi.fn()}
     />,
   );
@@ -61,8 +64,8 @@ async function renderPane(shown: Tab | null, onRetry = vi.fn()) {
 }
 
 const bodyLines = () =>
-  [...screen.getByTestId("line-view").querySelectorAll("[data-row]")].map(
-    (row) => row.firstElementChild?.lastElementChild?.textContent,
+  [...screen.getByTestId("line-view").querySelectorAll("[data-slot=line-view-row]")].map(
+    (row) => row.lastElementChild?.textContent,
   );
 
 describe("what the pane shows", () => {
@@ -87,11 +90,23 @@ describe("what the pane shows", () => {
     expect(screen.getByText("Could not connect to 127.0.0.1:9.")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Retry" }));
     expect(onRetry).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("button", { name: "Open environment" })).toBeNull();
+  });
+
+  test("an unknown variable offers to open the environment", async () => {
+    const onOpen = vi.fn();
+    await renderPane(
+      tab({ error: { message: "Unknown variable '{{x}}'.", code: "unknown_variable" } }),
+      vi.fn(),
+      onOpen,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Open environment" }));
+    expect(onOpen).toHaveBeenCalledTimes(1);
   });
 
   test("a small JSON body opens pretty-printed; Raw shows it as received", async () => {
     await renderPane(tab({ response: response() }));
-    expect(screen.getByTestId("response-status").textContent).toBe("200");
+    expect(screen.getByTestId("response-status").textContent).toBe("200 OK");
     expect(screen.getByTestId("response-time").textContent).toBe("12 ms");
     expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [', '    "ab",', '    "AB"', "  ]", "}"]);
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Raw" }));
@@ -102,7 +117,10 @@ describe("what the pane shows", () => {
     const big = JSON.stringify({ items: Array.from({ length: 9000 }, (_, i) => ({ id: i, name: `item ${i}` })) });
     await renderPane(tab({ response: response({ body: big }) }));
     expect(screen.getByRole("tab", { name: "Raw" }).getAttribute("aria-selected")).toBe("true");
-    expect(bodyLines()).toEqual([big.slice(0, 4000)]);
+    // One line, drawn only as far as the view reaches: the rest is drawn as it scrolls sideways.
+    const [drawn = ""] = bodyLines();
+    expect(bodyLines()).toHaveLength(1);
+    expect(big.startsWith(drawn) && drawn.length > 100 && drawn.length < 1000).toBe(true);
     fireEvent.mouseDown(screen.getByRole("tab", { name: "Pretty" }));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Format" })).toBeNull();
@@ -186,12 +204,15 @@ describe("replies of the format worker", () => {
     };
     const first = tab({ response: response({ body: '{"first":1}' }) });
     const second = { ...first, response: response({ body: '{"second":2}' }) };
-    const view = render(
-      <ResponsePane tab={first} client={client} onRetry={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />,
-    );
-    view.rerender(
-      <ResponsePane tab={second} client={client} onRetry={vi.fn()} onDownload={vi.fn()} onRevealScript={vi.fn()} />,
-    );
+    const handlers = {
+      onRetry: vi.fn(),
+      onCancel: vi.fn(),
+      onDownload: vi.fn(),
+      onOpenEnvironment: vi.fn(),
+      onRevealScript: vi.fn(),
+    };
+    const view = render(<ResponsePane tab={first} client={client} {...handlers} />);
+    view.rerender(<ResponsePane tab={second} client={client} {...handlers} />);
     await act(async () => release(0));
     expect(screen.getByTestId("body-loading")).toBeTruthy();
     await act(async () => release(1));
@@ -223,6 +244,19 @@ describe("search in the body", () => {
     fireEvent.keyDown(field, { key: "Escape" });
     expect(screen.queryByPlaceholderText("Search")).toBeNull();
     expect(document.querySelectorAll("mark")).toHaveLength(0);
+  });
+
+  test("a body is coloured by its type; a folded block hides its lines and a hit inside it opens it again", async () => {
+    await renderPane(tab({ response: response() }));
+    const key = screen.getByText('"list"');
+    expect(key.className).toContain("text-sky-800");
+    expect(screen.getByText('"ab"').className).toContain("text-emerald-700");
+    fireEvent.click(screen.getByRole("button", { name: "Fold line 3" }));
+    expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [⋯', "  ]", "}"]);
+    fireEvent.click(screen.getByRole("button", { name: "Search the body" }));
+    fireEvent.change(screen.getByPlaceholderText("Search"), { target: { value: "AB" } });
+    expect(bodyLines()).toEqual(["{", '  "a": 1,', '  "list": [', '    "ab",', '    "AB"', "  ]", "}"]);
+    expect(screen.getByRole("button", { name: "Fold line 3" }).getAttribute("aria-expanded")).toBe("true");
   });
 
   test("search is off outside Pretty and Raw", async () => {
@@ -258,7 +292,8 @@ describe("the status bar summary", () => {
     fireEvent.click(screen.getByRole("button", { name: "Timing details, 12 ms" }));
     const panel = screen.getByRole("dialog");
     expect(within(panel).getByText("Timing")).toBeTruthy();
-    expect([...panel.querySelectorAll("dt")].map((term) => term.textContent)).toEqual([
+    const terms = [...panel.querySelectorAll("th")];
+    expect(terms.map((term) => term.textContent)).toEqual([
       "Total",
       "DNS",
       "Connect",
@@ -267,13 +302,50 @@ describe("the status bar summary", () => {
       "Waiting",
       "Download",
     ]);
-    const sending = [...panel.querySelectorAll("dt")].find((term) => term.textContent === "Sending");
-    expect(sending?.nextElementSibling?.textContent).toBe("4 ms");
+    // Values to two decimals: a loopback exchange takes well under a millisecond.
+    const sending = terms.find((term) => term.textContent === "Sending");
+    expect(sending?.parentElement?.lastElementChild?.textContent).toBe("4.00 ms");
+    expect(within(panel).getByText("12.00 ms")).toBeTruthy();
+    expect(panel.querySelectorAll("[data-slot=timing-bar]")).toHaveLength(6);
   });
 
   test("a history entry lists only the total", () => {
     render(<ResponseSummary tab={tab({ historyMeta: { status: 200, timeMs: 9, sizeBytes: 3 } })} />);
     fireEvent.click(screen.getByRole("button", { name: "Timing details, 9 ms" }));
-    expect([...screen.getByRole("dialog").querySelectorAll("dt")].map((term) => term.textContent)).toEqual(["Total"]);
+    expect([...screen.getByRole("dialog").querySelectorAll("th")].map((term) => term.textContent)).toEqual(["Total"]);
+  });
+
+  test("a followed redirect: the strip counts it, the Timing panel lists each hop and the final connection", async () => {
+    const connection = { httpVersion: "HTTP/1.1", remoteAddress: "127.0.0.1", remotePort: 8080, reused: false };
+    const hops: Hop[] = [
+      { method: "GET", url: "http://127.0.0.1:8080/old", status: 302, durationMs: 1.5, phases: [], connection },
+      {
+        method: "GET",
+        url: "http://127.0.0.1:8080/new",
+        status: 200,
+        durationMs: 0.25,
+        phases: [{ name: "Waiting", ms: 0.25 }],
+        connection: { ...connection, reused: true },
+      },
+    ];
+    const shown = tab({ response: response({ hops }) });
+    await renderPane(shown);
+    expect(screen.getByTestId("response-redirects").textContent).toBe("1 redirect");
+    cleanup();
+
+    render(<ResponseSummary tab={shown} />);
+    fireEvent.click(screen.getByRole("button", { name: "Timing details, 12 ms" }));
+    const panel = screen.getByRole("dialog");
+    const listed = within(panel)
+      .getAllByTestId("timing-hop")
+      .map((hop) => hop.textContent);
+    expect(listed).toEqual([
+      "302 FoundGEThttp://127.0.0.1:8080/old1.50 msNew connection",
+      "200 OKGEThttp://127.0.0.1:8080/new0.25 msReused connection · Waiting 0.25 ms",
+    ]);
+    expect(within(panel).getByText("1 redirect")).toBeTruthy();
+    const details = within(panel).getByRole("region", { name: "Connection" });
+    expect(within(details).getByText("127.0.0.1:8080")).toBeTruthy();
+    expect(within(details).getByText("Reused")).toBeTruthy();
   });
 });

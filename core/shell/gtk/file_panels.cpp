@@ -1,4 +1,4 @@
-#include "shell/gtk/save_panel.h"
+#include "shell/gtk/file_panels.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,9 +7,10 @@
 
 namespace zembra::shell {
 
-struct SavePanels::Request {
-  SavePanels* panels;
-  std::string fileName;
+struct FilePanels::Request {
+  FilePanels* panels;
+  GtkFileChooserAction action;
+  std::string fileName;                     // proposed, for a save
   GObjectPtr<GtkFileChooserNative> dialog;  // while shown; GTK thread only
   std::mutex mu;
   std::condition_variable answered;
@@ -20,39 +21,46 @@ struct SavePanels::Request {
 namespace {
 
 struct Invocation {
-  SavePanels* panels;
-  std::shared_ptr<SavePanels::Request> request;
+  FilePanels* panels;
+  std::shared_ptr<FilePanels::Request> request;
 };
 
 }  // namespace
 
-void SavePanels::attach(GtkWindow* window) {
+void FilePanels::attach(GtkWindow* window) {
   std::lock_guard lock(mu_);
   window_ = window;
 }
 
-Result<std::optional<std::string>> SavePanels::choose(const std::string& fileName) {
+Result<std::optional<std::string>> FilePanels::chooseSave(const std::string& fileName) {
+  return choose(GTK_FILE_CHOOSER_ACTION_SAVE, fileName);
+}
+
+Result<std::optional<std::string>> FilePanels::chooseOpen() { return choose(GTK_FILE_CHOOSER_ACTION_OPEN, ""); }
+
+Result<std::optional<std::string>> FilePanels::choose(GtkFileChooserAction action, const std::string& fileName) {
   // The panel runs on the GTK thread; waiting for it there would never end.
   if (g_main_context_is_owner(g_main_context_default()))
-    return plainError("the save panel cannot wait on the window's own thread");
+    return plainError("the file panel cannot wait on the window's own thread");
   auto request = std::make_shared<Request>();
   request->panels = this;
+  request->action = action;
   request->fileName = fileName;
   {
     std::lock_guard lock(mu_);
     if (stopped_) return std::optional<std::string>();
     waiting_.push_back(request);
   }
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &SavePanels::show, new Invocation{this, request},
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &FilePanels::show, new Invocation{this, request},
                              [](gpointer data) { delete static_cast<Invocation*>(data); });
   std::unique_lock lock(request->mu);
   request->answered.wait(lock, [&] { return request->done; });
   return request->path;
 }
 
-int SavePanels::show(void* data) {
+int FilePanels::show(void* data) {
   auto* invocation = static_cast<Invocation*>(data);
-  SavePanels& panels = *invocation->panels;
+  FilePanels& panels = *invocation->panels;
   std::shared_ptr<Request> request = invocation->request;
   GtkWindow* window = nullptr;
   {
@@ -60,12 +68,17 @@ int SavePanels::show(void* data) {
     if (panels.stopped_) return G_SOURCE_REMOVE;  // stop() has answered it
     window = panels.window_;
   }
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new("Save", window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  bool saving = request->action == GTK_FILE_CHOOSER_ACTION_SAVE;
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(saving ? "Save" : "Choose a File", window, request->action,
+                                                             saving ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_current_name(chooser, request->fileName.c_str());
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_create_folders(chooser, TRUE);
+  if (saving) {
+    gtk_file_chooser_set_current_name(chooser, request->fileName.c_str());
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_create_folders(chooser, TRUE);
+  } else {
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+  }
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   request->dialog = adopt(dialog);
   g_signal_connect_data(
@@ -84,7 +97,7 @@ int SavePanels::show(void* data) {
   return G_SOURCE_REMOVE;
 }
 
-void SavePanels::finish(const std::shared_ptr<Request>& request, std::optional<std::string> path) {
+void FilePanels::finish(const std::shared_ptr<Request>& request, std::optional<std::string> path) {
   {
     std::lock_guard lock(mu_);
     auto found = std::find(waiting_.begin(), waiting_.end(), request);
@@ -103,7 +116,7 @@ void SavePanels::finish(const std::shared_ptr<Request>& request, std::optional<s
   request->answered.notify_all();
 }
 
-void SavePanels::stop() {
+void FilePanels::stop() {
   std::vector<std::shared_ptr<Request>> open;
   {
     std::lock_guard lock(mu_);
