@@ -101,8 +101,7 @@ void runChecked(script::ScriptEngine& engine, const script::Job& job, size_t tes
 
 send::Response sendOnce(send::Client& client) {
   CancelToken context;
-  auto response =
-      client.Send(context, {"GET", server().url("/items"), {}, std::nullopt, false, std::nullopt, std::nullopt});
+  auto response = client.Send(context, {.method = "GET", .url = server().url("/items")});
   if (!response) std::abort();
   return std::move(response).value();
 }

@@ -410,6 +410,31 @@ TEST(AwsSignature, WhatIsSentIsWhatWasSigned) {
   }
 }
 
+// A form and a file body have no hash before they go out: refused unless the user names one.
+TEST(AwsSignature, AFormOrFileBodyGoesOnlyWithAGivenPayloadHash) {
+  TestServer server(testing::awsVerifier("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY"));
+  auto client = testing::testClient();
+  Request form = withAuth("POST", server.url("/upload"), aws("s3"));
+  form.form = std::vector<send::FormPart>{{"note", "hello", std::nullopt, ""}};
+  Request file = withAuth("PUT", server.url("/bucket/key"), aws("s3"));
+  file.file = __FILE__;
+
+  for (Request request : {form, file}) {
+    auto refused = testing::sendOnce(*client, request);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message,
+              "AWS Signature cannot sign a form or file body. Add an X-Amz-Content-Sha256 header, such as "
+              "UNSIGNED-PAYLOAD for S3.");
+  }
+  EXPECT_TRUE(server.received().empty()) << "nothing is sent unsigned";
+
+  form.headers = {{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}};
+  auto sent = testing::sendOnce(*client, form);
+  ASSERT_TRUE(sent.ok()) << sent.error().message;
+  EXPECT_EQ(sent->body, "welcome");
+  EXPECT_NE(server.received().back().body.find("hello"), std::string::npos);
+}
+
 TEST(AwsSignature, EachHopIsSignedForItsOwnPath) {
   TestServer verifier(testing::awsVerifier("AKIDEXAMPLE", "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY"));
   TestServer server([&](const Received& request, testing::Connection& connection) {
