@@ -131,7 +131,7 @@ test("auth: OAuth 2.0 client credentials on a collection, a token got, a request
     await page.getByRole("tab", { name: /^Auth/ }).click();
     const note = await page.getByTestId("inherited-auth").textContent();
     expect(note === "Uses OAuth 2.0 from collection “Billing API”.", `note: ${note}`);
-    expect((await sendInvoices(page)) === "200", "the inherited token is accepted");
+    expect((await sendInvoices(page)) === "200 OK", "the inherited token is accepted");
     expect(auth.seen.at(-1) === token, `sent: ${auth.seen.at(-1)}`);
     expect(auth.grants.join() === "client_credentials,client_credentials", `grants: ${auth.grants}`);
   } finally {
@@ -154,7 +154,7 @@ test("auth: an inherited token about to expire is renewed with its refresh token
     await dialog.getByTestId("token-details").waitFor();
     await dialog.getByRole("button", { name: "Done" }).click();
 
-    expect((await sendInvoices(page)) === "200", "sent with a renewed token");
+    expect((await sendInvoices(page)) === "200 OK", "sent with a renewed token");
     expect(auth.grants.join() === "client_credentials,refresh_token", `grants: ${auth.grants}`);
     expect(auth.seen.at(-1) === [...auth.live.keys()].at(-1), "the renewed token went out");
   } finally {
