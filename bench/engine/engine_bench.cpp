@@ -65,15 +65,16 @@ testing::TestServer& postServer() {
   return server;
 }
 
-send::Request getOf(std::string url) {
+send::Request plainRequest(std::string method, std::string url, std::optional<std::string> body = std::nullopt) {
   send::Request request;
-  request.method = "GET";
+  request.method = std::move(method);
   request.url = std::move(url);
+  request.body = std::move(body);
   return request;
 }
 
 // GET of the 1 KiB body.
-send::Request kiloRequest() { return getOf(kiloServer().url("/kilo")); }
+send::Request kiloRequest() { return plainRequest("GET", kiloServer().url("/kilo")); }
 
 size_t collect(char* data, size_t size, size_t count, void* into) {
   static_cast<std::string*>(into)->append(data, size * count);
@@ -198,9 +199,7 @@ void PostPaired3MB(benchmark::State& state) {
   constexpr int kRound = 10, kRounds = 10;
   const std::string body(3'000'000, 'p');
   auto client = newClient();
-  send::Request request = getOf(postServer().url("/post"));
-  request.method = "POST";
-  request.body = body;
+  send::Request request = plainRequest("POST", postServer().url("/post"), body);
   std::string answer;
   Easy easy = kiloEasy(answer);
   curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
@@ -444,7 +443,7 @@ testing::TestServer& bigServer() {
 
 void ClientSendGzipped50MB(benchmark::State& state) {
   auto client = newClient();
-  send::Request request = getOf(bigServer().url("/big.json"));
+  send::Request request = plainRequest("GET", bigServer().url("/big.json"));
   for (auto _ : state) {
     CancelToken context;
     auto response = client->Send(context, request);
@@ -467,7 +466,7 @@ void GzipDecompressToDevNull(benchmark::State& state) {
 void ReplyOf50MB(benchmark::State& state) {
   auto client = newClient();
   CancelToken context;
-  auto response = client->Send(context, getOf(bigServer().url("/big.json")));
+  auto response = client->Send(context, plainRequest("GET", bigServer().url("/big.json")));
   if (!response) {
     state.SkipWithError("send failed");
     return;
@@ -525,7 +524,7 @@ int probeMemory(const char* url, bool reply) {
   auto client = newClient();
   long before = statusKiB("VmRSS:");
   CancelToken context;
-  auto response = client->Send(context, getOf(url));
+  auto response = client->Send(context, plainRequest("GET", url));
   if (!response) return 1;
   if (reply) {
     std::string text = bridge::replyText(send::toJson(std::move(response).value()));
@@ -542,7 +541,7 @@ void CancelLatency(benchmark::State& state) {
     while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   auto client = newClient();
-  send::Request request = getOf(trickle.url("/trickle"));
+  send::Request request = plainRequest("GET", trickle.url("/trickle"));
   for (auto _ : state) {
     CancelToken context;
     size_t before = trickle.received().size();
