@@ -164,7 +164,7 @@ void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
   };
   auto job = std::make_shared<Job>(Job{std::move(opened).value(), std::move(call), std::move(pending)});
   startWorker([this, job] {
-    job->reply->text = bridge::replyText(calls_.run(std::move(job->call), job->message.method, job->message.args));
+    job->reply->text = calls_.answer(std::move(job->call), job->message.method, job->message.args);
     postReply(std::move(job->reply));
   });
 }
