@@ -132,13 +132,10 @@ export function makeCallNative(transport: () => Transport) {
       };
       const start = () => {
         if (aborted) return;
-        bridge.call(id, `main.App.${method}`, args, options).then(
-          resolveWhenHeard,
-          (failure: unknown) => {
-            settled();
-            reject(nativeErrorFrom(failure));
-          },
-        );
+        bridge.call(id, `main.App.${method}`, args, options).then(resolveWhenHeard, (failure: unknown) => {
+          settled();
+          reject(nativeErrorFrom(failure));
+        });
       };
       if (onEvent) void listen(bridge).then(start);
       else start();

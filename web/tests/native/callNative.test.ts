@@ -6,7 +6,12 @@ import { NativeError } from "../../src/native/errors";
 function controlledTransport() {
   const pending = new Map<
     string,
-    { resolve: (result: unknown, events?: number) => void; reject: (e: unknown) => void; method: string; args: unknown[] }
+    {
+      resolve: (result: unknown, events?: number) => void;
+      reject: (e: unknown) => void;
+      method: string;
+      args: unknown[];
+    }
   >();
   const cancelled: string[] = [];
   const events: { deliver?: (text: string) => void; listens: number } = { listens: 0 };
