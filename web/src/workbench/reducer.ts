@@ -5,6 +5,7 @@ import type { Action } from "./actions";
 import {
   applyImport,
   hydrate,
+  mergeHistory,
   removeCollection,
   removeEnvironment,
   removeFolder,
@@ -69,7 +70,11 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     case "environment":
       return { ...state, environmentId: action.environmentId, revealedSecret: null };
     case "hydrate":
-      return hydrate(state, action.catalog);
+      return { ...hydrate(state, action.catalog), historyPending: action.historyPending === true };
+    case "history-loaded":
+      return state.historyPending
+        ? { ...state, history: mergeHistory(state.history, action.history), historyPending: false }
+        : state;
     case "collection-upsert":
       return { ...state, collections: upsert(state.collections, action.collection, action.replaceId) };
     case "collection-remove":

@@ -11,11 +11,12 @@ import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
+import { startHistoryReading, type WhenIdle } from "./historyReading";
 import { createScriptOperations } from "./scriptOperations";
 import { createSchemaOperations } from "./schemaOperations";
 import type { SendCall } from "./sendDraft";
 import { createSender } from "./sending";
-import { enterGuest } from "./session";
+import { enteredAsStored, enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
 import { createWorkbenchStore, type WorkbenchStore } from "./store";
@@ -32,6 +33,8 @@ export interface WorkbenchDeps<A = unknown> {
   scriptTimeLimitMs?: () => number | undefined;
   now?: () => number;
   uuid?: UuidSource;
+  /** When the page is idle enough to read the history; the browser's idle callback by default. */
+  whenIdle?: WhenIdle;
 }
 
 export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: WorkbenchState) {
@@ -80,8 +83,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
       }),
     );
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
-    // Secrets removed on the user's word must leave the store at once.
-    persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);
+    if (loaded.historyPending) stops.push(startHistoryReading(store, deps.native, deps.notify, deps.whenIdle));
+    // Secrets removed on the user's word must leave the store at once; a state
+    // as entered that the store already holds needs no save (at 10 MB it would
+    // cost the core and the page a whole workspace's worth of work and memory).
+    const enteredDelay = droppedLocked ? 0 : enteredAsStored(loaded, getState()) ? null : ENTERED_SAVE_DELAY_MS;
+    persistence = startPersistence(store, saveQueue, deps.notify, enteredDelay);
     stops.push(persistence.stop);
   }
 

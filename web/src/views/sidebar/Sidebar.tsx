@@ -156,7 +156,7 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
             </Tooltip>
           </>
         ) : null}
-        {state.mode === "history" && history.length > 0 ? (
+        {state.mode === "history" && history.length > 0 && !state.historyPending ? (
           <Button
             size="sm"
             variant="ghost"
@@ -195,6 +195,7 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
             removable={state.workspaceId === GUEST_WORKSPACE_ID}
             rowHeight={rowHeight}
             wide={wide}
+            reading={state.historyPending}
             onOpen={operations.openHistory}
             onRemove={(id) => operations.removeHistory([id])}
           />
