@@ -57,7 +57,7 @@ Result<json::Value> recordOf(store::Store& store, bool dropLocked) {
   auto workspace =
       store.Load(dropLocked ? store::DropLocked::Yes : store::DropLocked::No, store::Store::History::Apart);
   if (!workspace) return storeError(workspace.error());
-  auto record = store::workspaceToJson(*workspace);
+  auto record = store::workspaceToJson(std::move(workspace).value());
   if (!record) return codedError("storage", record.error().message);
   return record;
 }
@@ -170,13 +170,10 @@ Result<json::Value> App::LoadHistory() {
   if (!store_) return notLoaded();
   auto texts = store_->LoadHistory();
   if (!texts) return storeError(texts.error());
+  // Each text was written by the store as it opened it: it goes out as it is.
   json::Array entries;
   entries.reserve(texts->size());
-  for (const std::string& text : *texts) {
-    auto entry = json::parse(text);
-    if (!entry) return codedError("storage", entry.error().message);
-    entries.push_back(std::move(entry).value());
-  }
+  for (std::string& text : *texts) entries.push_back(json::Raw{std::move(text)});
   return json::Value(std::move(entries));
 }
 

@@ -51,7 +51,8 @@ struct Snapshot {
 Result<Snapshot> snapshotFromJson(const json::Value& record);
 // Every list present but a history left apart, meta as stored (null when
 // none was ever saved), and "damaged": true when the stored files were found
-// damaged.
-Result<json::Value> workspaceToJson(const Workspace& workspace);
+// damaged. The documents go in as their texts (json::Raw): the store wrote
+// each one canonically as it opened it, so the reply needs no second reading.
+Result<json::Value> workspaceToJson(Workspace workspace);
 
 }  // namespace zembra::store
