@@ -142,10 +142,20 @@ Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, Ro
   auto select =
       TRY(Statement::prepare(db_.get(), "SELECT id, position, data FROM items WHERE kind = ?1 ORDER BY position"));
   select.bind(1, kind);
+  json::ObjectCheck isObject;
   while (TRY(select.step())) {
     std::string id(select.text(0));
     int64_t position = select.integer(1);
-    auto opened = openSecrets(vault_, kind, id, select.text(2), dropLocked);
+    std::string_view data = select.text(2);
+    // A row with no sealed value is stored as the canonical text it was saved
+    // as: checked, not read and written again. One with an escape may hold a
+    // lone surrogate, which the reader replaces; it takes the long way too.
+    if (opensAsStored(data) && data.find("\\u") == std::string_view::npos && isObject(data)) {
+      states[{std::string(kind), id}] = RowState{sha256(data), position};
+      list.emplace_back(data);
+      continue;
+    }
+    auto opened = openSecrets(vault_, kind, id, data, dropLocked);
     if (!opened) {
       if (opened.error().is(kLocked)) return std::move(opened).error();
       return wrapError("read the row " + std::string(kind) + "/" + id, std::move(opened).error());
