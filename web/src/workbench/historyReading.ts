@@ -22,24 +22,29 @@ export const whenIdle: WhenIdle = (work) => {
   return () => clearTimeout(handle);
 };
 
+export interface HistoryReading {
+  /** Reads the history now unless it is read or being read; resolves once that read is over, however it went. */
+  readNow(): Promise<void>;
+  stop(): void;
+}
+
 export function startHistoryReading(
   store: WorkbenchStore,
   call: NativeCall,
   notify: Notify,
   idle: WhenIdle = whenIdle,
-): () => void {
-  let reading = false;
+): HistoryReading {
+  let reading: Promise<void> | null = null;
   let stopped = false;
-  const read = () => {
-    if (stopped || reading || !store.getState().historyPending) return;
-    reading = true;
-    loadHistory(call).then(
+  const read = (): Promise<void> => {
+    if (stopped || !store.getState().historyPending) return Promise.resolve();
+    reading ??= loadHistory(call).then(
       (history) => {
-        reading = false;
+        reading = null;
         if (!stopped) store.dispatch({ type: "history-loaded", history });
       },
       (error: unknown) => {
-        reading = false;
+        reading = null;
         if (!stopped)
           notify({
             kind: "error",
@@ -48,15 +53,19 @@ export function startHistoryReading(
           });
       },
     );
+    return reading;
   };
-  const cancelIdle = idle(read);
+  const cancelIdle = idle(() => void read());
   const unsubscribe = store.subscribe((next, previous) => {
-    if (next.mode === "history" && previous.mode !== "history") read();
+    if (next.mode === "history" && previous.mode !== "history") void read();
   });
-  if (store.getState().mode === "history") read();
-  return () => {
-    stopped = true;
-    cancelIdle();
-    unsubscribe();
+  if (store.getState().mode === "history") void read();
+  return {
+    readNow: read,
+    stop() {
+      stopped = true;
+      cancelIdle();
+      unsubscribe();
+    },
   };
 }

@@ -11,7 +11,7 @@ import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
-import { startHistoryReading, type WhenIdle } from "./historyReading";
+import { type HistoryReading, startHistoryReading, type WhenIdle } from "./historyReading";
 import { createScriptOperations } from "./scriptOperations";
 import { createSchemaOperations } from "./schemaOperations";
 import type { SendCall } from "./sendDraft";
@@ -69,6 +69,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   );
 
   let persistence: Persistence | null = null;
+  let historyReading: HistoryReading | null = null;
   function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
     if (persistence) return;
     enterGuest(loaded, { dispatch, nextTabId });
@@ -83,7 +84,11 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
       }),
     );
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
-    if (loaded.historyPending) stops.push(startHistoryReading(store, deps.native, deps.notify, deps.whenIdle));
+    if (loaded.historyPending) {
+      const reading = startHistoryReading(store, deps.native, deps.notify, deps.whenIdle);
+      historyReading = reading;
+      stops.push(reading.stop);
+    }
     // Secrets removed on the user's word must leave the store at once; a state
     // as entered that the store already holds needs no save (at 10 MB it would
     // cost the core and the page a whole workspace's worth of work and memory).
@@ -130,7 +135,11 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     operations,
     start,
     /** Before the window closes: saves what waits; true when saved, or when nothing was entered to save. */
-    flushSaves: () => persistence?.flush() ?? Promise.resolve(true),
+    flushSaves: async () => {
+      // Entries sent before the history was read are saved only with it: read it first.
+      if (getState().historyPending && getState().history.length > 0) await historyReading?.readNow();
+      return (await persistence?.flush()) ?? true;
+    },
     dispose() {
       for (const stop of stops.splice(0)) stop();
     },

@@ -1,7 +1,8 @@
 // The history read after the first drawing, against the real core: until it
 // is read, saves keep the stored entries (the page never saves a half-read
 // workspace as whole), the entries added meanwhile are merged in and saved
-// once it arrives, and showing the history reads it at once.
+// once it arrives (at the latest when the window closes), and showing the
+// history reads it at once.
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import type { Workspace } from "../../src/model/bridgeRecords";
 import type { HistoryEntry } from "../../src/model/documents";
@@ -63,24 +64,32 @@ async function started() {
   expect((await workbench.start()).ok).toBe(true);
   const state = () => workbench.store.getState();
   /** Resolves once the history has been read and merged. */
-  const read = async () => {
-    for (let tries = 0; state().historyPending && tries < 200; tries += 1)
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    expect(state().historyPending).toBe(false);
-  };
+  const read = () => until(() => !state().historyPending);
   return { workbench, state, notices, read, idle: () => idle?.() };
+}
+
+async function until(holds: () => boolean): Promise<void> {
+  for (let tries = 0; !holds() && tries < 300; tries += 1) await new Promise((resolve) => setTimeout(resolve, 10));
+  expect(holds()).toBe(true);
 }
 
 const storedHistoryIds = async () => (await core.call("LoadHistory", [])).map((entry) => entry.id);
 
 describe("the history read apart", () => {
-  test("saves before it is read keep the stored entries; once read, the entries added meanwhile are merged and saved", async () => {
+  test("saves before it is read keep the stored entries; entries sent meanwhile are merged and saved with it, on closing too", async () => {
     const { workbench, state, read, idle } = await started();
     expect(state()).toMatchObject({ historyPending: true, history: [] });
     expect(state().requests.map((r) => r.id)).toEqual(["req_1"]);
 
-    // A change and an entry of its own before the history is read: saved without touching the stored entries.
+    // A change before the history is read is saved without touching the stored entries.
     workbench.operations.renameRequest("req_1", "Renamed");
+    await until(() => state().lastSave === "ok");
+    expect(await storedHistoryIds()).toEqual(["his_2", "his_1"]);
+    const reloaded = await core.call("Load", [false]);
+    expect(reloaded.requests.map((r) => r.name)).toEqual(["Renamed"]);
+    expect(reloaded.history).toBeUndefined();
+
+    // An entry of its own, then the window closes before the page was idle: the history is read, merged and saved.
     workbench.store.dispatch({
       type: "import-apply",
       collections: [],
@@ -90,16 +99,12 @@ describe("the history read apart", () => {
       history: [historyEntry("his_new", { at: at(3) })],
     });
     expect(await workbench.flushSaves()).toBe(true);
-    expect(await storedHistoryIds()).toEqual(["his_2", "his_1"]);
-    const reloaded = await core.call("Load", [false]);
-    expect(reloaded.requests.map((r) => r.name)).toEqual(["Renamed"]);
-    expect(reloaded.history).toBeUndefined();
-
+    expect(state().history.map((entry) => entry.id)).toEqual(["his_new", "his_2", "his_1"]);
+    expect(await storedHistoryIds()).toEqual(["his_new", "his_2", "his_1"]);
+    // The idle moment coming later finds nothing left to read.
     idle();
     await read();
-    expect(state().history.map((entry) => entry.id)).toEqual(["his_new", "his_2", "his_1"]);
-    expect(await workbench.flushSaves()).toBe(true);
-    expect(await storedHistoryIds()).toEqual(["his_new", "his_2", "his_1"]);
+    expect(state().history).toHaveLength(3);
     workbench.dispose();
   });
 
