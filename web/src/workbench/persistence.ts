@@ -4,6 +4,7 @@ import type { Workspace } from "../model/bridgeRecords";
 import type { Catalog, StoredTab } from "../model/documents";
 import { type TransportSettings, transportSettingsOf } from "../model/transport";
 import type { NativeCall } from "./nativeCall";
+import { isStoredRun, type StoredRun } from "./runState";
 import type { WorkbenchState } from "./state";
 
 export interface LoadedSnapshot extends Catalog {
@@ -14,6 +15,7 @@ export interface LoadedSnapshot extends Catalog {
   /** The stored files were damaged; what could be read was. */
   damaged: boolean;
   transport: TransportSettings;
+  runs: StoredRun[];
 }
 
 export interface SavedSnapshot extends Catalog {
@@ -22,6 +24,7 @@ export interface SavedSnapshot extends Catalog {
   activeTabId: string | null;
   environmentId: string;
   transport: TransportSettings;
+  runs: StoredRun[];
 }
 
 function listOf<T>(value: readonly T[] | null | undefined): T[] {
@@ -49,6 +52,7 @@ export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
     previousEnvironmentId: typeof meta.environmentId === "string" ? meta.environmentId : "",
     damaged: workspace.damaged === true,
     transport: transportSettingsOf(listOf(workspace.settings)[0]),
+    runs: listOf(workspace.runs).filter(isStoredRun),
   };
 }
 
@@ -76,6 +80,7 @@ export function savedSnapshotOf(state: WorkbenchState): SavedSnapshot {
     activeTabId: state.activeTabId,
     environmentId: state.environmentId,
     transport: state.transport,
+    runs: state.runs,
   };
 }
 
@@ -89,6 +94,7 @@ export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
     globals: snapshot.globals,
     tabs: snapshot.tabs,
     settings: [snapshot.transport],
+    runs: snapshot.runs,
     meta: {
       samplesSeeded: snapshot.samplesSeeded === true,
       activeTabId: snapshot.activeTabId ?? null,
@@ -116,6 +122,7 @@ export function persistedPartChanged(before: WorkbenchState, after: WorkbenchSta
     before.tabs !== after.tabs ||
     before.activeTabId !== after.activeTabId ||
     before.environmentId !== after.environmentId ||
-    before.transport !== after.transport
+    before.transport !== after.transport ||
+    before.runs !== after.runs
   );
 }

@@ -1,7 +1,7 @@
 // The JSON report: the run, each result as it came, and the summary. Response
 // headers and bodies and console lines are left out: they can be large, and
 // they carry tokens and whatever a script logged.
-import type { RunResult } from "../runner";
+import type { RunResult } from "../../workbench/runRecords";
 import type { Reporter } from "./reporter";
 
 function reported(result: RunResult) {

@@ -2,6 +2,7 @@
 import type { TreeRowKind } from "./treeRows";
 
 export type RowAction =
+  | "run"
   | "new-folder"
   | "variables"
   | "scripts"
@@ -13,6 +14,7 @@ export type RowAction =
   | "delete";
 
 const LABELS: Record<RowAction, string> = {
+  run: "Run…",
   "new-folder": "New folder",
   variables: "Variables",
   scripts: "Scripts",
@@ -26,8 +28,9 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "rename", "move", "delete"],
-  folder: ["new-folder", "scripts", "duplicate", "rename", "move", "delete"],
+  folder: ["run", "new-folder", "scripts", "duplicate", "rename", "move", "delete"],
   collection: [
+    "run",
     "new-folder",
     "variables",
     "scripts",
