@@ -122,13 +122,20 @@ export function RunSetup({ collection }: { collection: Collection }) {
           <Input id="run-delay" inputMode="numeric" value={delay} onChange={(event) => setDelay(event.target.value)} />
         </Field>
         <Field label="Data file (CSV or JSON)" htmlFor="run-data">
-          <div className="flex items-center gap-2">
-            <Button id="run-data" type="button" variant="secondary" size="sm" onClick={() => void chooseFile()}>
+          <div className="flex min-w-0 items-center gap-2">
+            <Button
+              id="run-data"
+              type="button"
+              variant="secondary"
+              size="sm"
+              aria-label="Choose data file"
+              onClick={() => void chooseFile()}
+            >
               {dataFile ? "Change…" : "Choose…"}
             </Button>
             {dataFile ? (
               <>
-                <span className="truncate text-xs" title={dataFile} data-testid="run-data-file">
+                <span className="min-w-0 truncate text-xs" title={dataFile} data-testid="run-data-file">
                   {dataFile.split("/").pop()}
                 </span>
                 <Button type="button" variant="ghost" size="sm" onClick={() => setDataFile(null)}>
