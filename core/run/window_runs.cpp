@@ -82,7 +82,8 @@ Result<json::Value> runnerRequest(const json::Value& request) {
   json::Value data(nullptr);
   if (const json::Value* path = memberOf(request, "dataFile", json::Value::Kind::String)) {
     auto bytes = files::readWhole(path->asString(), kLargestDataFile);
-    if (!bytes) return codedError(kRefused, "The data file " + path->asString() + " cannot be read: " + bytes.error().message);
+    if (!bytes)
+      return codedError(kRefused, "The data file " + path->asString() + " cannot be read: " + bytes.error().message);
     if (!*bytes) return codedError(kRefused, "There is no data file " + path->asString() + ".");
     data = json::Value(std::move(**bytes));
   }
@@ -97,9 +98,8 @@ Result<json::Value> runnerRequest(const json::Value& request) {
   const json::Value* keep = memberOf(request, "keepChanges", json::Value::Kind::Bool);
 
   return json::Value(json::Object{
-      {"source", json::Value(json::Object{{"kind", json::Value("workspace")},
-                                          {"workspace", *workspace},
-                                          {"collection", *collection}})},
+      {"source", json::Value(json::Object{
+                     {"kind", json::Value("workspace")}, {"workspace", *workspace}, {"collection", *collection}})},
       {"environment", std::move(environment)},
       {"folders", json::Value(std::move(folders))},
       {"requests", orNull(memberOf(request, "requests", json::Value::Kind::Array))},

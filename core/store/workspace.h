@@ -14,8 +14,8 @@ namespace zembra::store {
 
 // The kinds, in the fixed order in which they are loaded and saved. A store
 // written before a kind existed simply has no rows of it.
-inline constexpr std::array<std::string_view, 9> kKinds = {"collections", "folders", "requests", "environments", "history",
-                                                           "tabs",        "globals", "settings", "runs"};
+inline constexpr std::array<std::string_view, 9> kKinds = {
+    "collections", "folders", "requests", "environments", "history", "tabs", "globals", "settings", "runs"};
 
 struct Workspace {
   std::array<std::vector<std::string>, kKinds.size()> lists;  // by the index of the kind in kKinds

@@ -29,8 +29,8 @@ json::Value parsed(std::string_view text) {
   return value.ok() ? *value : json::Value();
 }
 
-std::string request(const std::string& id, const std::string& name, const std::string& method,
-                    const std::string& url, const std::string& sortKey, const std::string& test) {
+std::string request(const std::string& id, const std::string& name, const std::string& method, const std::string& url,
+                    const std::string& sortKey, const std::string& test) {
   return R"({"id":")" + id + R"(","collectionId":"c1","folderId":null,"name":")" + name + R"(","method":")" + method +
          R"(","url":")" + url + R"(","params":[],"headers":[],"body":{"mode":"none","content":""},)" +
          R"("auth":{"type":"none"},"sortKey":")" + sortKey + R"(","formatVersion":1,)" +
@@ -44,8 +44,8 @@ std::string workspace(const std::string& base) {
          R"("variables":[{"key":"base","value":")" + base + R"(","enabled":true}]}],"folders":[],"requests":[)" +
          request("r1", "List", "GET", "{{base}}/other", "a", "pm.test('ok', () => pm.response.to.have.status(200));") +
          "," +
-         request("r2", "Health", "GET", "{{base}}/check",
-                 "b", "pm.test('healthy', () => pm.expect(pm.response.json().healthy).to.equal(true));") +
+         request("r2", "Health", "GET", "{{base}}/check", "b",
+                 "pm.test('healthy', () => pm.expect(pm.response.json().healthy).to.equal(true));") +
          "," + request("r3", "Slow", "GET", "{{base}}/slow", "c", "") +
          R"(],"environments":[],"history":[],"globals":[],"tabs":[],"meta":null})";
 }

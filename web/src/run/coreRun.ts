@@ -164,7 +164,9 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
       ? withOverrides(environment.value?.variables ?? [], request.overrides)
       : null;
   const scopes = { environment: environmentVariables, collection: collection.value.variables, globals };
-  const chosen = request.requests ? chosenOf(plan.value.items, request.requests) : { ok: true as const, value: plan.value.items };
+  const chosen = request.requests
+    ? chosenOf(plan.value.items, request.requests)
+    : { ok: true as const, value: plan.value.items };
   if (!chosen.ok) return refused(chosen.message);
   const reporters: [ReporterName, Reporter][] = request.reporters.map((name) => [name, reporterOf(name, request)]);
   const items = shardOf(chosen.value, request.shard ?? undefined);

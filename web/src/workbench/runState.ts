@@ -111,7 +111,12 @@ function withLive(state: WorkbenchState, runId: string, change: (run: LiveRun) =
 function onEvent(run: LiveRun, event: RunEvent): LiveRun {
   switch (event.type) {
     case "start":
-      return { ...run, collection: event.collection, iterations: event.iterations, total: event.requests * event.iterations };
+      return {
+        ...run,
+        collection: event.collection,
+        iterations: event.iterations,
+        total: event.requests * event.iterations,
+      };
     case "iteration":
       return run;
     case "result":

@@ -12,7 +12,7 @@ import { startTestApi, testApiCollection, timeless, timelessJson, validJunit, ze
 import { expect, startDevServer, test } from "./harness.mjs";
 import { openApp, openImport } from "./sidebarSupport.mjs";
 
-const DATA = "user\nada\n\"grace, hopper\"\n";
+const DATA = 'user\nada\n"grace, hopper"\n';
 
 async function importText(page, text) {
   const dialog = await openImport(page);
@@ -23,12 +23,17 @@ async function importText(page, text) {
 }
 
 async function openRunner(page, row) {
-  await page.getByTestId("collections-tree").getByRole("button", { name: `Actions for ${row}` }).click();
+  await page
+    .getByTestId("collections-tree")
+    .getByRole("button", { name: `Actions for ${row}` })
+    .click();
   await page.getByRole("menuitem", { name: "Run…" }).click();
   return page.getByTestId("runner");
 }
 
-test("runner: a data-driven run in the window matches zembra run, filters, opens, is kept and exports", async ({ page }) => {
+test("runner: a data-driven run in the window matches zembra run, filters, opens, is kept and exports", async ({
+  page,
+}) => {
   const dir = mkdtempSync(join(tmpdir(), "zembra-runner-"));
   const openDir = join(dir, "open");
   const saveDir = join(dir, "saved");
@@ -79,7 +84,10 @@ test("runner: a data-driven run in the window matches zembra run, filters, opens
     expect(cli.status === 1, `zembra run fails for the failed check too: ${cli.status} ${cli.stderr}`);
     expect(timeless(windowJunit) === timeless(cli.junit), `the same JUnit:\n${windowJunit}\n---\n${cli.junit}`);
     expect(timelessJson(windowJson) === timelessJson(cli.json), `the same JSON:\n${windowJson}\n---\n${cli.json}`);
-    for (const [name, text] of [["window.xml", windowJunit], ["cli.xml", cli.junit]]) {
+    for (const [name, text] of [
+      ["window.xml", windowJunit],
+      ["cli.xml", cli.junit],
+    ]) {
       const verdict = validJunit(dir, name, text);
       expect(verdict.ok, `${name} is valid JUnit: ${verdict.output}`);
     }

@@ -46,8 +46,14 @@ export async function startTestApi() {
 
 /** The core suites' collection with scripts, carrying the API's address and the password as its variables. */
 export function testApiCollection(base) {
-  const collection = JSON.parse(readFileSync(join(coreRunTests, "fixtures", "test-api.postman_collection.json"), "utf8"));
-  collection.variable = [...collection.variable, { key: "base", value: base }, { key: "password", value: API_PASSWORD }];
+  const collection = JSON.parse(
+    readFileSync(join(coreRunTests, "fixtures", "test-api.postman_collection.json"), "utf8"),
+  );
+  collection.variable = [
+    ...collection.variable,
+    { key: "base", value: base },
+    { key: "password", value: API_PASSWORD },
+  ];
   return collection;
 }
 
@@ -61,9 +67,23 @@ export async function zembraRun(dir, collectionPath, dataPath) {
   const jsonPath = join(dir, "cli.json");
   const child = spawn(
     join(build, "zembra"),
-    ["run", collectionPath, "--iteration-data", dataPath, "--reporters", "json,junit", "--reporter-json-export", jsonPath,
-      "--reporter-junit-export", junit, "--quiet"],
-    { env: { PATH: "/usr/bin:/bin", HOME: dir, ZEMBRA_DATA_DIR: join(dir, "cli-data") }, stdio: ["ignore", "ignore", "pipe"] },
+    [
+      "run",
+      collectionPath,
+      "--iteration-data",
+      dataPath,
+      "--reporters",
+      "json,junit",
+      "--reporter-json-export",
+      jsonPath,
+      "--reporter-junit-export",
+      junit,
+      "--quiet",
+    ],
+    {
+      env: { PATH: "/usr/bin:/bin", HOME: dir, ZEMBRA_DATA_DIR: join(dir, "cli-data") },
+      stdio: ["ignore", "ignore", "pipe"],
+    },
   );
   let stderr = "";
   child.stderr.on("data", (chunk) => {

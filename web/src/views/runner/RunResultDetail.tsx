@@ -17,7 +17,12 @@ import { downloadResponseBody } from "../workbench/saveBody";
 const noReveal: RevealScript = () => {};
 
 export function RunResultDetail({ result, kept, onBack }: { result: RunResult; kept: boolean; onBack: () => void }) {
-  const report: FlowReport = { ran: 0, testsRan: result.tests.length > 0, tests: result.tests, console: result.console };
+  const report: FlowReport = {
+    ran: 0,
+    testsRan: result.tests.length > 0,
+    tests: result.tests,
+    console: result.console,
+  };
   const response = result.response;
   return (
     <div className="flex min-h-0 flex-col gap-3" data-testid="run-result-detail">
@@ -28,7 +33,7 @@ export function RunResultDetail({ result, kept, onBack }: { result: RunResult; k
         <span className="font-medium">{result.path}</span>
         <span className="text-slate-500">iteration {result.iteration}</span>
       </div>
-      <p className="font-mono text-xs break-all" aria-label="Request">
+      <p className="font-mono text-xs break-all" data-testid="run-result-request">
         <span className={methodTint(result.method)}>{result.method}</span> {result.url}
       </p>
       {result.error ? (
@@ -57,7 +62,9 @@ export function RunResultDetail({ result, kept, onBack }: { result: RunResult; k
         )
       ) : (
         <>
-          {kept ? <p className="text-sm text-slate-500">A kept run keeps no response bodies or console lines.</p> : null}
+          {kept ? (
+            <p className="text-sm text-slate-500">A kept run keeps no response bodies or console lines.</p>
+          ) : null}
           {result.phases.length > 0 ? <Timing durationMs={result.timeMs} phases={result.phases} /> : null}
           {result.tests.length > 0 ? <TestsView report={report} onReveal={noReveal} /> : null}
         </>

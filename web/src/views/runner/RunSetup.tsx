@@ -148,18 +148,14 @@ export function RunSetup({ collection }: { collection: Collection }) {
       </div>
       {fileError ? <p className="text-sm text-red-600">{fileError}</p> : null}
       <div className="flex flex-wrap gap-6 text-sm">
-        <label className="flex items-center gap-2">
-          <Checkbox checked={bail} onCheckedChange={(on) => setBail(on === true)} aria-label="Stop on first failure" />
-          Stop on first failure
-        </label>
-        <label className="flex items-center gap-2">
-          <Checkbox
-            checked={keepChanges}
-            onCheckedChange={(on) => setKeepChanges(on === true)}
-            aria-label="Keep variable changes"
-          />
-          Keep variable changes
-        </label>
+        <span className="flex items-center gap-2">
+          <Checkbox id="run-bail" checked={bail} onCheckedChange={(on) => setBail(on === true)} />
+          <label htmlFor="run-bail">Stop on first failure</label>
+        </span>
+        <span className="flex items-center gap-2">
+          <Checkbox id="run-keep" checked={keepChanges} onCheckedChange={(on) => setKeepChanges(on === true)} />
+          <label htmlFor="run-keep">Keep variable changes</label>
+        </span>
       </div>
       {asksTrust ? (
         <div className="flex flex-wrap items-center gap-2 rounded border border-amber-300 bg-amber-50 p-2 text-sm dark:border-amber-800 dark:bg-amber-950">
@@ -181,7 +177,10 @@ export function RunSetup({ collection }: { collection: Collection }) {
         <legend className="mb-1 text-xs font-medium text-slate-600 dark:text-slate-400">
           Requests ({chosen.length} of {rows.length})
         </legend>
-        <ol className="max-h-64 overflow-auto rounded border border-slate-200 dark:border-slate-800" aria-label="Requests to run">
+        <ol
+          className="max-h-64 overflow-auto rounded border border-slate-200 dark:border-slate-800"
+          aria-label="Requests to run"
+        >
           {rows.map((row, index) => (
             <li
               key={row.id}

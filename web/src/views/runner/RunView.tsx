@@ -59,7 +59,12 @@ function Progress({ run }: { run: LiveRun }) {
             >
               {run.status === "paused" ? "Resume" : "Pause"}
             </Button>
-            <Button size="sm" variant="destructive" disabled={run.status === "stopping"} onClick={() => void store.stopRun()}>
+            <Button
+              size="sm"
+              variant="destructive"
+              disabled={run.status === "stopping"}
+              onClick={() => void store.stopRun()}
+            >
               Stop
             </Button>
           </>
@@ -112,8 +117,7 @@ function SummaryView({ summary }: { summary: RunSummary }) {
       </dl>
       {summary.phases.length > 0 ? (
         <p className="text-xs text-slate-500">
-          Time per phase:{" "}
-          {summary.phases.map((phase) => `${phase.name} ${formatTime(phase.ms)}`).join(" · ")}
+          Time per phase: {summary.phases.map((phase) => `${phase.name} ${formatTime(phase.ms)}`).join(" · ")}
         </p>
       ) : null}
     </section>
@@ -168,15 +172,29 @@ export function RunView({ run }: { run: StoredRun }) {
         <p className="text-xs text-slate-500">Only the first results of this run were kept: it was too large.</p>
       ) : null}
       <div className="flex items-center gap-3 text-sm">
-        <label className="flex items-center gap-2">
-          <Checkbox checked={failuresOnly} onCheckedChange={(on) => setFailuresOnly(on === true)} aria-label="Failures only" />
-          Failures only
-        </label>
+        <span className="flex items-center gap-2">
+          <Checkbox
+            id="run-failures-only"
+            checked={failuresOnly}
+            onCheckedChange={(on) => setFailuresOnly(on === true)}
+          />
+          <label htmlFor="run-failures-only">Failures only</label>
+        </span>
         <span className="ml-auto" />
-        <Button size="sm" variant="secondary" disabled={going || !run.summary} onClick={() => void exportReport(run, "json")}>
+        <Button
+          size="sm"
+          variant="secondary"
+          disabled={going || !run.summary}
+          onClick={() => void exportReport(run, "json")}
+        >
           Export JSON
         </Button>
-        <Button size="sm" variant="secondary" disabled={going || !run.summary} onClick={() => void exportReport(run, "junit")}>
+        <Button
+          size="sm"
+          variant="secondary"
+          disabled={going || !run.summary}
+          onClick={() => void exportReport(run, "junit")}
+        >
           Export JUnit
         </Button>
         <Button size="sm" variant="ghost" disabled={going} onClick={() => store.showRun(null)}>

@@ -18,7 +18,11 @@ export function RunnerDialog() {
   const collection = store.state.collections.find((c) => c.id === runner.collectionId);
   return (
     <Dialog open onOpenChange={(open) => !open && store.closeRunner()}>
-      <DialogContent className="w-[64rem] max-w-[95vw] sm:max-w-[95vw]" aria-describedby={undefined} data-testid="runner">
+      <DialogContent
+        className="w-[64rem] max-w-[95vw] sm:max-w-[95vw]"
+        aria-describedby={undefined}
+        data-testid="runner"
+      >
         <DialogTitle>{shown ? `Run of ${shown.target}` : `Run ${collection?.name ?? "collection"}`}</DialogTitle>
         {collection ? null : <DialogDescription>This collection is no longer in the workspace.</DialogDescription>}
         {shown ? <RunView run={shown} /> : collection ? <RunSetup collection={collection} /> : null}
