@@ -61,7 +61,7 @@ export function testApiCollection(base) {
  * `zembra run` of the built executable: its exit status and the reports it
  * wrote. Not waited for synchronously: the test API answers from this process.
  */
-export async function zembraRun(dir, collectionPath, dataPath) {
+export async function zembraRun(dir, collectionPath, dataPath = null) {
   const build = process.env.ZEMBRA_BUILD ?? join(here, "..", "..", "..", "build");
   const junit = join(dir, "cli.xml");
   const jsonPath = join(dir, "cli.json");
@@ -70,8 +70,7 @@ export async function zembraRun(dir, collectionPath, dataPath) {
     [
       "run",
       collectionPath,
-      "--iteration-data",
-      dataPath,
+      ...(dataPath ? ["--iteration-data", dataPath] : []),
       "--reporters",
       "json,junit",
       "--reporter-json-export",
@@ -90,6 +89,7 @@ export async function zembraRun(dir, collectionPath, dataPath) {
     stderr += chunk;
   });
   const status = await new Promise((resolve) => child.on("exit", resolve));
+  if (status !== 0 && status !== 1) throw new Error(`zembra run ended with ${status}: ${stderr}`);
   return { status, stderr, junit: readFileSync(junit, "utf8"), json: readFileSync(jsonPath, "utf8") };
 }
 
