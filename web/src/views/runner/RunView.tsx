@@ -150,6 +150,11 @@ function ResultRow({ result, onOpen }: { result: RunResult; onOpen: () => void }
   );
 }
 
+const EXPORTS: [ReportKind, string][] = [
+  ["json", "Export JSON"],
+  ["junit", "Export JUnit"],
+];
+
 async function exportReport(run: StoredRun, kind: ReportKind) {
   const name = reportFileName(run, kind);
   const outcome = await saveBytes(saveFileThrough(callNative), name, new TextEncoder().encode(reportText(run, kind)));
@@ -181,22 +186,17 @@ export function RunView({ run }: { run: StoredRun }) {
           <label htmlFor="run-failures-only">Failures only</label>
         </span>
         <span className="ml-auto" />
-        <Button
-          size="sm"
-          variant="secondary"
-          disabled={going || !run.summary}
-          onClick={() => void exportReport(run, "json")}
-        >
-          Export JSON
-        </Button>
-        <Button
-          size="sm"
-          variant="secondary"
-          disabled={going || !run.summary}
-          onClick={() => void exportReport(run, "junit")}
-        >
-          Export JUnit
-        </Button>
+        {EXPORTS.map(([kind, label]) => (
+          <Button
+            key={kind}
+            size="sm"
+            variant="secondary"
+            disabled={going || !run.summary}
+            onClick={() => void exportReport(run, kind)}
+          >
+            {label}
+          </Button>
+        ))}
         <Button size="sm" variant="ghost" disabled={going} onClick={() => store.showRun(null)}>
           New run
         </Button>
