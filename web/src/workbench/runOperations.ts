@@ -7,7 +7,7 @@ import type { NativeCall } from "./nativeCall";
 import { firstCollectionOf, type OperationDeps } from "./operationDeps";
 import { savedSnapshotOf, workspaceRecordOf } from "./persistence";
 import type { RunEvent, RunScopeChange, RunSummary } from "./runRecords";
-import type { LiveRun } from "./runState";
+import { isGoing, type LiveRun } from "./runState";
 import { folderPath } from "./scriptChain";
 
 /** What the run dialog asks for. */
@@ -40,7 +40,7 @@ export function createRunOperations({ store, now, uuid, notify }: OperationDeps,
 
   async function startRun(choices: RunChoices): Promise<void> {
     const live = getState().liveRun;
-    if (live && (live.status === "running" || live.status === "paused" || live.status === "stopping")) return;
+    if (live && isGoing(live)) return;
     const runId = newId("run", uuid);
     const names = targetName(choices.collectionId, choices.folderId);
     const run: LiveRun = {

@@ -104,6 +104,10 @@ export function currentRequestOf(run: LiveRun): string | null {
   return run.order[(at + 1) % Math.max(1, run.order.length)]?.name ?? null;
 }
 
+export function isGoing(run: LiveRun): boolean {
+  return run.status === "running" || run.status === "paused" || run.status === "stopping";
+}
+
 function withLive(state: WorkbenchState, runId: string, change: (run: LiveRun) => LiveRun): WorkbenchState {
   return state.liveRun?.id === runId ? { ...state, liveRun: change(state.liveRun) } : state;
 }
@@ -147,8 +151,12 @@ export function isRunAction(action: Action): action is RunAction {
 
 export function runReducer(state: WorkbenchState, action: RunAction): WorkbenchState {
   switch (action.type) {
-    case "runner-open":
-      return { ...state, runner: { collectionId: action.collectionId, folderId: action.folderId, shownRunId: null } };
+    case "runner-open": {
+      // A run still going for this collection is what its runner shows.
+      const live = state.liveRun;
+      const going = live && isGoing(live) && live.collectionId === action.collectionId ? live.id : null;
+      return { ...state, runner: { collectionId: action.collectionId, folderId: action.folderId, shownRunId: going } };
+    }
     case "runner-close":
       return { ...state, runner: null };
     case "runner-show":

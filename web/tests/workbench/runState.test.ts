@@ -147,6 +147,16 @@ describe("a run in the state", () => {
     expect(failed.runs).toEqual([]);
   });
 
+  test("the runner opened again for a collection shows its run while it goes", () => {
+    const going = apply(base, { type: "run-start", run: live("run_1") }, { type: "runner-close" });
+    expect(apply(going, { type: "runner-open", collectionId: "col_1", folderId: null }).runner?.shownRunId).toBe(
+      "run_1",
+    );
+    expect(apply(going, { type: "runner-open", collectionId: "col_2", folderId: null }).runner?.shownRunId).toBeNull();
+    const ended = apply(going, { type: "run-end", runId: "run_1", summary, stopped: null }, { type: "runner-close" });
+    expect(apply(ended, { type: "runner-open", collectionId: "col_1", folderId: null }).runner?.shownRunId).toBeNull();
+  });
+
   test("the request under way is the one after the last result in the checklist", () => {
     expect(currentRequestOf(live("a"))).toBe("R1");
     expect(currentRequestOf(live("a", { results: [result(1)] }))).toBe("R2");

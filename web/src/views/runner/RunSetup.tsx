@@ -12,6 +12,7 @@ import { messageOf } from "../../native/errors";
 import { formatTime } from "../format";
 import { methodLabel, methodTint } from "../sidebar/MethodBadge";
 import { useStore } from "../StoreProvider";
+import { isGoing } from "../../workbench/runState";
 import { type ChecklistRow, checklistOf, moveRow } from "./runRows";
 
 const NO_ENVIRONMENT = "none";
@@ -55,7 +56,8 @@ export function RunSetup({ collection }: { collection: Collection }) {
   const chosen = rows.filter((row) => row.checked);
   const asksTrust =
     collection.scriptTrust !== "allowed" && collection.scriptTrust !== "denied" && initial.some((row) => row.leavesOut);
-  const valid = chosen.length > 0 && delayMs !== null && (iterationCount !== null || iterations.trim() === "");
+  const busy = state.liveRun !== null && isGoing(state.liveRun);
+  const valid = !busy && chosen.length > 0 && delayMs !== null && (iterationCount !== null || iterations.trim() === "");
   const kept = state.runs.filter((run) => run.collectionId === collection.id);
 
   function submit(event: FormEvent) {

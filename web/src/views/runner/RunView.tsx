@@ -10,7 +10,7 @@ import { Button } from "../../ui/button";
 import { Checkbox } from "../../ui/checkbox";
 import { toast } from "../../ui/toast";
 import type { RunResult, RunSummary } from "../../workbench/runRecords";
-import { currentRequestOf, type LiveRun, type StoredRun } from "../../workbench/runState";
+import { currentRequestOf, isGoing, type LiveRun, type StoredRun } from "../../workbench/runState";
 import { formatSize, formatTime } from "../format";
 import { methodLabel, methodTint } from "../sidebar/MethodBadge";
 import { useStore } from "../StoreProvider";
@@ -23,7 +23,7 @@ function isLive(run: StoredRun): run is LiveRun {
 }
 
 function useElapsed(run: StoredRun): number {
-  const going = isLive(run) && (run.status === "running" || run.status === "paused" || run.status === "stopping");
+  const going = isLive(run) && isGoing(run);
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!going) return;
@@ -34,12 +34,28 @@ function useElapsed(run: StoredRun): number {
   return going ? Math.max(0, now - run.startedAt) : 0;
 }
 
+function stateLine(run: LiveRun, current: string | null): string {
+  switch (run.status) {
+    case "paused":
+      return `Paused before ${current ?? "the next request"}`;
+    case "running":
+      return `Running ${current ?? ""}`;
+    case "stopping":
+      return "Stopping…";
+    case "failed":
+      return "";
+    case "done":
+      if (run.stopped === "bail") return "Stopped at the first failure";
+      return run.stopped === "stopped" ? "Stopped" : "Finished";
+  }
+}
+
 function Progress({ run }: { run: LiveRun }) {
   const store = useStore();
   const elapsed = useElapsed(run);
   const done = run.results.length;
   const total = Math.max(run.total, done);
-  const going = run.status === "running" || run.status === "paused" || run.status === "stopping";
+  const going = isGoing(run);
   const current = currentRequestOf(run);
   return (
     <div className="flex flex-col gap-2" data-testid="run-progress">
@@ -71,19 +87,7 @@ function Progress({ run }: { run: LiveRun }) {
         ) : null}
       </div>
       <p className="text-xs text-slate-500" data-testid="run-state">
-        {run.status === "paused"
-          ? `Paused before ${current ?? "the next request"}`
-          : run.status === "running"
-            ? `Running ${current ?? ""}`
-            : run.status === "stopping"
-              ? "Stopping…"
-              : run.status === "failed"
-                ? ""
-                : run.stopped === "bail"
-                  ? "Stopped at the first failure"
-                  : run.stopped === "stopped"
-                    ? "Stopped"
-                    : "Finished"}
+        {stateLine(run, current)}
       </p>
       {run.error ? (
         <p role="alert" className="text-sm text-red-600" data-testid="run-error">
@@ -168,7 +172,7 @@ export function RunView({ run }: { run: StoredRun }) {
   const [opened, setOpened] = useState<number | null>(null);
   const rows = shownResults(run.results, failuresOnly);
   const open = opened === null ? null : (run.results.find((result) => result.sequence === opened) ?? null);
-  const going = isLive(run) && (run.status === "running" || run.status === "paused" || run.status === "stopping");
+  const going = isLive(run) && isGoing(run);
   if (open) return <RunResultDetail result={open} kept={!isLive(run)} onBack={() => setOpened(null)} />;
   return (
     <div className="flex flex-col gap-3">
