@@ -6,6 +6,7 @@ export type RowAction =
   | "new-folder"
   | "variables"
   | "scripts"
+  | "auth"
   | "export-postman"
   | "export-openapi"
   | "duplicate"
@@ -18,6 +19,7 @@ const LABELS: Record<RowAction, string> = {
   "new-folder": "New folder",
   variables: "Variables",
   scripts: "Scripts",
+  auth: "Authorization",
   "export-postman": "Export Postman",
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
@@ -28,12 +30,13 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "rename", "move", "delete"],
-  folder: ["run", "new-folder", "scripts", "duplicate", "rename", "move", "delete"],
+  folder: ["run", "new-folder", "scripts", "auth", "duplicate", "rename", "move", "delete"],
   collection: [
     "run",
     "new-folder",
     "variables",
     "scripts",
+    "auth",
     "export-postman",
     "export-openapi",
     "duplicate",

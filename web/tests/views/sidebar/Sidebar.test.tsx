@@ -106,6 +106,7 @@ describe("the collections tree", () => {
       "New folder",
       "Variables",
       "Scripts",
+      "Authorization",
       "Export Postman",
       "Export OpenAPI",
       "Duplicate",
