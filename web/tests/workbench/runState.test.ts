@@ -12,7 +12,9 @@ import {
   type StoredRun,
 } from "../../src/workbench/runState";
 import type { WorkbenchState } from "../../src/workbench/state";
+import { emptyWorkspace } from "./fakeNative";
 import { collection, deepFreeze, environment, stateWith, variable } from "./fixtures";
+import { harness } from "./harness";
 
 function apply(state: WorkbenchState, ...actions: Action[]): WorkbenchState {
   return actions.reduce((current, action) => workbenchReducer(deepFreeze(current), action), state);
@@ -206,5 +208,28 @@ describe("the runs kept", () => {
     });
     expect(back.runs.map((run) => run.id)).toEqual(["run_1"]);
     expect(back.runs[0]?.results[0]?.name).toBe("R1");
+  });
+});
+
+describe("Run collection… from quick open", () => {
+  test("runs what the tree picked out, else the active tab's collection, else the first; none is said", async () => {
+    const { ops, state, workbench, notices } = harness({
+      ...emptyWorkspace(),
+      collections: [collection("col_1", { name: "A", sortKey: "a" }), collection("col_2", { name: "B", sortKey: "b" })],
+      folders: [{ id: "f_2", collectionId: "col_2", parentId: null, name: "Users", sortKey: "a" }],
+      meta: { samplesSeeded: true },
+    });
+    await workbench.start();
+    ops.openRunnerForSelection();
+    expect(state().runner).toMatchObject({ collectionId: "col_1", folderId: null });
+    workbench.store.dispatch({ type: "tree-reveal", id: "f_2", unfold: [] });
+    ops.openRunnerForSelection();
+    expect(state().runner).toMatchObject({ collectionId: "col_2", folderId: "f_2" });
+    workbench.store.dispatch({ type: "collection-remove", id: "col_1" });
+    workbench.store.dispatch({ type: "collection-remove", id: "col_2" });
+    ops.closeRunner();
+    ops.openRunnerForSelection();
+    expect(state().runner).toBeNull();
+    expect(notices.at(-1)?.title).toBe("There is no collection to run.");
   });
 });
