@@ -6,6 +6,11 @@ import type { TransferProgress } from "../model/bridgeRecords";
 export interface NativeEvents {
   /** A send's transfer under way (at most ten a second, only past a megabyte). */
   progress: TransferProgress;
+  /**
+   * One event of a collection run (RunCollection), as the core's runner wrote
+   * it: the workbench reads it as its RunEvent (workbench/runRecords.ts).
+   */
+  run: unknown;
 }
 
 export type NativeEvent = { [K in keyof NativeEvents]: { event: K; data: NativeEvents[K] } }[keyof NativeEvents];
