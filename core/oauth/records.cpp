@@ -54,6 +54,11 @@ Result<Settings> settingsFromJson(const json::Value& value) {
       if (!name.empty()) settings.extraParams.emplace_back(std::move(name), std::move(text));
     }
   }
+  if (const json::Value* transport = value.find("transport"); transport && !transport->isNull()) {
+    auto options = send::transportFromJson(*transport);
+    if (!options) return bad(options.error().message);
+    settings.transport = std::move(options).value();
+  }
   return settings;
 }
 

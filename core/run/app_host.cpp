@@ -47,6 +47,14 @@ std::string AppRunHost::runScript(const std::string& job) {
   return succeeded(std::move(outcome).value());
 }
 
+std::string AppRunHost::oauth2Token(const std::string& settings) {
+  auto parsed = json::parse(settings);
+  if (!parsed) return failed(parsed.error());
+  auto token = app_.OAuth2Token(context_, *parsed);
+  if (!token) return failed(token.error());
+  return succeeded(std::move(token).value());
+}
+
 bool AppRunHost::wait(double ms) {
   std::mutex mu;
   std::condition_variable woken;

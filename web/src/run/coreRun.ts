@@ -22,6 +22,7 @@ import { jsonReporter } from "./reporters/json";
 import { junitReporter } from "./reporters/junit";
 import type { Reporter, ReporterName } from "./reporters/reporter";
 import { runCollection } from "./runner";
+import type { TokenFetch } from "./runTokens";
 import type { RunSummary } from "./summary";
 
 export interface CoreRunRequest {
@@ -51,6 +52,7 @@ export type CoreRunAnswer =
   | { kind: "refused"; message: string };
 
 export interface CoreRunHost extends Omit<FlowHost, "keepChanges"> {
+  oauth2Token: TokenFetch;
   write(reporter: ReporterName, text: string): void;
   wait(ms: number): Promise<boolean>;
   proceed(): Promise<boolean>;
@@ -161,6 +163,7 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
     {
       runScript: (job) => host.runScript(job),
       send: (sent) => host.send(sent),
+      oauth2Token: (settings) => host.oauth2Token(settings),
       wait: (ms) => host.wait(ms),
       proceed: () => host.proceed(),
       now: () => host.now(),
