@@ -343,35 +343,37 @@ TEST(OAuthTransport, TheTokenEndpointIsReachedThroughTheWorkspaceTransport) {
         c.write(testing::answer(200, R"({"access_token":"over-tls","token_type":"Bearer"})",
                                 {{"Content-Type", "application/json"}}));
       },
-      testing::tlsWith(pki.internalCert, pki.keyFile));
+      testing::tlsWith(pki.goodCert, pki.keyFile));
   testing::TestProxy proxy;
-  const std::string authority = "localhost:" + std::to_string(tls.port());
+  const std::string port = std::to_string(tls.port());
   const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  // The proxy takes every name to loopback, where a name of its own shows the request went through it.
   struct Case {
     const char* what;
+    std::string host;
     std::string transport;
-    const char* refusal;  // null: a token comes
+    std::string refusal;  // empty: a token comes
   } cases[] = {
-      {"verification with only the system's authorities", R"({"verify":true})",
-       "The security certificate for localhost is not trusted by this computer."},
-      {"verification with the workspace's own authority",
-       R"({"verify":true,"caCertificates":[{"file":")" + pki.internalCaFile + R"("}]})", nullptr},
-      {"no verification", R"({"verify":false})", nullptr},
-      {"the workspace's proxy",
-       R"({"verify":true,"caCertificates":[{"file":")" + pki.internalCaFile +
-           R"("}],"proxy":{"mode":"custom","url":")" + proxyUrl + R"("}})",
-       nullptr},
+      {"verification with only the system's authorities", "localhost", R"({"verify":true})",
+       "The security certificate for localhost:" + port + " is not trusted by this computer."},
+      {"verification with the workspace's own authority", "localhost",
+       R"({"verify":true,"caCertificates":[{"file":")" + pki.caFile + R"("}]})", ""},
+      {"no verification", "localhost", R"({"verify":false})", ""},
+      {"the workspace's proxy", "proxied.test",
+       R"({"verify":true,"caCertificates":[{"file":")" + pki.caFile + R"("}],"proxy":{"mode":"custom","url":")" +
+           proxyUrl + R"("}})",
+       ""},
   };
   auto client = engine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto settings = oauth::settingsFromJson(
-        *json::parse(R"({"grantType":"client_credentials","tokenUrl":"https://)" + authority +
+        *json::parse(R"({"grantType":"client_credentials","tokenUrl":"https://)" + c.host + ":" + port +
                      R"(/token","clientId":"zembra","clientSecret":"s3cr3t-client","transport":)" + c.transport + "}"));
     ASSERT_TRUE(settings.ok()) << settings.error().message;
     CancelToken context;
     auto token = oauth::requestToken(context, *client, *settings);
-    if (c.refusal) {
+    if (!c.refusal.empty()) {
       ASSERT_FALSE(token.ok());
       EXPECT_EQ(token.error().message, c.refusal);
     } else {
@@ -380,7 +382,7 @@ TEST(OAuthTransport, TheTokenEndpointIsReachedThroughTheWorkspaceTransport) {
     }
   }
   // Only the last case went through the proxy, as a tunnel to the token endpoint.
-  EXPECT_EQ(proxy.requestLines(), (std::vector<std::string>{"CONNECT " + authority + " HTTP/1.1"}));
+  EXPECT_EQ(proxy.requestLines(), (std::vector<std::string>{"CONNECT proxied.test:" + port + " HTTP/1.1"}));
 }
 
 TEST(OAuthRecords, MalformedSettingsAreRefusedByField) {

@@ -20,7 +20,7 @@ constexpr const char* kClientSecret = "s3cr3t-client";
 
 struct OAuthFields {
   std::string grant = "client_credentials";
-  std::string tokenUrl;
+  std::string tokenUrl = {};
   std::string secret = "{{clientSecret}}";
   std::string scope = "read";
 };
@@ -78,7 +78,7 @@ class RunOAuth : public RunInFolder {
 TEST_F(RunOAuth, OneTokenServesEveryRequestThatInheritsItForTheWholeRun) {
   Ran ran = runWithReports(inheritingCollection({.tokenUrl = server_.url("/token")}));
   EXPECT_EQ(ran.status, 0) << ran.err << ran.out;
-  for (const char* name : {"First", "Second", "Third"})
+  for (const char* name : {"First", "Second", "Nested / Third"})
     EXPECT_TRUE(contains(ran.out, std::string("✓ GET ") + name + "  200")) << ran.out;
   auto calls = server_.tokenCalls();
   ASSERT_EQ(calls.size(), 1u);
