@@ -4,10 +4,11 @@
 // on expiry. A grant that needs a browser goes with the token it holds, or
 // its requests fail with a sentence saying why. No token is reported.
 import type { OAuth2Settings, OAuth2Token } from "../model/bridgeRecords";
-import type { OAuth2Auth, Variable } from "../model/documents";
+import type { OAuth2Auth } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
 import { messageOf } from "../native/errors";
 import type { AuthSource, ResolvedAuth } from "../workbench/inheritedAuth";
+import type { FlowScopes } from "../workbench/scriptFlow";
 import { needsNoBrowser, oauth2Settings, tokenFields, tokenState, withTransport } from "../workbench/oauth2Tokens";
 import { createFiller } from "../workbench/variables";
 
@@ -23,7 +24,7 @@ const GRANT_NAMES: Record<OAuth2Auth["grantType"], string> = {
   password: "password",
 };
 
-export function browserGrantMessage(auth: Pick<OAuth2Auth, "grantType">, expired: boolean): string {
+function browserGrantMessage(auth: Pick<OAuth2Auth, "grantType">, expired: boolean): string {
   const why = expired ? "The access token has expired and there is no refresh token" : "There is no OAuth 2.0 token";
   return (
     `${why}, and the ${GRANT_NAMES[auth.grantType]} grant needs a browser, which a command-line run does not open. ` +
@@ -33,12 +34,6 @@ export function browserGrantMessage(auth: Pick<OAuth2Auth, "grantType">, expired
 
 function placeOf(source: AuthSource): string {
   return source.kind === "folder" || source.kind === "collection" ? `${source.kind}:${source.id}` : source.kind;
-}
-
-export interface TokenScopes {
-  environment: Variable[] | null;
-  collection: Variable[];
-  globals: Variable[];
 }
 
 export class RunTokens {
@@ -52,7 +47,7 @@ export class RunTokens {
   ) {}
 
   /** The authorisation a request goes out with, its token got or renewed when the one in hand will not do. */
-  async ready(resolved: ResolvedAuth, scopes: TokenScopes): Promise<RunAuth> {
+  async ready(resolved: ResolvedAuth, scopes: FlowScopes): Promise<RunAuth> {
     const { auth } = resolved;
     if (auth.type !== "oauth2") return { ok: true, auth };
     const filler = createFiller([
