@@ -165,6 +165,7 @@ Result<Answer> post(CancelToken& context, send::Client& client, const Settings& 
   request.method = "POST";
   request.url = endpoint == Endpoint::Token ? settings.tokenUrl : settings.deviceUrl;
   request.hasSecrets = true;
+  request.transport = settings.transport;
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
   // A confidential client proves itself with a Basic header of its form-encoded
   // id and secret (RFC 6749, 2.3.1) or with both in the body; a public one

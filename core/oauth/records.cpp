@@ -3,6 +3,8 @@
 namespace zembra::oauth {
 namespace {
 
+constexpr std::string_view kRequestReader = "read the request: ";
+
 Error bad(std::string_view what) { return plainError("read the OAuth 2.0 settings: " + std::string(what)); }
 
 Result<Grant> grantOf(std::string_view name) {
@@ -53,6 +55,16 @@ Result<Settings> settingsFromJson(const json::Value& value) {
       if (auto read = json::readText(row, "value", text); !read) return bad(read.error().message);
       if (!name.empty()) settings.extraParams.emplace_back(std::move(name), std::move(text));
     }
+  }
+  if (const json::Value* transport = value.find("transport"); transport && !transport->isNull()) {
+    auto options = send::transportFromJson(*transport);
+    if (!options) {
+      // The engine's reader names the request; here the record is the settings'.
+      std::string_view what = options.error().message;
+      if (what.starts_with(kRequestReader)) what.remove_prefix(kRequestReader.size());
+      return bad(what);
+    }
+    settings.transport = std::move(options).value();
   }
   return settings;
 }

@@ -35,6 +35,9 @@ struct Settings {
   percent::Pairs extraParams;  // sent with the authorization and token requests
   ClientAuth clientAuth = ClientAuth::Basic;
   std::string refreshToken;  // the refresh grant's
+  // How the token and device endpoints are reached: the workspace's proxy,
+  // certificates, verification and time-outs. Absent: the engine's defaults.
+  std::optional<send::TransportOptions> transport;
 };
 
 struct Token {

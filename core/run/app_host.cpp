@@ -28,23 +28,33 @@ std::string succeeded(json::Value value) {
   return json::write(json::Value(std::move(answer)));
 }
 
+// A bound method called with the JSON text of its argument, and its answer as text.
+template <typename Call>
+std::string answered(const std::string& argument, Call call) {
+  auto parsed = json::parse(argument);
+  if (!parsed) return failed(parsed.error());
+  auto outcome = call(*parsed);
+  if (!outcome) return failed(outcome.error());
+  return succeeded(std::move(outcome).value());
+}
+
 }  // namespace
 
 std::string AppRunHost::send(const std::string& request) {
-  auto parsed = json::parse(request);
-  if (!parsed) return failed(parsed.error());
-  // A run's sends post no events of their own; the run reports per request.
-  auto response = app_.Send(context_, bridge::Events(), *parsed);
-  if (!response) return failed(response.error());
-  return succeeded(response->has_value() ? std::move(**response) : json::Value(nullptr));
+  return answered(request, [&](const json::Value& parsed) -> Result<json::Value> {
+    // A run's sends post no events of their own; the run reports per request.
+    auto response = app_.Send(context_, bridge::Events(), parsed);
+    if (!response) return std::move(response).error();
+    return response->has_value() ? std::move(**response) : json::Value(nullptr);
+  });
 }
 
 std::string AppRunHost::runScript(const std::string& job) {
-  auto parsed = json::parse(job);
-  if (!parsed) return failed(parsed.error());
-  auto outcome = app_.RunScript(context_, *parsed);
-  if (!outcome) return failed(outcome.error());
-  return succeeded(std::move(outcome).value());
+  return answered(job, [&](const json::Value& parsed) { return app_.RunScript(context_, parsed); });
+}
+
+std::string AppRunHost::oauth2Token(const std::string& settings) {
+  return answered(settings, [&](const json::Value& parsed) { return app_.OAuth2Token(context_, parsed); });
 }
 
 bool AppRunHost::wait(double ms) {

@@ -22,6 +22,7 @@ class AppRunHost : public RunHost {
 
   std::string send(const std::string& request) override;
   std::string runScript(const std::string& job) override;
+  std::string oauth2Token(const std::string& settings) override;
   void write(std::string_view reporter, std::string_view text) override { writer_(reporter, text); }
   bool wait(double ms) override;
   bool proceed() override { return !context_.cancelled(); }

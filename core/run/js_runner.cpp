@@ -40,6 +40,8 @@ JSCValue* hostSend(const char* request, gpointer data) { return string(hostOf(da
 
 JSCValue* hostRunScript(const char* job, gpointer data) { return string(hostOf(data).runScript(job)); }
 
+JSCValue* hostOAuth2Token(const char* settings, gpointer data) { return string(hostOf(data).oauth2Token(settings)); }
+
 void hostWrite(const char* reporter, const char* text, gpointer data) { hostOf(data).write(reporter, text); }
 
 gboolean hostWait(double ms, gpointer data) { return hostOf(data).wait(ms); }
@@ -77,6 +79,8 @@ Result<std::unique_ptr<JsRunner>> JsRunner::New() {
          jsc_value_new_function(ctx, "send", G_CALLBACK(hostSend), data, nullptr, JSC_TYPE_VALUE, 1, G_TYPE_STRING));
   define("runScript", jsc_value_new_function(ctx, "runScript", G_CALLBACK(hostRunScript), data, nullptr, JSC_TYPE_VALUE,
                                              1, G_TYPE_STRING));
+  define("oauth2Token", jsc_value_new_function(ctx, "oauth2Token", G_CALLBACK(hostOAuth2Token), data, nullptr,
+                                               JSC_TYPE_VALUE, 1, G_TYPE_STRING));
   define("write", jsc_value_new_function(ctx, "write", G_CALLBACK(hostWrite), data, nullptr, G_TYPE_NONE, 2,
                                          G_TYPE_STRING, G_TYPE_STRING));
   define("wait",

@@ -20,6 +20,8 @@ class RunHost {
   // {"ok":true,"value":…} or {"ok":false,"error":{"code":…,"message":…}} out.
   virtual std::string send(const std::string& request) = 0;
   virtual std::string runScript(const std::string& job) = 0;
+  // The bound OAuth2Token, for the grants that need no browser; answered as above.
+  virtual std::string oauth2Token(const std::string& settings) = 0;
   // A piece of the named reporter's text ("cli", "json", "junit").
   virtual void write(std::string_view reporter, std::string_view text) = 0;
   // Waits between requests; false when the run is to stop.

@@ -16,6 +16,9 @@
 #include "oauth/flows.h"
 #include "oauth_server.h"
 #include "send/client.h"
+#include "send/test_pki.h"
+#include "send/test_proxy.h"
+#include "send/test_server.h"
 
 namespace zembra {
 namespace {
@@ -330,6 +333,58 @@ TEST(OAuthFailures, TheBrowserFlowsEndInWords) {
   }
 }
 
+// Token requests are reached the way the workspace reaches every server:
+// its trusted authorities, its verification choice and its proxy, as the
+// page hands them over with the settings.
+TEST(OAuthTransport, TheTokenEndpointIsReachedThroughTheWorkspaceTransport) {
+  const auto& pki = testing::sharedPki();
+  testing::TestServer tls(
+      [](const testing::Received&, testing::Connection& c) {
+        c.write(testing::answer(200, R"({"access_token":"over-tls","token_type":"Bearer"})",
+                                {{"Content-Type", "application/json"}}));
+      },
+      testing::tlsWith(pki.goodCert, pki.keyFile));
+  testing::TestProxy proxy;
+  const std::string port = std::to_string(tls.port());
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  // The proxy takes every name to loopback, where a name of its own shows the request went through it.
+  struct Case {
+    const char* what;
+    std::string host;
+    std::string transport;
+    std::string refusal;  // empty: a token comes
+  } cases[] = {
+      {"verification with only the system's authorities", "localhost", R"({"verify":true})",
+       "The security certificate for localhost:" + port + " is not trusted by this computer."},
+      {"verification with the workspace's own authority", "localhost",
+       R"({"verify":true,"caCertificates":[{"file":")" + pki.caFile + R"("}]})", ""},
+      {"no verification", "localhost", R"({"verify":false})", ""},
+      {"the workspace's proxy", "proxied.test",
+       R"({"verify":true,"caCertificates":[{"file":")" + pki.caFile + R"("}],"proxy":{"mode":"custom","url":")" +
+           proxyUrl + R"("}})",
+       ""},
+  };
+  auto client = engine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto settings = oauth::settingsFromJson(
+        *json::parse(R"({"grantType":"client_credentials","tokenUrl":"https://)" + c.host + ":" + port +
+                     R"(/token","clientId":"zembra","clientSecret":"s3cr3t-client","transport":)" + c.transport + "}"));
+    ASSERT_TRUE(settings.ok()) << settings.error().message;
+    CancelToken context;
+    auto token = oauth::requestToken(context, *client, *settings);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(token.ok());
+      EXPECT_EQ(token.error().message, c.refusal);
+    } else {
+      ASSERT_TRUE(token.ok()) << token.error().message;
+      EXPECT_EQ(token->accessToken, "over-tls");
+    }
+  }
+  // Only the last case went through the proxy, as a tunnel to the token endpoint.
+  EXPECT_EQ(proxy.requestLines(), (std::vector<std::string>{"CONNECT proxied.test:" + port + " HTTP/1.1"}));
+}
+
 TEST(OAuthRecords, MalformedSettingsAreRefusedByField) {
   struct Case {
     const char* json;
@@ -343,6 +398,8 @@ TEST(OAuthRecords, MalformedSettingsAreRefusedByField) {
       {R"({"grantType":"password","extraParams":{}})", "read the OAuth 2.0 settings: extraParams must be a list"},
       {R"({"grantType":"password","extraParams":[{"name":"a","value":1}]})",
        "read the OAuth 2.0 settings: value must be text"},
+      {R"({"grantType":"password","transport":{"proxy":{"mode":"sometimes"}}})",
+       "read the OAuth 2.0 settings: transport.proxy.mode must be environment, none or custom"},
   };
   for (const auto& c : cases) {
     auto settings = oauth::settingsFromJson(*json::parse(c.json));

@@ -20,45 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A Postman v2.1 collection of the given items (each a JSON object's text).
-std::string collectionOf(std::string_view name, const std::vector<std::string>& items) {
-  std::string out = R"({"info":{"name":")" + std::string(name) +
-                    R"(","schema":"https://schema.getpostman.com/json/collection/v2.1.0/collection.json"},"item":[)";
-  for (size_t at = 0; at < items.size(); ++at) out += (at ? "," : "") + items[at];
-  return out + "]}";
-}
-
-std::string getItem(std::string_view name, std::string_view url, std::string_view testScript = "") {
-  std::string item =
-      R"({"name":")" + std::string(name) + R"(","request":{"method":"GET","url":")" + std::string(url) + R"("})";
-  if (!testScript.empty())
-    item += R"(,"event":[{"listen":"test","script":{"exec":[)" + std::string(testScript) + "]}}]";
-  return item + "}";
-}
-
-class RunCommand : public ::testing::Test {
+class RunCommand : public RunInFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zembra-run-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return (dir_ / name).string();
-  }
-
-  // The executable with a development data folder of the test's own and
-  // nothing else of this process's environment but `environment`.
-  Ran run(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=" + dir_.string(),
-                                 "ZEMBRA_DATA_DIR=" + (dir_ / "data").string()};
-    env.insert(env.end(), environment.begin(), environment.end());
-    return runZembraRun(args, env, dir_);
-  }
-
   std::vector<std::string> apiArgs(std::vector<std::string> more = {}) {
     std::vector<std::string> args{kCollection, "--env-var", "base=" + api_.base(),
                                   "--env-var", "password",  "--no-color"};
@@ -72,7 +35,6 @@ class RunCommand : public ::testing::Test {
 
   static inline const std::string kCollection = RUN_FIXTURES "/fixtures/test-api.postman_collection.json";
   static inline const std::string kPasswordFromCi = std::string("password=") + kApiPassword;
-  fs::path dir_;
   TestApi api_;
 };
 

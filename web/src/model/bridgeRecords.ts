@@ -242,6 +242,8 @@ export interface OAuth2Settings {
   extraParams: Header[];
   clientAuth: "basic" | "body";
   refreshToken: string;
+  /** How the token endpoint is reached: the workspace's proxy, certificates and time-outs. */
+  transport?: TransportRecord;
 }
 
 /** A token as the token endpoint gave it, with the exchange's timing. */

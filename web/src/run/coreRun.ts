@@ -33,6 +33,7 @@ import type { Reporter, ReporterName } from "./reporters/reporter";
 import { runCollection } from "./runner";
 import type { RunScopeChange, RunSummary, StopReason } from "../workbench/runRecords";
 import { eventsReporter } from "./reporters/events";
+import type { TokenFetch } from "./runTokens";
 
 export interface CoreRunRequest {
   source: { kind: "file"; text: string } | { kind: "workspace"; workspace: Workspace; collection: string };
@@ -65,6 +66,7 @@ export type CoreRunAnswer =
   | { kind: "refused"; message: string };
 
 export interface CoreRunHost extends Omit<FlowHost, "keepChanges"> {
+  oauth2Token: TokenFetch;
   write(reporter: ReporterName, text: string): void;
   wait(ms: number): Promise<boolean>;
   proceed(): Promise<boolean>;
@@ -190,6 +192,7 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
     {
       runScript: (job) => host.runScript(job),
       send: (sent) => host.send(sent),
+      oauth2Token: (settings) => host.oauth2Token(settings),
       wait: (ms) => host.wait(ms),
       proceed: () => host.proceed(),
       now: () => host.now(),

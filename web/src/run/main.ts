@@ -4,7 +4,7 @@
 // taken the way the page takes them, and the report writer; each answers at
 // once, so a whole run ends within the call that starts it.
 import { installRunnerGlobals } from "./runnerGlobals";
-import type { Request, Response } from "../model/bridgeRecords";
+import type { OAuth2Token, Request, Response } from "../model/bridgeRecords";
 import type { Job, Outcome } from "../model/scriptJob";
 import { NativeError } from "../native/errors";
 import { runThrough } from "../workbench/scriptHost";
@@ -15,6 +15,7 @@ import type { ReporterName } from "./reporters/reporter";
 interface NativeHost {
   send(request: string): string;
   runScript(job: string): string;
+  oauth2Token(settings: string): string;
   write(reporter: ReporterName, text: string): void;
   wait(ms: number): boolean;
   proceed(): boolean;
@@ -48,6 +49,7 @@ scope.__zembraRunner = {
     runFromCore(request, {
       send: (sent) => sendThrough(send, sent, running),
       runScript: (job) => runThrough(runScript, job, running),
+      oauth2Token: async (settings) => settle<OAuth2Token>(native.oauth2Token(JSON.stringify(settings))),
       write: (reporter, text) => native.write(reporter, text),
       wait: async (ms) => native.wait(ms),
       proceed: async () => native.proceed(),

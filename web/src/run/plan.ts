@@ -3,6 +3,7 @@
 // scripts come from.
 import type { Catalog, Collection, CollectionFolder, Environment, SavedRequest, Variable } from "../model/documents";
 import { compareTreeSiblings } from "../workbench/ordering";
+import { type ResolvedAuth, resolveAuth } from "../workbench/inheritedAuth";
 import { folderPath, IMPORTED_LEFT_OUT, runnableChain, scriptChainOf, trustStateOf } from "../workbench/scriptChain";
 import type { ScriptOwner } from "../workbench/scriptFlow";
 
@@ -13,6 +14,8 @@ export interface RunItem {
   path: string;
   /** Console lines the request's sends start with. */
   notes: string[];
+  /** The request's own authorisation, or what its folders or collection give it. */
+  auth: ResolvedAuth;
 }
 
 export interface RunPlan {
@@ -117,6 +120,7 @@ export function planRun({ catalog, collection, folders, trust }: PlanInput): Pla
         chain: runnableChain(chain, state === "run" ? "run" : "leave-out"),
         path: [...path.map((folder) => folder.name), request.name].join(" / "),
         notes: state === "run" ? [] : [IMPORTED_LEFT_OUT],
+        auth: resolveAuth(request.auth, request, catalog),
       },
     ];
   });

@@ -4,7 +4,7 @@
 // length holds no more than its summary. setNextRequest jumps to a request
 // by name or id; null ends the iteration.
 import type { VariableChange } from "../model/scriptJob";
-import type { TransportSettings } from "../model/transport";
+import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import { applyVariableChanges } from "../workbench/scopeChanges";
 import type { RunEvent, RunResult, RunScopeChange, StopReason } from "../workbench/runRecords";
 import {
@@ -17,6 +17,7 @@ import {
 import { scriptFailedMessage, stoppedMessage } from "../workbench/sending";
 import type { IterationRow } from "./iterationData";
 import type { RunItem, RunPlan } from "./plan";
+import { RunTokens, type TokenFetch } from "./runTokens";
 import { type RunSummary, SummaryBuilder } from "./summary";
 
 export type { RunEvent, RunResult, StopReason } from "../workbench/runRecords";
@@ -43,6 +44,8 @@ export interface RunHost extends Omit<FlowHost, "keepChanges"> {
   /** Asked before each request: false to stop (a paused run waits here). */
   proceed(): Promise<boolean>;
   now(): number;
+  /** Gets an OAuth 2.0 token for a grant that needs no browser. */
+  oauth2Token: TokenFetch;
 }
 
 function failureOf(result: FlowResult): string | null {
@@ -105,6 +108,19 @@ function indexOfNext(items: readonly RunItem[], wanted: string): number {
   return byName >= 0 ? byName : items.findIndex((item) => item.request.id === wanted);
 }
 
+/** The request through the send flow with its authorisation ready; without a token it fails alone. */
+async function sendItem(
+  item: RunItem,
+  tokens: RunTokens,
+  scopes: FlowScopes,
+  send: (draft: RunItem["request"]) => Promise<FlowResult>,
+): Promise<FlowResult> {
+  const ready = await tokens.ready(item.auth, scopes);
+  if (ready.ok) return send({ ...item.request, auth: ready.auth });
+  const report = { ran: 0, testsRan: false, tests: [], console: [] };
+  return { kind: "failed", error: { code: "oauth2", message: ready.message }, sent: item.request, report };
+}
+
 export async function runCollection(
   plan: RunPlan,
   scopes: FlowScopes,
@@ -120,6 +136,7 @@ export async function runCollection(
     send: (request) => host.send(request),
     keepChanges: (scope, changes) => working.keep(scope, changes),
   };
+  const tokens = new RunTokens(host.oauth2Token, options.transport ?? DEFAULT_TRANSPORT, () => host.now());
   let sequence = 0;
   let stopped: StopReason = null;
   host.report({ type: "start", collection: plan.collection.name, requests: items.length, iterations });
@@ -140,22 +157,24 @@ export async function runCollection(
         break run;
       }
       sequence += 1;
-      const flow = await runScriptedSend(
-        {
-          draft: item.request,
-          chain: item.chain,
-          scopes: working.current,
-          requestId: item.request.id,
-          requestName: item.request.name,
-          ...(iterationData ? { iterationData } : {}),
-          iteration: iteration - 1,
-          iterationCount: iterations,
-          single: false,
-          notes: item.notes,
-          ...(options.scriptTimeLimitMs === undefined ? {} : { timeLimitMs: options.scriptTimeLimitMs }),
-          ...(options.transport ? { transport: options.transport } : {}),
-        },
-        flowHost,
+      const flow = await sendItem(item, tokens, working.current, (draft) =>
+        runScriptedSend(
+          {
+            draft,
+            chain: item.chain,
+            scopes: working.current,
+            requestId: item.request.id,
+            requestName: item.request.name,
+            ...(iterationData ? { iterationData } : {}),
+            iteration: iteration - 1,
+            iterationCount: iterations,
+            single: false,
+            notes: item.notes,
+            ...(options.scriptTimeLimitMs === undefined ? {} : { timeLimitMs: options.scriptTimeLimitMs }),
+            ...(options.transport ? { transport: options.transport } : {}),
+          },
+          flowHost,
+        ),
       );
       if (flow.kind === "cancelled") {
         stopped = "stopped";

@@ -3,7 +3,9 @@
 // token in hand can be sent.
 import type { OAuth2Settings, OAuth2Token } from "../model/bridgeRecords";
 import type { OAuth2Auth, SecretValue } from "../model/documents";
+import type { TransportSettings } from "../model/transport";
 import { isSendableRow } from "./prepare";
+import { transportRecordOf } from "./transport";
 import type { Filler } from "./variables";
 
 /** A token this close to its expiry is renewed before a send rather than sent. */
@@ -45,6 +47,11 @@ export function oauth2Settings(
     clientAuth: auth.clientAuth,
     refreshToken: auth.refreshToken.value ?? "",
   };
+}
+
+/** The settings with the workspace's transport for the endpoints: a token request is reached as a send is. */
+export function withTransport(settings: OAuth2Settings, workspace: TransportSettings): OAuth2Settings {
+  return { ...settings, transport: transportRecordOf(undefined, workspace, settings.tokenUrl) };
 }
 
 function heldSecret(value: string): SecretValue {

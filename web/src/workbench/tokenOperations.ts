@@ -6,7 +6,15 @@ import type { Auth, OAuth2Auth } from "../model/documents";
 import { hasCode, messageOf } from "../native/errors";
 import type { AuthOwner, ResolvedAuth } from "./inheritedAuth";
 import type { NativeCall } from "./nativeCall";
-import { needsNoBrowser, oauth2Settings, TOKEN_EXPIRED, TOKEN_MISSING, tokenFields, tokenState } from "./oauth2Tokens";
+import {
+  needsNoBrowser,
+  oauth2Settings,
+  TOKEN_EXPIRED,
+  TOKEN_MISSING,
+  tokenFields,
+  tokenState,
+  withTransport,
+} from "./oauth2Tokens";
 import { globalsOf, selectedEnvironment, type WorkbenchState } from "./state";
 import type { WorkbenchStore } from "./store";
 import { createFiller, PreparationError } from "./variables";
@@ -51,7 +59,8 @@ export function createTokenOperations({ store, native, now }: TokenDeps) {
   function settingsFor(auth: OAuth2Auth, collectionId: string, grant?: OAuth2Settings["grantType"]): OAuth2Settings {
     const state = store.getState();
     const collection = state.collections.find((c) => c.id === collectionId) ?? null;
-    return oauth2Settings(auth, createFiller([selectedEnvironment(state), collection, globalsOf(state)]), grant);
+    const filler = createFiller([selectedEnvironment(state), collection, globalsOf(state)]);
+    return withTransport(oauth2Settings(auth, filler, grant), state.transport);
   }
 
   async function fetchToken(

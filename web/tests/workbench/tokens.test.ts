@@ -4,6 +4,7 @@
 import { describe, expect, test } from "vitest";
 import type { OAuth2Settings, OAuth2Token } from "../../src/model/bridgeRecords";
 import type { OAuth2Auth } from "../../src/model/documents";
+import { DEFAULT_TRANSPORT } from "../../src/model/transport";
 import { NativeError } from "../../src/native/errors";
 import { freshOAuth2 } from "../../src/workbench/drafts";
 import { TOKEN_EXPIRED, TOKEN_MISSING } from "../../src/workbench/oauth2Tokens";
@@ -39,12 +40,13 @@ const token = (accessToken: string, refreshToken = ""): OAuth2Token => ({
 });
 
 /** The store holding `auth` on collection col_1, and a core that answers token calls in turn. */
-function setup(auth: OAuth2Auth, answers: Array<OAuth2Token | NativeError>) {
+function setup(auth: OAuth2Auth, answers: Array<OAuth2Token | NativeError>, transport = DEFAULT_TRANSPORT) {
   const store = createWorkbenchStore(
     stateWith({
       collections: [collection("col_1", { name: "Billing", auth })],
       environments: [environment("env", [variable("idp", "https://id.test"), variable("secret", "s3")])],
       environmentId: "env",
+      transport,
     }),
   );
   const calls: Array<{ method: string; settings: OAuth2Settings }> = [];
@@ -101,6 +103,25 @@ describe("readyAuth", () => {
     ]);
     expect(await ready()).toMatchObject({ ok: true, auth: { refreshToken: { value: "rt-2" } } });
     expect(calls.map(({ settings }) => settings.grantType)).toEqual(["refresh_token", "client_credentials"]);
+  });
+
+  test("the token request goes out over the workspace's transport: its proxy, authorities and checks", async () => {
+    const proxy = { mode: "custom" as const, url: "http://proxy.test:3128", username: "", password: "", bypass: "" };
+    const ca = { id: "ca", name: "corp.pem", pem: "-----BEGIN CERTIFICATE-----" };
+    const { calls, ready } = setup(oauth({}), [token("t")], {
+      ...DEFAULT_TRANSPORT,
+      verify: false,
+      timeoutMs: 5_000,
+      proxy,
+      caCertificates: [ca],
+    });
+    expect(await ready()).toMatchObject({ ok: true });
+    expect(calls[0]?.settings.transport).toMatchObject({
+      verify: false,
+      timeoutMs: 5_000,
+      proxy,
+      caCertificates: [{ pem: ca.pem }],
+    });
   });
 
   test.each([
