@@ -30,8 +30,19 @@ std::optional<std::string> processEnvironment(const char* name) {
 
 Result<Locations> locations(const EnvironmentLookup& lookup) {
   if (auto dev = nonEmpty(lookup, "ZEMBRA_DATA_DIR")) {
-    return Locations{*dev, RingKind::Folder, *dev, "com.zembra.desktop.dev." + lastElement(*dev)};
+    // Each development data folder has its own cache, so runs side by side
+    // never empty each other's.
+    return Locations{*dev, RingKind::Folder, *dev, "com.zembra.desktop.dev." + lastElement(*dev), *dev + "/cache"};
   }
+  std::string cache;
+  if (auto xdg = nonEmpty(lookup, "XDG_CACHE_HOME")) {
+    cache = *xdg;
+  } else if (auto home = nonEmpty(lookup, "HOME")) {
+    cache = *home + "/.cache";
+  } else {
+    return plainError("find the user cache folder: neither $XDG_CACHE_HOME nor $HOME is defined");
+  }
+  while (cache.size() > 1 && cache.back() == '/') cache.pop_back();
   std::string config;
   if (auto xdg = nonEmpty(lookup, "XDG_CONFIG_HOME")) {
     config = *xdg;
@@ -41,7 +52,8 @@ Result<Locations> locations(const EnvironmentLookup& lookup) {
     return plainError("find the user configuration folder: neither $XDG_CONFIG_HOME nor $HOME is defined");
   }
   while (config.size() > 1 && config.back() == '/') config.pop_back();
-  return Locations{config + "/" + kProductFolder, RingKind::Keychain, kProductFolder, "com.zembra.desktop"};
+  return Locations{config + "/" + kProductFolder, RingKind::Keychain, kProductFolder, "com.zembra.desktop",
+                   cache + "/" + kProductFolder};
 }
 
 std::string applicationId(const std::string& identifier) {

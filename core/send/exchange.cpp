@@ -336,7 +336,7 @@ void Exchange::headComplete() {
   connection_.proxy = proxyShown(settings_.proxy.proxy);
   plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed, settings_.redirects);
   if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
-    reader_ = std::make_unique<BodyReader>(encodings);
+    reader_ = std::make_unique<BodyReader>(encodings, settings_.body);
     if (length) reader_->expect(*length);
   }
 }
