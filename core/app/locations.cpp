@@ -34,15 +34,6 @@ Result<Locations> locations(const EnvironmentLookup& lookup) {
     // never empty each other's.
     return Locations{*dev, RingKind::Folder, *dev, "com.zembra.desktop.dev." + lastElement(*dev), *dev + "/cache"};
   }
-  std::string cache;
-  if (auto xdg = nonEmpty(lookup, "XDG_CACHE_HOME")) {
-    cache = *xdg;
-  } else if (auto home = nonEmpty(lookup, "HOME")) {
-    cache = *home + "/.cache";
-  } else {
-    return plainError("find the user cache folder: neither $XDG_CACHE_HOME nor $HOME is defined");
-  }
-  while (cache.size() > 1 && cache.back() == '/') cache.pop_back();
   std::string config;
   if (auto xdg = nonEmpty(lookup, "XDG_CONFIG_HOME")) {
     config = *xdg;
@@ -52,6 +43,15 @@ Result<Locations> locations(const EnvironmentLookup& lookup) {
     return plainError("find the user configuration folder: neither $XDG_CONFIG_HOME nor $HOME is defined");
   }
   while (config.size() > 1 && config.back() == '/') config.pop_back();
+  std::string cache;
+  if (auto xdg = nonEmpty(lookup, "XDG_CACHE_HOME")) {
+    cache = *xdg;
+  } else if (auto home = nonEmpty(lookup, "HOME")) {
+    cache = *home + "/.cache";
+  } else {
+    return plainError("find the user cache folder: neither $XDG_CACHE_HOME nor $HOME is defined");
+  }
+  while (cache.size() > 1 && cache.back() == '/') cache.pop_back();
   return Locations{config + "/" + kProductFolder, RingKind::Keychain, kProductFolder, "com.zembra.desktop",
                    cache + "/" + kProductFolder};
 }
