@@ -1,7 +1,16 @@
 // The core's bound methods with their argument and result types. The account
 // records are checked again on arrival (account/records.ts): the page trusts
 // nothing it did not make itself.
-import type { Challenge, Cookie, CookieFilter, Request, Response, User, Workspace } from "../model/bridgeRecords";
+import type {
+  Challenge,
+  Cookie,
+  CookieFilter,
+  KeptBody,
+  Request,
+  Response,
+  User,
+  Workspace,
+} from "../model/bridgeRecords";
 import type { Job, Outcome } from "../model/scriptJob";
 
 export interface NativeMethods {
@@ -11,6 +20,12 @@ export interface NativeMethods {
   Save(workspace: Workspace): null;
   /** False when the save panel was cancelled. */
   SaveFile(suggestedName: string, contentBase64: string): boolean;
+  /** A body the core keeps, by the `bodyId` of its response; fails with "body_gone" once it is not kept. */
+  ReadBody(bodyId: string): KeptBody;
+  /** The save panel, then the core copies the whole kept body there; false when the panel was cancelled. */
+  SaveBody(bodyId: string, suggestedName: string): boolean;
+  /** The core lets go of the bodies of every tab not listed. */
+  KeepBodies(tabIds: string[]): null;
   /** The open panel: the chosen file's path, null when it was cancelled. */
   ChooseFile(): string | null;
   /** Whether a file to send can be read now. */

@@ -174,6 +174,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
       onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
+      tabId: tab.id,
     });
     return runScriptedSend(
       {

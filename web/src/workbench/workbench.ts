@@ -1,5 +1,6 @@
 // One running workbench: the store, every operation the views call, the
 // start sequence and, once entered, the save queue.
+import { startBodyKeeping } from "./bodyKeeping";
 import { createCatalogOperations } from "./catalogOperations";
 import type { Variable } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
@@ -79,6 +80,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
           scriptOperations.prepareIfScripts(next);
       }),
     );
+    stops.push(startBodyKeeping(store, deps.native));
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
     // Secrets removed on the user's word must leave the store at once.
     persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);
