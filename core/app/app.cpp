@@ -270,10 +270,11 @@ Result<bool> App::SaveBody(const std::string& id, const std::string& suggestedNa
   return true;
 }
 
-Status App::KeepBodies(const json::Value& tabs) {
-  if (!tabs.isArray()) return plainError("the tabs must be a list of ids");
+Status App::KeepBodies(const json::Value& wanted) {
+  const json::Value* tabs = wanted.find("tabs");
+  if (!tabs || !tabs->isArray()) return plainError("the tabs must be a list of ids");
   std::set<std::string> kept;
-  for (const json::Value& tab : tabs.asArray()) {
+  for (const json::Value& tab : tabs->asArray()) {
     if (!tab.isString()) return plainError("the tabs must be a list of ids");
     kept.insert(tab.asString());
   }

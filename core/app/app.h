@@ -55,8 +55,8 @@ class App {
   // The save panel, then the whole kept body copied into the file chosen;
   // false when the panel was cancelled.
   Result<bool> SaveBody(const std::string& id, const std::string& suggestedName);
-  // Drops the kept bodies of every tab not in the list (of tab ids).
-  Status KeepBodies(const json::Value& tabs);
+  // Drops the kept bodies of every tab not in {tabs: [tab ids]}.
+  Status KeepBodies(const json::Value& wanted);
   // The open panel: the chosen file's path, nothing when it was cancelled.
   Result<std::optional<std::string>> ChooseFile();
   // Whether a file to send can be read now, and its size: {readable, size}.

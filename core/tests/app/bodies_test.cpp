@@ -206,11 +206,11 @@ TEST_F(BodiesTest, TheCacheFolderHoldsOnlyBodiesStillWanted) {
 
   std::string other = sent(server.url(), "tab_2").find("bodyId")->asString();
   EXPECT_EQ(cached(), 2u);
-  ASSERT_TRUE(app().KeepBodies(*json::parse(R"(["tab_2"])")).ok());  // tab_1 closed
+  ASSERT_TRUE(app().KeepBodies(*json::parse(R"({"tabs": ["tab_2"]})")).ok());  // tab_1 closed
   EXPECT_EQ(cached(), 1u);
   EXPECT_TRUE(app().ReadBody(other).ok());
-  EXPECT_FALSE(app().KeepBodies(*json::parse(R"(["tab_2", 3])")).ok());
-  ASSERT_TRUE(app().KeepBodies(json::Value(json::Array{})).ok());
+  EXPECT_FALSE(app().KeepBodies(*json::parse(R"({"tabs": ["tab_2", 3]})")).ok());
+  ASSERT_TRUE(app().KeepBodies(*json::parse(R"({"tabs": []})")).ok());
   EXPECT_EQ(cached(), 0u);
 
   // A run that ended without cleaning up leaves its files; the next start removes them.

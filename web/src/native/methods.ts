@@ -25,7 +25,7 @@ export interface NativeMethods {
   /** The save panel, then the core copies the whole kept body there; false when the panel was cancelled. */
   SaveBody(bodyId: string, suggestedName: string): boolean;
   /** The core lets go of the bodies of every tab not listed. */
-  KeepBodies(tabIds: string[]): null;
+  KeepBodies(wanted: { tabs: string[] }): null;
   /** The open panel: the chosen file's path, null when it was cancelled. */
   ChooseFile(): string | null;
   /** Whether a file to send can be read now. */

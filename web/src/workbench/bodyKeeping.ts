@@ -11,7 +11,7 @@ export function startBodyKeeping(store: WorkbenchStore, native: NativeCall): () 
   const asked = new Set<string>();
   let kept = tabsKeepingBodies(store.getState());
   const tell = (tabIds: string[]) => {
-    native("KeepBodies", [tabIds]).catch(() => {});
+    native("KeepBodies", [{ tabs: tabIds }]).catch(() => {});
   };
   tell(kept);
 

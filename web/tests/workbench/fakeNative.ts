@@ -111,7 +111,7 @@ export function fakeNative(): FakeNative {
         return structuredClone(body);
       }
       if (method === "KeepBodies") {
-        fake.keepCalls.push([...(args[0] as string[])]);
+        fake.keepCalls.push([...(args[0] as { tabs: string[] }).tabs]);
         return null;
       }
       if (method === "PrepareScripts") {
