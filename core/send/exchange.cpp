@@ -19,6 +19,9 @@ constexpr long kIdleConnectionSeconds = 90;
 constexpr size_t kMaxDrained = 1 << 20;
 // More response head than any server sends; libcurl's own bound is lower.
 constexpr size_t kMaxHeadBytes = 1 << 20;
+// Larger reads than libcurl's 16 KiB: a large body arrives in fewer rounds of
+// the engine and fewer callbacks.
+constexpr long kReceiveBuffer = 256 * 1024;
 
 bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
@@ -141,6 +144,7 @@ Status Exchange::configure() {
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
   if (settings_.progress && settings_.progress->wanted()) {
