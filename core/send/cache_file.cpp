@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -145,7 +145,7 @@ Status saveBytes(const std::string& path, std::string_view bytes) {
 
 Status CacheFolder::prepare() {
   TRY(makeFolder(path_));
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path_.c_str(), &info) != 0) return files::fileError("open the folder", path_, errno);
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
     return plainError("the cache folder " + path_ + " is not a folder of this user");
@@ -167,12 +167,14 @@ Result<CacheFile> CacheFolder::create() {
   // The process id keeps two processes sharing a folder apart; the serial,
   // the files of one process.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    std::string path = path_ + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-" +
-                       std::to_string(serial_.fetch_add(1));
+    std::string path =
+        path_ + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(serial_.fetch_add(1));
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return CacheFile(fd, std::move(path));
-    if (errno == ENOENT) TRY(makeFolder(path_));  // removed since start-up
-    else if (errno != EEXIST) return writeError("create", path, errno);
+    if (errno == ENOENT)
+      TRY(makeFolder(path_));  // removed since start-up
+    else if (errno != EEXIST)
+      return writeError("create", path, errno);
   }
   return plainError("create a file in the cache folder " + path_ + ": no free name");
 }

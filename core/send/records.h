@@ -65,8 +65,8 @@ struct Hop {
 struct Response {
   int status = 0;
   std::vector<Header> headers;
-  std::string body;      // the whole body, or its first kBodyLimit bytes when `file` holds it
-  std::string encoding;  // "utf-8" or "base64"
+  std::string body;                 // the whole body, or its first kBodyLimit bytes when `file` holds it
+  std::string encoding;             // "utf-8" or "base64"
   std::shared_ptr<CacheFile> file;  // a body past kBodyLimit; not part of the JSON
   double durationMs = 0;
   int64_t sizeBytes = 0;

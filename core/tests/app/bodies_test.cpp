@@ -132,7 +132,8 @@ class BodiesTest : public ::testing::Test {
   Result<std::optional<json::Value>> send(const std::string& url, const std::string& tab, CancelToken& token,
                                           const std::string& transport = "{}") {
     auto request = json::parse(R"({"method": "GET", "url": ")" + url + R"(", "headers": [], "body": null,
-                                   "tab": ")" + tab + R"(", "transport": )" + transport + "}");
+                                   "tab": ")" +
+                               tab + R"(", "transport": )" + transport + "}");
     EXPECT_TRUE(request.ok());
     return app().Send(token, bridge::Events(), *request);
   }
@@ -251,7 +252,8 @@ TEST_F(BodiesTest, AnAnswerNotKeptLeavesNoFile) {
       [](const Received&, Connection& connection) {
         connection.write("HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n");
         std::string block(kMiB, 'x');
-        while (!connection.stopping() && connection.write(block)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!connection.stopping() && connection.write(block))
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       },
       unrecorded());
   auto cancelled = send(slow.url(), "tab_1", token);
@@ -266,9 +268,7 @@ TEST_F(BodiesTest, AnAnswerNotKeptLeavesNoFile) {
 TEST_F(BodiesTest, ASmallBodyIsKeptInMemoryAndSavedAsItsBytes) {
   const std::string binary("\x89PNG\r\n\x1a\n\0\xff", 10);
   for (const std::string& body : {std::string("{\"a\": \"\xc3\xa9\"}"), binary}) {
-    TestServer server([&](const Received&, Connection& connection) {
-      connection.write(testing::answer(200, body));
-    });
+    TestServer server([&](const Received&, Connection& connection) { connection.write(testing::answer(200, body)); });
     json::Value reply = sent(server.url(), "tab_1");
     EXPECT_EQ(cached(), 0u);
     EXPECT_EQ(reply.find("partial"), nullptr);

@@ -46,11 +46,13 @@ TEST(Locations, UserConfigurationFolder) {
     const char* cacheDir;
   } cases[] = {
       {{{"HOME", "/home/u"}}, "/home/u/.config/Zembra", "/home/u/.cache/Zembra"},
-      {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_CACHE_HOME", "/var/c//"}}, "/cfg/Zembra",
+      {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_CACHE_HOME", "/var/c//"}},
+       "/cfg/Zembra",
        "/var/c/Zembra"},
       // An empty ZEMBRA_DATA_DIR behaves as if it were not set; so do empty XDG values.
       {{{"HOME", "/home/u"}, {"ZEMBRA_DATA_DIR", ""}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}},
-       "/home/u/.config/Zembra", "/home/u/.cache/Zembra"},
+       "/home/u/.config/Zembra",
+       "/home/u/.cache/Zembra"},
   };
   for (const auto& c : cases) {
     auto where = locations(fakeEnvironment(c.environment));

@@ -178,6 +178,9 @@ export function transportSettingsOf(stored: unknown): TransportSettings {
     },
     caCertificates: list(stored.caCertificates, addedCaOf),
     clientCertificates: list(stored.clientCertificates, clientCertificateOf),
-    streamedLimitMb: Math.max(1, count(stored.streamedLimitMb, DEFAULT_TRANSPORT.streamedLimitMb, MOST_STREAMED_LIMIT_MB)),
+    streamedLimitMb: Math.max(
+      1,
+      count(stored.streamedLimitMb, DEFAULT_TRANSPORT.streamedLimitMb, MOST_STREAMED_LIMIT_MB),
+    ),
   };
 }

@@ -21,11 +21,13 @@ export function startBodyKeeping(store: WorkbenchStore, native: NativeCall): () 
     if (!tab || !response?.bodyId || response.bodyState !== "away" || asked.has(response.bodyId)) return;
     const { bodyId } = response;
     asked.add(bodyId);
-    native("ReadBody", [bodyId]).then(
-      (body) => store.dispatch({ type: "body-back", tabId: tab.id, bodyId, kept: body }),
-      // A body gone and one that could not be read look the same to the user: it cannot be shown.
-      () => store.dispatch({ type: "body-back", tabId: tab.id, bodyId, kept: null }),
-    ).finally(() => asked.delete(bodyId));
+    native("ReadBody", [bodyId])
+      .then(
+        (body) => store.dispatch({ type: "body-back", tabId: tab.id, bodyId, kept: body }),
+        // A body gone and one that could not be read look the same to the user: it cannot be shown.
+        () => store.dispatch({ type: "body-back", tabId: tab.id, bodyId, kept: null }),
+      )
+      .finally(() => asked.delete(bodyId));
   }
 
   const stop = store.subscribe((next, previous) => {

@@ -24,7 +24,12 @@ export function releaseHiddenBodies(state: WorkbenchState): WorkbenchState {
 }
 
 /** The body read again for the tab, if the tab still shows that response; null body: the core no longer has it. */
-export function restoreBody(state: WorkbenchState, tabId: string, bodyId: string, kept: KeptBody | null): WorkbenchState {
+export function restoreBody(
+  state: WorkbenchState,
+  tabId: string,
+  bodyId: string,
+  kept: KeptBody | null,
+): WorkbenchState {
   const at = state.tabs.findIndex((tab) => tab.id === tabId);
   const tab = state.tabs[at];
   const response = tab?.response;

@@ -42,7 +42,8 @@ export interface PageHostDeps {
 export function pageHost({ store, send, runScript, signal, owners, onProgress, tabId }: PageHostDeps): FlowHost {
   return {
     runScript: (job) => runThrough(runScript, job, signal),
-    send: (request) => sendThrough(send, tabId === undefined ? request : { ...request, tab: tabId }, signal, onProgress),
+    send: (request) =>
+      sendThrough(send, tabId === undefined ? request : { ...request, tab: tabId }, signal, onProgress),
     keepChanges(scope, changes) {
       const ownerId = owners[scope];
       if (ownerId !== "") store.dispatch({ type: "scope-changes", scope, ownerId, changes });
