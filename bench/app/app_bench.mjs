@@ -146,7 +146,7 @@ async function sends(app, local) {
       await timeInPage(
         session,
         CLICK_SEND,
-        `document.querySelector("[data-testid=response-status]")?.textContent === "${code}"`,
+        `(document.querySelector("[data-testid=response-status]")?.textContent ?? "").split(" ")[0] === "${code}"`,
       ),
     );
   }

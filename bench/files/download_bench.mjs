@@ -5,17 +5,17 @@
 // end with the whole body in a file on the same disk. Wall time of each, and
 // the dev server's peak RSS (VmHWM) over its runs. Medians of 3.
 import { execFile } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { promisify } from "node:util";
 import { join } from "node:path";
 import { startDevServer } from "../../web/tests/e2e/harness.mjs";
+import { median, peakResidentMiB } from "./measure.mjs";
 
 const RUNS = 3;
 const SIZE = 2 ** 30;
 const curl = (args) => promisify(execFile)("curl", args);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The answer: an 8 MiB block of bytes that are not text, written again and again.
 const block = Buffer.alloc(8 * 1024 * 1024);
@@ -41,12 +41,6 @@ async function source() {
   };
 }
 
-function peakResidentMiB(pid) {
-  const line = readFileSync(`/proc/${pid}/status`, "utf8")
-    .split("\n")
-    .find((entry) => entry.startsWith("VmHWM:"));
-  return Number(line?.replace(/\D+/g, "") ?? 0) / 1024;
-}
 
 const folder = mkdtempSync(join(tmpdir(), "zembra-download-bench-"));
 const server = await source();
