@@ -72,6 +72,9 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
   const Clock::time_point deadline = bounded ? start + transport.timeout : Clock::time_point::max();
   const std::string sentUrl = request.url;
   const bool hasSecrets = request.hasSecrets;
+  // Only a body kept for a tab may outgrow memory: a script or a run reads
+  // the whole body, so past kBodyLimit it is refused as before.
+  CacheFolder* spillTo = request.tab.empty() ? nullptr : cache_.get();
   Prepared current = TRY(buildRequest(options_.userAgent, std::move(request), urls_));
   if (auto problem = proxyProblem(transport.proxy)) return codedError(kUpstream, *problem);
   auto caBundle = TRY(certificates_.caBundle(transport.caCertificates));
@@ -102,7 +105,7 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     settings.httpVersion = transport.httpVersion;
     settings.caBundle = caBundle;
     settings.jar = transport.cookies ? &jar_ : nullptr;
-    settings.body = {std::min<uint64_t>(kBodyLimit, transport.streamedLimit), transport.streamedLimit, cache_.get()};
+    settings.body = {std::min<uint64_t>(kBodyLimit, transport.streamedLimit), transport.streamedLimit, spillTo};
     // Each hop offers the certificate of its own host, or none.
     const std::string hopPort = port(current.url);
     if (current.url.scheme == "https")

@@ -47,7 +47,8 @@ struct Request {
   bool hasSecrets = false;
   // Absent: the client's defaults, which are the defaults of the record.
   std::optional<TransportOptions> transport;
-  // The tab the answer's body is kept for; empty: the body is not kept.
+  // The tab the answer's body is kept for; empty: the body is not kept, and
+  // one past kBodyLimit is refused.
   std::string tab;
 };
 

@@ -243,6 +243,12 @@ TEST_F(BodiesTest, AnAnswerNotKeptLeavesNoFile) {
   EXPECT_EQ(limited.error().message, "The response is larger than 60 MB.");
   EXPECT_EQ(cached(), 0u);
 
+  // A send for no tab (a run's) reads the whole body, so past 50 MB it is refused.
+  auto untabbed = send(whole.url(), "", token);
+  ASSERT_FALSE(untabbed.ok());
+  EXPECT_EQ(untabbed.error().message, "The response is larger than 50 MB.");
+  EXPECT_EQ(cached(), 0u);
+
   // Cancelled once its file is there.
   std::thread canceller([&] {
     for (int i = 0; i < 2000 && cached() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -121,7 +121,7 @@ TEST(FullDisk, Inside) {
     }
   });
   CancelToken token;
-  auto response = (*client)->Send(token, {"GET", server.url(), {}, {}, {}, {}, false, {}, ""});
+  auto response = (*client)->Send(token, {"GET", server.url(), {}, {}, {}, {}, false, {}, "tab_1"});
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error().code, "disk_full");
   EXPECT_EQ(response.error().message, "There is not enough disk space to keep this response.");
