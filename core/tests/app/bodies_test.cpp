@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,13 @@ using testing::Received;
 using testing::TestServer;
 
 constexpr uint64_t kMiB = 1 << 20;
+// The sanitizer build runs the same paths on a smaller answer, still far past
+// the 50 MiB held in memory: a gibibyte there takes a minute.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kLargeMiB = 96;
+#else
+constexpr uint64_t kLargeMiB = 1024;
+#endif
 
 testing::ServerOptions unrecorded() {
   testing::ServerOptions options;
@@ -35,23 +43,29 @@ testing::ServerOptions unrecorded() {
   return options;
 }
 
-// The bytes of a body of any size, the same for the same seed, made a
-// mebibyte at a time.
+// The text of a body of any size, the same for the same seed, made a
+// mebibyte at a time: three blocks of random letters in turn, each marked with
+// its number so no two are alike (text, so no base64 slows the sanitizer build).
 class Pattern {
  public:
-  explicit Pattern(uint64_t seed) : random_(seed) {}
-  const std::string& next() {
-    block_.resize(kMiB);
-    for (size_t at = 0; at < kMiB; at += 8) {
-      uint64_t word = random_();
-      std::memcpy(block_.data() + at, &word, 8);
+  explicit Pattern(uint64_t seed) {
+    std::mt19937_64 random(seed);
+    for (std::string& block : blocks_) {
+      block.resize(kMiB);
+      for (char& letter : block) letter = static_cast<char>('a' + random() % 26);
     }
+  }
+  const std::string& next() {
+    block_ = blocks_[count_ % blocks_.size()];
+    std::string mark = std::to_string(count_++) + "\n";
+    block_.replace(0, mark.size(), mark);
     return block_;
   }
 
  private:
-  std::mt19937_64 random_;
+  std::array<std::string, 3> blocks_;
   std::string block_;
+  uint64_t count_ = 0;
 };
 
 std::string hex(const unsigned char* bytes, size_t size) {
@@ -71,7 +85,7 @@ struct Served {
 // up front), hashing what it writes; `cutAfter` ends it with a reset there.
 testing::Handler patternAnswer(uint64_t mebibytes, Served& served, std::optional<uint64_t> cutAfter = {}) {
   return [=, &served](const Received&, Connection& connection) {
-    connection.write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+    connection.write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                      std::to_string(mebibytes * kMiB) + "\r\n\r\n");
     Pattern pattern(7);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -160,15 +174,16 @@ std::string bytesOf(const json::Value& body) {
 // its first 50 MiB, and saved whole; the saved file's SHA-256 is the server's.
 TEST_F(BodiesTest, AGibibyteAnswerIsKeptInTheCacheFolderAndSavedWhole) {
   Served served;
-  TestServer server(patternAnswer(1024, served), unrecorded());
+  TestServer server(patternAnswer(kLargeMiB, served), unrecorded());
   json::Value reply = sent(server.url("/big"), "tab_1");
   ASSERT_TRUE(reply.isObject());
-  EXPECT_EQ(reply.find("sizeBytes")->toInt(), int64_t{1} << 30);
+  EXPECT_EQ(reply.find("sizeBytes")->toInt(), static_cast<int64_t>(kLargeMiB * kMiB));
   EXPECT_TRUE(reply.find("partial")->asBool());
   EXPECT_EQ(cached(), 1u);
   Pattern pattern(7);
   std::string head;
   for (int i = 0; i < 50; ++i) head += pattern.next();
+  EXPECT_EQ(reply.find("encoding")->asString(), "utf-8");
   EXPECT_TRUE(bytesOf(reply) == head) << "the first 50 MiB are shown";
 
   std::string id = reply.find("bodyId")->asString();
@@ -182,7 +197,7 @@ TEST_F(BodiesTest, AGibibyteAnswerIsKeptInTheCacheFolderAndSavedWhole) {
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_TRUE(*saved);
   EXPECT_EQ(proposed_, std::vector<std::string>{"big.bin"});
-  EXPECT_EQ(fs::file_size(*saveTo_), uint64_t{1} << 30);
+  EXPECT_EQ(fs::file_size(*saveTo_), kLargeMiB * kMiB);
   std::lock_guard lock(served.mu);
   ASSERT_EQ(served.sha256.size(), 64u);
   EXPECT_EQ(sha256sumOf(*saveTo_), served.sha256);
