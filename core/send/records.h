@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "json/value.h"
+#include "send/auth.h"
 #include "send/cache_file.h"
 #include "send/connection.h"
 #include "send/cookies.h"
@@ -45,6 +46,8 @@ struct Request {
   std::optional<std::vector<FormPart>> form;  // multipart/form-data
   std::optional<std::string> file;            // the path of a file sent as the whole body
   bool hasSecrets = false;
+  // What the engine applies itself; absent when there is none or the headers carry it.
+  std::optional<Auth> auth;
   // Absent: the client's defaults, which are the defaults of the record.
   std::optional<TransportOptions> transport;
   // The tab the answer's body is kept for; empty: the body is not kept, and

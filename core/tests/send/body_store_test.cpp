@@ -121,7 +121,11 @@ TEST(FullDisk, Inside) {
     }
   });
   CancelToken token;
-  auto response = (*client)->Send(token, {"GET", server.url(), {}, {}, {}, {}, false, {}, "tab_1"});
+  send::Request request;
+  request.method = "GET";
+  request.url = server.url();
+  request.tab = "tab_1";
+  auto response = (*client)->Send(token, std::move(request));
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error().code, "disk_full");
   EXPECT_EQ(response.error().message, "There is not enough disk space to keep this response.");

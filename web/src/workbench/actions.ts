@@ -13,6 +13,8 @@ import type {
 } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
 import type { VariableChange } from "../model/scriptJob";
+import type { AuthOwner } from "./inheritedAuth";
+import type { TokenFields } from "./oauth2Tokens";
 import type { FlowReport, LastingScope } from "./scriptFlow";
 import type {
   MobilePane,
@@ -71,6 +73,8 @@ export type Action =
   /** A hidden tab's body read again from the core; null when the core no longer has it. */
   | { type: "body-back"; tabId: string; bodyId: string; kept: KeptBody | null }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
+  /** A token got for the OAuth 2.0 authorisation of `owner`. */
+  | { type: "auth-token"; owner: AuthOwner; token: TokenFields }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }
   | { type: "shortcuts"; open: boolean }

@@ -21,6 +21,7 @@ import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
 import { createWorkbenchStore, type WorkbenchStore } from "./store";
 import { createTabOperations } from "./tabOperations";
+import { createTokenOperations } from "./tokenOperations";
 
 export interface WorkbenchDeps<A = unknown> {
   native: NativeCall;
@@ -48,10 +49,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
         if (event.event === "progress") onProgress?.(event.data);
       },
     });
+  const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({
     store,
     now,
     uuid,
+    tokens,
     send,
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
@@ -116,6 +119,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...createTabOperations(operationDeps, sender),
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
+    getNewToken: tokens.getNewToken,
     ...createSchemaOperations(store, send),
     enterGuest: enterGuestOnce,
   };
