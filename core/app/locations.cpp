@@ -29,8 +29,7 @@ Result<std::string> userFolder(const EnvironmentLookup& lookup, const char* vari
   } else if (auto home = nonEmpty(lookup, "HOME")) {
     folder = *home + underHome;
   } else {
-    return plainError(std::string("find the user ") + what + " folder: neither $" + variable +
-                      " nor $HOME is defined");
+    return plainError(std::string("find the user ") + what + " folder: neither $" + variable + " nor $HOME is defined");
   }
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
