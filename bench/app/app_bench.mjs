@@ -7,8 +7,8 @@
 //     environments, with secrets), cold (a data folder and WebKit profile
 //     never opened) and warm (the next start on the same folder), from
 //     asking the driver for a session to the page showing the workbench;
-//   - proportional memory (PSS) of the app and all its processes, idle and
-//     after a 50 MB response;
+//   - proportional memory (PSS) of the app and all its processes, idle, after
+//     a 50 MB response and after ten, each in a tab of its own;
 //   - Send → status for a 1 KiB body and Send → first lines for 50 MB, timed
 //     in the page from the click to the next frame after the result shows.
 // Both programs paint the same way: on the CPU when there is no GPU render
@@ -28,6 +28,8 @@ import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 10);
 // ZEMBRA_BENCH_SENDS=0 measures start-up and idle memory only.
 const SENDS = process.env.ZEMBRA_BENCH_SENDS !== "0";
+// The big responses, each in a tab of its own.
+const BIG_TABS = 10;
 const SETTLE_MS = 2_000;
 const MB = 1024 * 1024;
 // The big body's size; another size helps find where a failure starts.
@@ -158,14 +160,16 @@ async function sends(app, local) {
       await timeInPage(
         session,
         CLICK_SEND,
-        `document.querySelector("[data-testid=response-status]")?.textContent === "${code}"`,
+        `(document.querySelector("[data-testid=response-status]")?.textContent ?? "").split(" ")[0] === "${code}"`,
       ),
     );
   }
   const big = [];
   let afterFirstBig = 0;
-  for (let run = 1; run <= RUNS; run += 1) {
-    await fill(session, url, `${local.base}/json?bytes=${bigBytes}&run=${run}`);
+  for (let run = 1; run <= BIG_TABS; run += 1) {
+    await press(session, "button", "New tab");
+    const tabUrl = await get(session, "textbox", "URL");
+    await fill(session, tabUrl, `${local.base}/json?bytes=${bigBytes}&run=${run}`);
     const shown = await timeInPage(session, CLICK_SEND, `(${firstRow}).startsWith('{"run":${run},')`).catch(
       () => null,
     );
@@ -266,7 +270,9 @@ async function main() {
     }
     if (!sent) return;
     console.log(`| PSS after one ${bigMB} MB response | ${mib(sent.afterFirstBig)} | | |`);
-    console.log(`| PSS after ${sent.big.length} ${bigMB} MB sends | ${mib(sent.afterLastBig)} | | |`);
+    console.log(
+      `| PSS after ${sent.big.length} ${bigMB} MB responses in as many tabs | ${mib(sent.afterLastBig)} | | ${ratio(sent.afterLastBig, sent.afterFirstBig)} of one (≤ 1.3) |`,
+    );
     console.log(`| Send → status, 1 KiB | ${fmt(median(sent.status))} | | |`);
     const bigFigure = Number.isFinite(Math.max(...sent.big))
       ? `${fmt(median(sent.big))} (max ${fmt(Math.max(...sent.big))})`

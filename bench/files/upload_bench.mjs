@@ -6,19 +6,18 @@
 // reads. Wall time of each, and the dev server's peak RSS (VmHWM) over its own
 // runs. Medians of 3.
 import { execFile } from "node:child_process";
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeSync } from "node:fs";
+import { closeSync, mkdtempSync, openSync, rmSync, writeSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { promisify } from "node:util";
 import { join } from "node:path";
 import { startDevServer } from "../../web/tests/e2e/harness.mjs";
+import { median, peakResidentMiB } from "./measure.mjs";
 
 const RUNS = 3;
 // The sink runs in this process: curl must run beside it, not block it.
 const curl = (file, args) => promisify(execFile)(file, args);
 const SIZE = 1_000_000_000;
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function sink() {
   let received = 0;
@@ -40,12 +39,6 @@ async function sink() {
   };
 }
 
-function peakResidentMiB(pid) {
-  const line = readFileSync(`/proc/${pid}/status`, "utf8")
-    .split("\n")
-    .find((entry) => entry.startsWith("VmHWM:"));
-  return Number(line?.replace(/\D+/g, "") ?? 0) / 1024;
-}
 
 const folder = mkdtempSync(join(tmpdir(), "zembra-upload-bench-"));
 const file = join(folder, "upload.bin");

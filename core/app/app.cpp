@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <system_error>
 
 #include "base/base64.h"
@@ -101,7 +102,8 @@ App::App(Locations locations, Addresses addresses, Platform platform, std::uniqu
       account_(std::move(account)),
       client_(std::move(client)),
       scripts_(std::make_unique<script::ScriptEngine>(*client_, std::move(scriptOptions))),
-      vault_(std::move(vault)) {}
+      vault_(std::move(vault)),
+      bodies_(client_->cacheFolder()) {}
 
 Result<json::Value> App::RunScript(CancelToken& context, const json::Value& job) {
   return script::toJson(TRY(scripts_->run(context, TRY(script::jobFromJson(job)))));
@@ -111,9 +113,11 @@ Status App::PrepareScripts() { return scripts_->prepare(); }
 
 Result<std::optional<json::Value>> App::Send(CancelToken& context, const bridge::Events& events,
                                              const json::Value& request) {
-  auto response =
-      client_->Send(context, TRY(send::requestFromJson(request)),
-                    [&events](const send::Progress& progress) { events.post("progress", toJson(progress)); });
+  auto record = TRY(send::requestFromJson(request));
+  const std::string tab = record.tab;
+  auto response = client_->Send(context, std::move(record), [&events](const send::Progress& progress) {
+    events.post("progress", toJson(progress));
+  });
   if (client_->cookies().version() != storedCookies_) {
     std::lock_guard lock(mu_);
     storeCookies();
@@ -121,7 +125,11 @@ Result<std::optional<json::Value>> App::Send(CancelToken& context, const bridge:
   // The interface that cancelled has given up on the call: whatever the
   // engine answered, it gets nothing.
   if (context.cancelled()) return std::optional<json::Value>();
-  return std::optional<json::Value>(send::toJson(TRY(std::move(response))));
+  auto answer = TRY(std::move(response));
+  std::string bodyId = tab.empty() ? std::string() : bodies_.keep(tab, answer);
+  json::Value reply = send::toJson(std::move(answer));
+  if (!bodyId.empty()) reply.asObject().emplace_back("bodyId", std::move(bodyId));
+  return std::optional<json::Value>(std::move(reply));
 }
 
 void App::preload() {
@@ -265,6 +273,31 @@ Result<bool> App::SaveFile(const std::string& suggestedName, const std::string& 
   if (!chosen->has_value()) return false;
   TRY(writeFile(**chosen, bytes));
   return true;
+}
+
+Result<json::Value> App::ReadBody(const std::string& id) { return bodies_.read(id); }
+
+Result<bool> App::SaveBody(const std::string& id, const std::string& suggestedName) {
+  if (!platform_.chooseSavePath) return plainError("open the save dialog: no window to attach it to");
+  // A body gone is said before the panel asks for a place to put it.
+  if (!bodies_.has(id)) return send::bodyGone();
+  auto chosen = platform_.chooseSavePath(lastPathElement(suggestedName));
+  if (!chosen) return wrapError("open the save dialog", std::move(chosen).error());
+  if (!chosen->has_value()) return false;
+  TRY(bodies_.copyTo(id, **chosen));
+  return true;
+}
+
+Status App::KeepBodies(const json::Value& wanted) {
+  const json::Value* tabs = wanted.find("tabs");
+  if (!tabs || !tabs->isArray()) return plainError("the tabs must be a list of ids");
+  std::set<std::string> kept;
+  for (const json::Value& tab : tabs->asArray()) {
+    if (!tab.isString()) return plainError("the tabs must be a list of ids");
+    kept.insert(tab.asString());
+  }
+  bodies_.keepOnly(kept);
+  return {};
 }
 
 Result<std::optional<std::string>> App::ChooseFile() {

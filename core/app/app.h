@@ -18,6 +18,7 @@
 #include "bridge/events.h"
 #include "json/value.h"
 #include "script/engine.h"
+#include "send/body_store.h"
 #include "send/client.h"
 #include "store/store.h"
 #include "vault/vault.h"
@@ -51,6 +52,14 @@ class App {
   Result<json::Value> LoadHistory();
   Status Save(const json::Value& workspace);
   Result<bool> SaveFile(const std::string& suggestedName, const std::string& contentBase64);
+  // A kept response body (the id a response of Send gave) read again:
+  // {body, encoding, partial}; the code "body_gone" when it is not kept.
+  Result<json::Value> ReadBody(const std::string& id);
+  // The save panel, then the whole kept body copied into the file chosen;
+  // false when the panel was cancelled.
+  Result<bool> SaveBody(const std::string& id, const std::string& suggestedName);
+  // Drops the kept bodies of every tab not in {tabs: [tab ids]}.
+  Status KeepBodies(const json::Value& wanted);
   // The open panel: the chosen file's path, nothing when it was cancelled.
   Result<std::optional<std::string>> ChooseFile();
   // Whether a file to send can be read now, and its size: {readable, size}.
@@ -120,6 +129,7 @@ class App {
   std::unique_ptr<send::Client> client_;           // one connection pool, shared by all sends
   std::unique_ptr<script::ScriptEngine> scripts_;  // sends through client_
   std::unique_ptr<vault::Vault> vault_;            // handed to the store when it opens
+  send::BodyStore bodies_;                         // each tab's last response body
   std::mutex mu_;                                  // guards the store
   std::unique_ptr<store::Store> store_;            // from the first successful Load until close
   uint64_t storedCookies_ = 0;                     // the jar's version the store holds

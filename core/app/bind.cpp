@@ -13,6 +13,9 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("LoadHistory", &App::LoadHistory);
   bind("Save", &App::Save);
   bind("SaveFile", &App::SaveFile);
+  bind("ReadBody", &App::ReadBody);
+  bind("SaveBody", &App::SaveBody);
+  bind("KeepBodies", &App::KeepBodies);
   bind("ChooseFile", &App::ChooseFile);
   bind("FileInfo", &App::FileInfo);
   bind("Account", &App::Account);

@@ -20,6 +20,21 @@ std::optional<std::string> nonEmpty(const EnvironmentLookup& lookup, const char*
   return value;
 }
 
+// An XDG base folder: its variable, else its usual place under $HOME.
+Result<std::string> userFolder(const EnvironmentLookup& lookup, const char* variable, const char* underHome,
+                               const char* what) {
+  std::string folder;
+  if (auto xdg = nonEmpty(lookup, variable)) {
+    folder = *xdg;
+  } else if (auto home = nonEmpty(lookup, "HOME")) {
+    folder = *home + underHome;
+  } else {
+    return plainError(std::string("find the user ") + what + " folder: neither $" + variable + " nor $HOME is defined");
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 }  // namespace
 
 std::optional<std::string> processEnvironment(const char* name) {
@@ -30,18 +45,14 @@ std::optional<std::string> processEnvironment(const char* name) {
 
 Result<Locations> locations(const EnvironmentLookup& lookup) {
   if (auto dev = nonEmpty(lookup, "ZEMBRA_DATA_DIR")) {
-    return Locations{*dev, RingKind::Folder, *dev, "com.zembra.desktop.dev." + lastElement(*dev)};
+    // Each development data folder has its own cache, so runs side by side
+    // never empty each other's.
+    return Locations{*dev, RingKind::Folder, *dev, "com.zembra.desktop.dev." + lastElement(*dev), *dev + "/cache"};
   }
-  std::string config;
-  if (auto xdg = nonEmpty(lookup, "XDG_CONFIG_HOME")) {
-    config = *xdg;
-  } else if (auto home = nonEmpty(lookup, "HOME")) {
-    config = *home + "/.config";
-  } else {
-    return plainError("find the user configuration folder: neither $XDG_CONFIG_HOME nor $HOME is defined");
-  }
-  while (config.size() > 1 && config.back() == '/') config.pop_back();
-  return Locations{config + "/" + kProductFolder, RingKind::Keychain, kProductFolder, "com.zembra.desktop"};
+  auto config = TRY(userFolder(lookup, "XDG_CONFIG_HOME", "/.config", "configuration"));
+  auto cache = TRY(userFolder(lookup, "XDG_CACHE_HOME", "/.cache", "cache"));
+  return Locations{config + "/" + kProductFolder, RingKind::Keychain, kProductFolder, "com.zembra.desktop",
+                   cache + "/" + kProductFolder};
 }
 
 std::string applicationId(const std::string& identifier) {

@@ -17,6 +17,8 @@ struct Locations {
   RingKind ring = RingKind::Keychain;
   std::string ringName;    // the folder for a folder ring, the service name for the keychain
   std::string identifier;  // e.g. "com.zembra.desktop" or "com.zembra.desktop.dev.a"
+  // Large response bodies while they are wanted; emptied at start-up.
+  std::string cacheDir;
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;

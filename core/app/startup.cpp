@@ -23,7 +23,10 @@ Result<Services> startServices(const StartOptions& options, Platform platform) {
 
   auto ring = ringFor(where);
   auto account = TRY(account::Client::New(addresses.account, kVersion, kPlatformWord, ring));
-  auto client = TRY(send::Client::New("Zembra/" + std::string(kVersion)));
+  send::ClientOptions clientOptions;
+  clientOptions.userAgent = "Zembra/" + std::string(kVersion);
+  clientOptions.cacheFolder = where.cacheDir;
+  auto client = TRY(send::Client::New(std::move(clientOptions)));
 
   auto keyVault = std::make_unique<vault::Vault>(ring);
 

@@ -1,9 +1,9 @@
 #include "send/client.h"
 
-#include <simdjson.h>
 #include <unistd.h>
 
-#include "base/base64.h"
+#include <algorithm>
+
 #include "send/engine.h"
 #include "send/exchange.h"
 #include "send/phase_timer.h"
@@ -40,14 +40,24 @@ Result<std::unique_ptr<Client>> Client::New(ClientOptions options) {
   if (!options.environment) options.environment = processVariable;
   auto engine = TRY(Engine::start());
   std::string systemBundle = defaultCaFile(options.extraCaFile);
-  return std::unique_ptr<Client>(new Client(std::move(options), std::move(engine), std::move(systemBundle)));
+  // A folder that cannot be made ours leaves large bodies refused, as
+  // without one, rather than the client unable to start.
+  std::unique_ptr<CacheFolder> cache;
+  if (!options.cacheFolder.empty()) {
+    cache = std::make_unique<CacheFolder>(options.cacheFolder);
+    if (!cache->prepare()) cache.reset();
+  }
+  return std::unique_ptr<Client>(
+      new Client(std::move(options), std::move(engine), std::move(systemBundle), std::move(cache)));
 }
 
-Client::Client(ClientOptions options, std::shared_ptr<Engine> engine, std::string systemBundle)
+Client::Client(ClientOptions options, std::shared_ptr<Engine> engine, std::string systemBundle,
+               std::unique_ptr<CacheFolder> cache)
     : options_(std::move(options)),
       engine_(std::move(engine)),
       caFileReadable_(!systemBundle.empty() && ::access(systemBundle.c_str(), R_OK) == 0),
-      certificates_(std::move(systemBundle)) {}
+      certificates_(std::move(systemBundle)),
+      cache_(std::move(cache)) {}
 
 Client::~Client() = default;
 
@@ -62,6 +72,9 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
   const Clock::time_point deadline = bounded ? start + transport.timeout : Clock::time_point::max();
   const std::string sentUrl = request.url;
   const bool hasSecrets = request.hasSecrets;
+  // Only a body kept for a tab may outgrow memory: a script or a run reads
+  // the whole body, so past kBodyLimit it is refused as before.
+  CacheFolder* spillTo = request.tab.empty() ? nullptr : cache_.get();
   Prepared current = TRY(buildRequest(options_.userAgent, std::move(request), urls_));
   if (auto problem = proxyProblem(transport.proxy)) return codedError(kUpstream, *problem);
   auto caBundle = TRY(certificates_.caBundle(transport.caCertificates));
@@ -92,6 +105,7 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     settings.httpVersion = transport.httpVersion;
     settings.caBundle = caBundle;
     settings.jar = transport.cookies ? &jar_ : nullptr;
+    settings.body = {std::min<uint64_t>(kBodyLimit, transport.streamedLimit), transport.streamedLimit, spillTo};
     // Each hop offers the certificate of its own host, or none.
     const std::string hopPort = port(current.url);
     if (current.url.scheme == "https")
@@ -145,13 +159,17 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     Response response;
     response.status = (*exchange)->status();
     response.headers = headerList((*exchange)->headers());
-    response.body = (*exchange)->takeBody();
-    response.sizeBytes = static_cast<int64_t>(response.body.size());
-    if (simdjson::validate_utf8(response.body.data(), response.body.size())) {
-      response.encoding = "utf-8";
+    ReceivedBody received = (*exchange)->takeBody();
+    response.sizeBytes = static_cast<int64_t>(received.size());
+    if (received.file) {
+      // The page is shown the first part; the file keeps the whole.
+      auto head = received.file->read(0, kBodyLimit + 3);
+      if (!head) return explainCause(std::move(head).error(), sentUrl);
+      head->resize(utf8Cut(*head, kBodyLimit));
+      setBody(response, std::move(*head));
+      response.file = std::move(received.file);
     } else {
-      response.encoding = "base64";
-      response.body = base64::encode(response.body);
+      setBody(response, std::move(received.bytes));
     }
     response.durationMs = ms(end - start);
     const Phase download{"Download", ms(end - (*exchange)->answeredAt())};

@@ -9,6 +9,7 @@
 #include "base/cancel.h"
 #include "base/result.h"
 #include "send/build.h"
+#include "send/cache_file.h"
 #include "send/certificates.h"
 #include "send/cookies.h"
 #include "send/progress.h"
@@ -26,6 +27,9 @@ struct ClientOptions {
   std::chrono::milliseconds deadline = std::chrono::minutes(5);
   std::string extraCaFile;  // tests only: a CA file in place of the system's
   Environment environment;  // proxy variables; the process's own when empty
+  // Where a body past kBodyLimit is kept while it is wanted; prepared (and
+  // emptied) as the client starts. Empty: such a body is refused.
+  std::string cacheFolder;
 };
 
 class Client {
@@ -44,9 +48,12 @@ class Client {
 
   // The jar every send with cookies on reads and fills.
   CookieJar& cookies() { return jar_; }
+  // Null when there is none, or it could not be prepared.
+  CacheFolder* cacheFolder() { return cache_.get(); }
 
  private:
-  Client(ClientOptions options, std::shared_ptr<Engine> engine, std::string systemBundle);
+  Client(ClientOptions options, std::shared_ptr<Engine> engine, std::string systemBundle,
+         std::unique_ptr<CacheFolder> cache);
 
   ClientOptions options_;
   std::shared_ptr<Engine> engine_;
@@ -54,6 +61,7 @@ class Client {
   CertificateStore certificates_;
   CookieJar jar_;
   UrlMemo urls_;
+  std::unique_ptr<CacheFolder> cache_;
 };
 
 }  // namespace zembra::send

@@ -238,16 +238,7 @@ std::unique_ptr<Layer> decoder(std::string_view token, Sink& next) {
   return nullptr;
 }
 
-Status BodyReader::Collector::write(std::string_view chunk) {
-  if (chunk.size() > limit - bytes.size())
-    return codedError(kResponseTooLarge,
-                      "The response is larger than " + std::to_string(kBodyLimit / (1024 * 1024)) + " MB.");
-  bytes.append(chunk);
-  return {};
-}
-
-BodyReader::BodyReader(const std::vector<std::string>& contentEncoding, size_t limit) {
-  collector_.limit = limit;
+BodyReader::BodyReader(const std::vector<std::string>& contentEncoding, BodyLimits limits) : collector_(limits) {
   // The last coding applied is undone first, so the chain is built from the
   // collector outwards, first token first.
   Sink* next = &collector_;
@@ -271,8 +262,8 @@ BodyReader::BodyReader(const std::vector<std::string>& contentEncoding, size_t l
   layers_.assign(std::make_move_iterator(chain.rbegin()), std::make_move_iterator(chain.rend()));
 }
 
-void BodyReader::expect(size_t bytes) {
-  if (identity_) collector_.bytes.reserve(std::min(bytes, collector_.limit));
+void BodyReader::expect(uint64_t bytes) {
+  if (identity_) collector_.expect(bytes);
 }
 
 Status BodyReader::write(std::string_view raw) {
@@ -283,14 +274,14 @@ Status BodyReader::write(std::string_view raw) {
 
 Status BodyReader::finish() {
   for (auto& layer : layers_) TRY(layer->finish());
-  return {};
+  return collector_.flush();
 }
 
 Result<std::string> readBody(const std::vector<std::string>& contentEncoding, std::string_view raw, size_t limit) {
-  BodyReader reader(contentEncoding, limit);
+  BodyReader reader(contentEncoding, BodyLimits{.memory = limit, .streamed = limit, .folder = nullptr});
   TRY(reader.write(raw));
   TRY(reader.finish());
-  return reader.take();
+  return std::move(reader.take().bytes);
 }
 
 }  // namespace zembra::send

@@ -9,23 +9,16 @@
 #include <vector>
 
 #include "base/result.h"
+#include "send/body_buffer.h"
 
 namespace zembra::send {
 
-inline constexpr size_t kBodyLimit = 52'428'800;  // 50 MiB of decoded bytes
 // The most codings undone in one body, as libcurl allows: a longer chain is
 // refused rather than given a decoder (and its buffer) per token.
 inline constexpr size_t kMaxCodings = 5;
 
 // A stream that ends before its decoder reached the end of the coded data.
 inline constexpr ErrorTag kUnexpectedEof{"unexpected EOF"};
-
-// Receives bytes; an error stops the stream.
-class Sink {
- public:
-  virtual ~Sink() = default;
-  virtual Status write(std::string_view bytes) = 0;
-};
 
 // One coding layer: takes coded bytes, writes decoded ones to the next sink.
 // A layer that never receives a byte never opens, so an empty body under any
@@ -47,24 +40,18 @@ std::unique_ptr<Layer> decoder(std::string_view token, Sink& next);
 class BodyReader {
  public:
   // `contentEncoding`: every value of the Content-Encoding header, in order.
-  explicit BodyReader(const std::vector<std::string>& contentEncoding, size_t limit = kBodyLimit);
+  explicit BodyReader(const std::vector<std::string>& contentEncoding, BodyLimits limits = {});
   BodyReader(const BodyReader&) = delete;
   BodyReader& operator=(const BodyReader&) = delete;
 
   // A size the decoded body is expected to reach, to grow the buffer once.
-  void expect(size_t bytes);
+  void expect(uint64_t bytes);
   Status write(std::string_view raw);
   Status finish();
-  std::string take() { return std::move(collector_.bytes); }
+  ReceivedBody take() { return collector_.take(); }
 
  private:
-  struct Collector : Sink {
-    size_t limit = 0;
-    std::string bytes;
-    Status write(std::string_view chunk) override;
-  };
-
-  Collector collector_;
+  BodyBuffer collector_;
   std::vector<std::unique_ptr<Layer>> layers_;  // the first undoes the last coding applied
   bool identity_ = true;
   bool tooManyCodings_ = false;  // a body under it cannot be decompressed

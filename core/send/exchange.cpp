@@ -21,6 +21,9 @@ constexpr size_t kMaxDrained = 1 << 20;
 constexpr size_t kMaxHeadBytes = 1 << 20;
 // Room for the lines of most heads, so reading one grows nothing.
 constexpr size_t kUsualHeaders = 16;
+// Larger reads than libcurl's 16 KiB: a large body arrives in fewer rounds of
+// the engine and fewer callbacks.
+constexpr long kReceiveBuffer = 256 * 1024;
 
 bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
@@ -122,6 +125,7 @@ Status Exchange::configure() {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::headerCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
     curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
@@ -450,7 +454,7 @@ void Exchange::headComplete() {
   }
   plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed, settings_.redirects);
   if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
-    reader_ = std::make_unique<BodyReader>(encodings);
+    reader_ = std::make_unique<BodyReader>(encodings, settings_.body);
     if (length) reader_->expect(*length);
   }
 }

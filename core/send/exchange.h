@@ -41,6 +41,7 @@ struct ExchangeSettings {
   std::shared_ptr<const PreparedCertificate> clientCertificate;
   CookieJar* jar = nullptr;           // null: no cookies kept or sent
   ProgressMeter* progress = nullptr;  // told the counts, when the send wants them
+  BodyLimits body;                    // where the body shown may be kept, and how much of it
 };
 
 class Exchange {
@@ -66,7 +67,7 @@ class Exchange {
   // When the first byte of the final answer arrived: Waiting ends and
   // Download begins.
   Clock::time_point answeredAt() const { return answeredAt_.value_or(Clock::now()); }
-  std::string takeBody() { return reader_ ? reader_->take() : std::string(); }
+  ReceivedBody takeBody() { return reader_ ? reader_->take() : ReceivedBody{}; }
   // What the connection of the final head was; after the transfer.
   ConnectionDetails takeConnection();
   // After the transfer, even a failed one: the answer's cookies into the jar.

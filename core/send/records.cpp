@@ -1,5 +1,9 @@
 #include "send/records.h"
 
+#include <simdjson.h>
+
+#include "base/base64.h"
+
 namespace zembra::send {
 namespace {
 
@@ -93,6 +97,7 @@ Result<Request> requestFromJson(const json::Value& value) {
   if (const json::Value* transport = value.find("transport"); transport && !transport->isNull()) {
     request.transport = TRY(transportFromJson(*transport));
   }
+  request.tab = TRY(textMember(value, "tab", false));
   return request;
 }
 
@@ -112,7 +117,7 @@ json::Value toJson(Response response) {
                                 {"connection", toJson(hop.connection)}});
   // Built member by member: an initialiser list would copy the body.
   json::Object out;
-  out.reserve(9);
+  out.reserve(10);
   out.emplace_back("status", response.status);
   out.emplace_back("headers", std::move(headers));
   out.emplace_back("body", std::move(response.body));
@@ -122,7 +127,18 @@ json::Value toJson(Response response) {
   out.emplace_back("phases", phaseList(response.phases));
   out.emplace_back("hops", std::move(hops));
   if (!response.redirectBlocked.empty()) out.emplace_back("redirectBlocked", response.redirectBlocked);
+  if (response.file) out.emplace_back("partial", true);
   return out;
+}
+
+void setBody(Response& response, std::string bytes) {
+  if (simdjson::validate_utf8(bytes.data(), bytes.size())) {
+    response.encoding = "utf-8";
+    response.body = std::move(bytes);
+  } else {
+    response.encoding = "base64";
+    response.body = base64::encode(bytes);
+  }
 }
 
 json::Value toJson(const Progress& progress) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/result.h"
 #include "json/value.h"
 #include "send/auth.h"
+#include "send/cache_file.h"
 #include "send/connection.h"
 #include "send/cookies.h"
 #include "send/progress.h"
@@ -48,6 +50,9 @@ struct Request {
   std::optional<Auth> auth;
   // Absent: the client's defaults, which are the defaults of the record.
   std::optional<TransportOptions> transport;
+  // The tab the answer's body is kept for; empty: the body is not kept, and
+  // one past kBodyLimit is refused.
+  std::string tab;
 };
 
 // One request of a send and its answer: the first, then one for each
@@ -64,14 +69,18 @@ struct Hop {
 struct Response {
   int status = 0;
   std::vector<Header> headers;
-  std::string body;
-  std::string encoding;  // "utf-8" or "base64"
+  std::string body;                 // the whole body, or its first kBodyLimit bytes when `file` holds it
+  std::string encoding;             // "utf-8" or "base64"
+  std::shared_ptr<CacheFile> file;  // a body past kBodyLimit; not part of the JSON
   double durationMs = 0;
   int64_t sizeBytes = 0;
   std::vector<Phase> phases;
   std::string redirectBlocked;  // left out of the JSON when empty
   std::vector<Hop> hops;
 };
+
+// The body as the page is given it: text as it is, other bytes in base64.
+void setBody(Response& response, std::string bytes);
 
 // Error codes the engine produces.
 inline constexpr const char* kCancelled = "cancelled";

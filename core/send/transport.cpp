@@ -145,6 +145,11 @@ Result<TransportOptions> transportFromJson(const json::Value& value) {
   options.httpVersion = TRY(httpVersionOf(version));
   TRY(readProxy(value, options.proxy));
   TRY(readBool(value, "cookies", options.cookies));
+  int64_t streamedMb = static_cast<int64_t>(options.streamedLimit >> 20);
+  TRY(readCount(value, "streamedLimitMb", kMostStreamedLimitMb, streamedMb));
+  if (streamedMb == 0)
+    return badMember("streamedLimitMb must be a whole number from 1 to " + std::to_string(kMostStreamedLimitMb));
+  options.streamedLimit = static_cast<uint64_t>(streamedMb) << 20;
 
   if (const json::Value* list = value.find("caCertificates"); list && !list->isNull()) {
     if (!list->isArray()) return badMember("caCertificates must be a list");

@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "json/value.h"
+#include "send/body_buffer.h"
 
 namespace zembra::send {
 
@@ -63,9 +64,13 @@ struct TransportOptions {
   bool cookies = true;
   std::vector<Material> caCertificates;  // trusted besides the system's
   std::vector<ClientCertificate> clientCertificates;
+  // The most decoded bytes of a body kept in the cache folder; a compressed
+  // bomb stops here.
+  uint64_t streamedLimit = kStreamedLimit;
 };
 
 inline constexpr int kMaxRedirectsAllowed = 1000;
+inline constexpr int64_t kMostStreamedLimitMb = int64_t{1} << 20;  // a tebibyte
 
 // The record as the page sends it; every member may be left out. A malformed
 // record is a plain error naming the member, as the rest of the request's are.

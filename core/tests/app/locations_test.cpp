@@ -35,6 +35,7 @@ TEST(Locations, DevelopmentFolder) {
     EXPECT_EQ(where->ring, RingKind::Folder);
     EXPECT_EQ(where->ringName, c.dir);
     EXPECT_EQ(where->identifier, c.identifier);
+    EXPECT_EQ(where->cacheDir, std::string(c.dir) + "/cache");  // its own, never the user's
   }
 }
 
@@ -42,16 +43,22 @@ TEST(Locations, UserConfigurationFolder) {
   struct Case {
     std::map<std::string, std::string> environment;
     const char* dataDir;
+    const char* cacheDir;
   } cases[] = {
-      {{{"HOME", "/home/u"}}, "/home/u/.config/Zembra"},
-      {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}}, "/cfg/Zembra"},
+      {{{"HOME", "/home/u"}}, "/home/u/.config/Zembra", "/home/u/.cache/Zembra"},
+      {{{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_CACHE_HOME", "/var/c//"}},
+       "/cfg/Zembra",
+       "/var/c/Zembra"},
       // An empty ZEMBRA_DATA_DIR behaves as if it were not set; so do empty XDG values.
-      {{{"HOME", "/home/u"}, {"ZEMBRA_DATA_DIR", ""}, {"XDG_CONFIG_HOME", ""}}, "/home/u/.config/Zembra"},
+      {{{"HOME", "/home/u"}, {"ZEMBRA_DATA_DIR", ""}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+       "/home/u/.config/Zembra",
+       "/home/u/.cache/Zembra"},
   };
   for (const auto& c : cases) {
     auto where = locations(fakeEnvironment(c.environment));
     ASSERT_TRUE(where.ok());
     EXPECT_EQ(where->dataDir, c.dataDir);
+    EXPECT_EQ(where->cacheDir, c.cacheDir);
     EXPECT_EQ(where->ring, RingKind::Keychain);
     EXPECT_EQ(where->ringName, "Zembra");
     EXPECT_EQ(where->identifier, "com.zembra.desktop");
@@ -85,7 +92,7 @@ TEST(RingFor, FollowsTheLocations) {
   namespace fs = std::filesystem;
   auto dir = fs::temp_directory_path() / ("zembra-ringfor-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  auto ring = ringFor(Locations{dir.string(), RingKind::Folder, dir.string(), "id"});
+  auto ring = ringFor(Locations{dir.string(), RingKind::Folder, dir.string(), "id", ""});
   ASSERT_TRUE(ring->Set("probe", "x").ok());
   EXPECT_TRUE(fs::exists(dir / "development.probe"));
   fs::remove_all(dir);

@@ -95,7 +95,7 @@ TEST(ReadBody, ALimitStopsABombWithoutExpandingIt) {
   auto body = send::readBody({"gzip"}, bomb, 1024 * 1024);
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error().code, "response_too_large");
-  EXPECT_EQ(body.error().message, "The response is larger than 50 MB.");
+  EXPECT_EQ(body.error().message, "The response is larger than 1 MB.");
 }
 
 // The same through a real server, chunked and in small pieces, at the real limit.

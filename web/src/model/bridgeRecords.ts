@@ -43,6 +43,8 @@ export interface Request {
   auth?: EngineAuth;
   /** Left out: the core's defaults. */
   transport?: TransportRecord;
+  /** The tab whose last body the core keeps, to be read again by the response's `bodyId`; left out: not kept. */
+  tab?: string;
 }
 
 /** Certificate material: inline PEM text, base64 of a binary file, or a file or folder the core reads. */
@@ -68,6 +70,8 @@ export interface TransportRecord {
   httpVersion: HttpVersionChoice;
   proxy: ProxySettings;
   cookies: boolean;
+  /** The most decoded megabytes of a response body kept; a compressed bomb stops there. */
+  streamedLimitMb?: number;
   caCertificates: Material[];
   clientCertificates: ClientCertificateRecord[];
 }
@@ -132,6 +136,17 @@ export interface Response {
   redirectBlocked?: string;
   /** Absent from an older core. */
   hops?: Hop[];
+  /** The body holds only the first 50 MB; the core keeps the whole of it, `sizeBytes` long. */
+  partial?: boolean;
+  /** The id of the body the core keeps for the request's tab, for ReadBody and SaveBody. */
+  bodyId?: string;
+}
+
+/** A kept body read again, as its response carried it. */
+export interface KeptBody {
+  body: string;
+  encoding: "utf-8" | "base64";
+  partial: boolean;
 }
 
 /** A cookie of the jar, as the Cookies dialog sees it. */

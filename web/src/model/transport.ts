@@ -89,9 +89,13 @@ export interface TransportSettings {
   proxy: ProxySettings;
   caCertificates: AddedCa[];
   clientCertificates: ClientCertificateEntry[];
+  /** The most decoded megabytes of a response kept; a compressed bomb stops there. */
+  streamedLimitMb: number;
 }
 
 export const MAX_REDIRECTS_ALLOWED = 1000;
+/** A tebibyte, as the core allows. */
+export const MOST_STREAMED_LIMIT_MB = 1_048_576;
 /** A day: the longest time-out anyone means. */
 export const LONGEST_TIMEOUT_MS = 24 * 60 * 60 * 1000;
 
@@ -106,6 +110,7 @@ export const DEFAULT_TRANSPORT: TransportSettings = {
   proxy: { mode: "environment", url: "", username: "", password: "", bypass: "" },
   caCertificates: [],
   clientCertificates: [],
+  streamedLimitMb: 4096,
 };
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -173,5 +178,9 @@ export function transportSettingsOf(stored: unknown): TransportSettings {
     },
     caCertificates: list(stored.caCertificates, addedCaOf),
     clientCertificates: list(stored.clientCertificates, clientCertificateOf),
+    streamedLimitMb: Math.max(
+      1,
+      count(stored.streamedLimitMb, DEFAULT_TRANSPORT.streamedLimitMb, MOST_STREAMED_LIMIT_MB),
+    ),
   };
 }

@@ -17,6 +17,8 @@ export type NativeCode =
   | "timeout"
   | "upstream"
   | "response_too_large"
+  | "disk_full"
+  | "body_gone"
   | "storage"
   | "locked"
   | "document_too_large"

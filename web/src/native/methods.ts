@@ -6,6 +6,7 @@ import type {
   Cookie,
   CookieFilter,
   DeviceAuthorization,
+  KeptBody,
   OAuth2Settings,
   OAuth2Token,
   Request,
@@ -28,6 +29,12 @@ export interface NativeMethods {
   Save(workspace: Workspace): null;
   /** False when the save panel was cancelled. */
   SaveFile(suggestedName: string, contentBase64: string): boolean;
+  /** A body the core keeps, by the `bodyId` of its response; fails with "body_gone" once it is not kept. */
+  ReadBody(bodyId: string): KeptBody;
+  /** The save panel, then the core copies the whole kept body there; false when the panel was cancelled. */
+  SaveBody(bodyId: string, suggestedName: string): boolean;
+  /** The core lets go of the bodies of every tab not listed. */
+  KeepBodies(wanted: { tabs: string[] }): null;
   /** The open panel: the chosen file's path, null when it was cancelled. */
   ChooseFile(): string | null;
   /** Whether a file to send can be read now. */

@@ -20,6 +20,7 @@ import { hasPlace } from "./places";
 import { isRunAction, runReducer } from "./runState";
 import { applyScopeChanges, withGlobals } from "./scopeState";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
+import { releaseHiddenBodies, restoreBody } from "./keptBodies";
 import { closeTabs, reopenTab } from "./tabList";
 import { draftTitle } from "./titles";
 
@@ -61,6 +62,11 @@ function tabShowing(state: WorkbenchState, tabId: string): Tab | undefined {
 }
 
 export function workbenchReducer(state: WorkbenchState, action: Action): WorkbenchState {
+  const next = reduce(state, action);
+  return next.tabs === state.tabs && next.activeTabId === state.activeTabId ? next : releaseHiddenBodies(next);
+}
+
+function reduce(state: WorkbenchState, action: Action): WorkbenchState {
   if (isRunAction(action)) return runReducer(state, action);
   switch (action.type) {
     case "mode":
@@ -276,6 +282,8 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       return applyImport(state, action);
     case "transport":
       return { ...state, transport: action.settings };
+    case "body-back":
+      return restoreBody(state, action.tabId, action.bodyId, action.kept);
     default:
       return state;
   }

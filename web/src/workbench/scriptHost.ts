@@ -35,12 +35,15 @@ export interface PageHostDeps {
   owners: Record<LastingScope, string>;
   /** Hears the progress of the user's own request (not of a script's). */
   onProgress?: ProgressListener;
+  /** The tab of the user's own request, whose body the core keeps. */
+  tabId?: string;
 }
 
-export function pageHost({ store, send, runScript, signal, owners, onProgress }: PageHostDeps): FlowHost {
+export function pageHost({ store, send, runScript, signal, owners, onProgress, tabId }: PageHostDeps): FlowHost {
   return {
     runScript: (job) => runThrough(runScript, job, signal),
-    send: (request) => sendThrough(send, request, signal, onProgress),
+    send: (request) =>
+      sendThrough(send, tabId === undefined ? request : { ...request, tab: tabId }, signal, onProgress),
     keepChanges(scope, changes) {
       const ownerId = owners[scope];
       if (ownerId !== "") store.dispatch({ type: "scope-changes", scope, ownerId, changes });

@@ -20,7 +20,7 @@ export type SendOutcome =
   { kind: "response"; response: TabResponse } | { kind: "failed"; error: TabError } | { kind: "cancelled" };
 
 /** Codes the response pane explains on its own; every other failure reads as an upstream one. */
-const KEPT_CODES: readonly NativeCode[] = ["timeout", "response_too_large", "too_many_redirects"];
+const KEPT_CODES: readonly NativeCode[] = ["timeout", "response_too_large", "disk_full", "too_many_redirects"];
 
 export function tabResponseOf(response: Response): TabResponse {
   const location = response.headers.find((header) => header.name.toLowerCase() === "location");
@@ -36,6 +36,8 @@ export function tabResponseOf(response: Response): TabResponse {
     ...(response.redirectBlocked ? { redirectBlocked: response.redirectBlocked } : {}),
     location: location?.value ?? "",
     ...(response.hops ? { hops: response.hops } : {}),
+    ...(response.partial ? { partial: true } : {}),
+    ...(response.bodyId ? { bodyId: response.bodyId } : {}),
   };
 }
 

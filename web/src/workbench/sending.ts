@@ -178,6 +178,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
       onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
+      tabId: tab.id,
     });
     // The authorisation is taken from where it stands now: a moved request inherits from its new place.
     const resolved = resolveAuth(tab.draft.auth, tab.draft, current);

@@ -33,6 +33,12 @@ export interface TabResponse {
   location: string;
   /** Every request of the send, the first and each redirect followed; absent from an older core. */
   hops?: Hop[];
+  /** The body holds only the first 50 MB of `sizeBytes`. */
+  partial?: boolean;
+  /** The body the core keeps for this tab: the page lets go of it while the tab is not shown. */
+  bodyId?: string;
+  /** "away": let go of while the tab was hidden, to be read again; "gone": the core no longer has it. */
+  bodyState?: "away" | "gone";
 }
 
 export interface TabError {

@@ -64,5 +64,6 @@ export function transportRecordOf(
     cookies: chosen(own.cookies, workspace.cookies),
     caCertificates,
     clientCertificates,
+    streamedLimitMb: Math.max(1, workspace.streamedLimitMb),
   };
 }

@@ -1,5 +1,6 @@
 // One running workbench: the store, every operation the views call, the
 // start sequence and, once entered, the save queue.
+import { startBodyKeeping } from "./bodyKeeping";
 import { createCatalogOperations } from "./catalogOperations";
 import type { Variable } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
@@ -87,6 +88,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
           scriptOperations.prepareIfScripts(next);
       }),
     );
+    stops.push(startBodyKeeping(store, deps.native));
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
     if (loaded.historyPending) {
       const reading = startHistoryReading(store, deps.native, deps.notify, deps.whenIdle);

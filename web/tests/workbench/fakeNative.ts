@@ -2,7 +2,7 @@
 // methods as a test says.
 import type { CallOptions } from "../../src/native/callNative";
 import { NativeError } from "../../src/native/errors";
-import type { Request, Response, Workspace } from "../../src/model/bridgeRecords";
+import type { KeptBody, Request, Response, Workspace } from "../../src/model/bridgeRecords";
 import type { Job, Outcome } from "../../src/model/scriptJob";
 import type { NativeCall } from "../../src/workbench/nativeCall";
 
@@ -25,6 +25,11 @@ export interface FakeNative {
   prepared: number;
   /** The outcome of a job; by default one that did nothing. */
   runScript: (job: Job) => Outcome;
+  /** The bodies ReadBody answers with, by id; any other id is gone. */
+  keptBodies: Map<string, KeptBody>;
+  /** What each ReadBody and KeepBodies call asked for. */
+  bodyReads: string[];
+  keepCalls: string[][];
 }
 
 export function emptyOutcome(): Outcome {
@@ -57,6 +62,9 @@ export function fakeNative(): FakeNative {
     jobs: [],
     prepared: 0,
     runScript: emptyOutcome,
+    keptBodies: new Map(),
+    bodyReads: [],
+    keepCalls: [],
     pendingSaves: () => saveWaiters.length,
     finishSave(failure) {
       const waiter = saveWaiters.shift();
@@ -94,6 +102,17 @@ export function fakeNative(): FakeNative {
         const job = args[0] as Job;
         fake.jobs.push(job);
         return fake.runScript(job);
+      }
+      if (method === "ReadBody") {
+        const id = args[0] as string;
+        fake.bodyReads.push(id);
+        const body = fake.keptBodies.get(id);
+        if (!body) throw new NativeError("body_gone", "This response's body is no longer kept.");
+        return structuredClone(body);
+      }
+      if (method === "KeepBodies") {
+        fake.keepCalls.push([...(args[0] as { tabs: string[] }).tabs]);
+        return null;
       }
       if (method === "PrepareScripts") {
         fake.prepared += 1;

@@ -76,6 +76,10 @@ describe("stored settings", () => {
       { verify: "no", timeoutMs: -1, maxRedirects: 5000, proxy: { mode: "socks" }, caCertificates: [{ pem: "" }, 3] },
       DEFAULT_TRANSPORT,
     ],
+    [{ streamedLimitMb: 2 ** 21 }, DEFAULT_TRANSPORT],
+    [{ streamedLimitMb: 1.5 }, DEFAULT_TRANSPORT],
+    [{ streamedLimitMb: 0 }, { ...DEFAULT_TRANSPORT, streamedLimitMb: 1 }],
+    [{ streamedLimitMb: 60 }, { ...DEFAULT_TRANSPORT, streamedLimitMb: 60 }],
   ])("%j reads as the defaults where it cannot be read", (stored, expected) => {
     expect(transportSettingsOf(stored)).toEqual(expected);
   });

@@ -78,7 +78,7 @@ export function parseCount(text: string, most: number): number | undefined | nul
   return value <= most ? value : null;
 }
 
-function CountField({
+export function CountField({
   label,
   value,
   scale,

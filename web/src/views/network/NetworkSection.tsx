@@ -3,13 +3,13 @@
 // certificates by host, and the cookie jar.
 import { useState } from "react";
 import type { AddedCa, ClientCertificateEntry, ProxyMode, TransportSettings } from "../../model/transport";
-import { DEFAULT_TRANSPORT } from "../../model/transport";
+import { DEFAULT_TRANSPORT, MOST_STREAMED_LIMIT_MB } from "../../model/transport";
 import { SettingsRow } from "../../account/AccountSection";
 import { Button } from "../../ui/button";
 import { Checkbox } from "../../ui/checkbox";
 import { Choice } from "../../ui/choice";
 import { Input } from "../../ui/input";
-import { CountFields } from "../editor/SettingsEditor";
+import { CountField, CountFields } from "../editor/SettingsEditor";
 import { CookiesDialog } from "./CookiesDialog";
 
 const PROXY_MODES: ReadonlyArray<{ id: ProxyMode; label: string }> = [
@@ -175,6 +175,15 @@ export function NetworkSection({
         values={settings}
         placeholder={(key) => String(DEFAULT_TRANSPORT[key] / (key === "maxRedirects" ? 1 : 1000))}
         onChange={(key, value) => onChange({ [key]: value ?? DEFAULT_TRANSPORT[key] })}
+      />
+      <CountField
+        label="Largest response (MB)"
+        value={settings.streamedLimitMb}
+        scale={1}
+        most={MOST_STREAMED_LIMIT_MB}
+        placeholder={String(DEFAULT_TRANSPORT.streamedLimitMb)}
+        hint={`Enter a whole number of megabytes up to ${MOST_STREAMED_LIMIT_MB}.`}
+        onChange={(value) => onChange({ streamedLimitMb: value ? value : DEFAULT_TRANSPORT.streamedLimitMb })}
       />
       <SettingsRow label="Cookies" hint="Keep the cookies answers set, and send them back.">
         <Flag label="Cookies" checked={settings.cookies} onChange={(cookies) => onChange({ cookies })} />

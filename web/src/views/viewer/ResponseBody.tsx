@@ -21,6 +21,7 @@ import {
 } from "../../ui/context-menu";
 import { useDisplaySettings } from "../settings/displaySettings";
 import { bytesToBase64 } from "../../native/saveFile";
+import { BodyNote } from "./BodyNote";
 import { bodyLanguage, Colourer } from "./colour";
 import { Timing } from "./Timing";
 import type { FormatClient } from "./formatClient";
@@ -169,6 +170,7 @@ export function ResponseBody({
         sizeBytes={response.sizeBytes}
         redirects={Math.max(0, (response.hops?.length ?? 0) - 1)}
       />
+      <BodyNote response={response} onSave={() => onDownload(response)} />
       <div className="flex items-center gap-1 border-b border-slate-200 px-2 dark:border-slate-800">
         <Tabs
           value={showsTests ? TESTS : texts.view}

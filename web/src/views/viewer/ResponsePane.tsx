@@ -99,6 +99,16 @@ function Body({
     );
   }
   if (!tab.response) return <Centred>Send a request to see the response.</Centred>;
+  if (tab.response.bodyState === "away") {
+    return (
+      <Centred>
+        <span data-testid="body-returning" className="flex items-center gap-2">
+          <Spinner />
+          Loading the response
+        </span>
+      </Centred>
+    );
+  }
   return (
     <ResponseBody
       response={tab.response}

@@ -1,6 +1,7 @@
 // Saving a response body through the core's save panel.
 import type { TabResponse } from "../../workbench/state";
 import { SAVE_FAILED, type SaveFileCall, type SaveOutcome, saveBytes } from "../../native/saveFile";
+import { messageOf } from "../../native/errors";
 import { base64ToBytes, contentTypeOf } from "./responseKind";
 
 /** The proposed file name, from the raw Content-Type value (letter case as written). */
@@ -22,11 +23,23 @@ export function bodyBytes(response: Pick<TabResponse, "body" | "encoding">): Uin
   return new TextEncoder().encode(response.body);
 }
 
+/** The core's SaveBody: the core copies a body it keeps; nothing passes through the page. */
+export type SaveBodyCall = (bodyId: string, suggestedName: string) => Promise<boolean>;
+
 export async function saveResponseBody(
-  response: Pick<TabResponse, "body" | "encoding" | "headers">,
+  response: Pick<TabResponse, "body" | "encoding" | "headers" | "bodyId">,
   saveFile: SaveFileCall,
+  saveBody: SaveBodyCall,
 ): Promise<SaveOutcome> {
+  const name = downloadFileName(contentTypeOf(response.headers));
+  if (response.bodyId !== undefined) {
+    try {
+      return { saved: (await saveBody(response.bodyId, name)) === true };
+    } catch (failure) {
+      return { saved: false, error: messageOf(failure, SAVE_FAILED) };
+    }
+  }
   const bytes = bodyBytes(response);
   if (!bytes) return { saved: false, error: SAVE_FAILED };
-  return saveBytes(saveFile, downloadFileName(contentTypeOf(response.headers)), bytes);
+  return saveBytes(saveFile, name, bytes);
 }

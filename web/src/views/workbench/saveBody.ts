@@ -7,7 +7,9 @@ import { downloadFileName, saveResponseBody } from "../viewer/download";
 import { contentTypeOf } from "../viewer/responseKind";
 
 export async function downloadResponseBody(response: TabResponse): Promise<void> {
-  const outcome = await saveResponseBody(response, saveFileThrough(callNative));
+  const outcome = await saveResponseBody(response, saveFileThrough(callNative), (bodyId, name) =>
+    callNative("SaveBody", [bodyId, name]),
+  );
   if (outcome.error) toast.error(outcome.error);
   // The panel answers only whether it saved: the name is the one it was offered.
   else if (outcome.saved) toast.success(`Saved ${downloadFileName(contentTypeOf(response.headers))}`);

@@ -67,6 +67,9 @@ describe("response kinds", () => {
   });
 });
 
+/** A body the core does not keep never reaches SaveBody. */
+const noSaveBody = () => Promise.reject(new Error("SaveBody was called for a body held in the page"));
+
 describe("saving the body", () => {
   test("text bodies are saved as UTF-8 and base64 bodies as their bytes", () => {
     expect([...(bodyBytes({ body: "é", encoding: "utf-8" }) ?? [])]).toEqual([0xc3, 0xa9]);
@@ -81,8 +84,23 @@ describe("saving the body", () => {
         calls.push([n, b]);
         return Promise.resolve(true);
       },
+      noSaveBody,
     );
     expect(calls).toEqual([["response.json", "e30="]]);
+    expect(outcome).toEqual({ saved: true });
+  });
+
+  test("a body the core keeps is saved by the core: the page sends only its id and the name", async () => {
+    const calls: string[][] = [];
+    const outcome = await saveResponseBody(
+      { body: "", encoding: "utf-8", headers: headers("application/json"), bodyId: "tab_1#3" },
+      () => Promise.reject(new Error("SaveFile was called for a kept body")),
+      (id, name) => {
+        calls.push([id, name]);
+        return Promise.resolve(true);
+      },
+    );
+    expect(calls).toEqual([["tab_1#3", "response.json"]]);
     expect(outcome).toEqual({ saved: true });
   });
 
@@ -94,13 +112,15 @@ describe("saving the body", () => {
       { saved: false, error: "open the save dialog: no display" },
     ],
     ["a failure without one", () => Promise.reject(new Error("")), { saved: false, error: SAVE_FAILED }],
-  ])("%s", async (_, saveFile, outcome) => {
-    expect(await saveResponseBody({ body: "x", encoding: "utf-8", headers: [] }, saveFile)).toEqual(outcome);
+  ])("%s", async (_, save, outcome) => {
+    expect(await saveResponseBody({ body: "x", encoding: "utf-8", headers: [] }, save, noSaveBody)).toEqual(outcome);
+    const kept = { body: "", encoding: "utf-8" as const, headers: [], bodyId: "tab_1#1" };
+    expect(await saveResponseBody(kept, () => Promise.resolve(true), save)).toEqual(outcome);
   });
 
   test("an undecodable base64 body is not saved", async () => {
     expect(
-      await saveResponseBody({ body: "***", encoding: "base64", headers: [] }, () => Promise.resolve(true)),
+      await saveResponseBody({ body: "***", encoding: "base64", headers: [] }, () => Promise.resolve(true), noSaveBody),
     ).toEqual({
       saved: false,
       error: SAVE_FAILED,
