@@ -102,9 +102,10 @@ Status App::PrepareScripts() { return scripts_->prepare(); }
 
 Result<std::optional<json::Value>> App::Send(CancelToken& context, const bridge::Events& events,
                                              const json::Value& request) {
-  auto response =
-      client_->Send(context, TRY(send::requestFromJson(request)),
-                    [&events](const send::Progress& progress) { events.post("progress", toJson(progress)); });
+  auto response = client_->Send(
+      context, TRY(send::requestFromJson(request)),
+      [&events](const send::Progress& progress) { events.post("progress", toJson(progress)); },
+      [&events](send::StreamBatch batch) { events.post("stream", toJson(std::move(batch))); });
   if (client_->cookies().version() != storedCookies_) {
     std::lock_guard lock(mu_);
     storeCookies();

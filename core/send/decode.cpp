@@ -243,7 +243,7 @@ Status BodyReader::Collector::write(std::string_view chunk) {
     return codedError(kResponseTooLarge,
                       "The response is larger than " + std::to_string(kBodyLimit / (1024 * 1024)) + " MB.");
   bytes.append(chunk);
-  return {};
+  return tap ? tap->write(chunk) : Status{};
 }
 
 BodyReader::BodyReader(const std::vector<std::string>& contentEncoding, size_t limit) {

@@ -53,6 +53,8 @@ class BodyReader {
 
   // A size the decoded body is expected to reach, to grow the buffer once.
   void expect(size_t bytes);
+  // Also hands each decoded chunk to `tap` as it is kept.
+  void tap(Sink& tap) { collector_.tap = &tap; }
   Status write(std::string_view raw);
   Status finish();
   std::string take() { return std::move(collector_.bytes); }
@@ -61,6 +63,7 @@ class BodyReader {
   struct Collector : Sink {
     size_t limit = 0;
     std::string bytes;
+    Sink* tap = nullptr;
     Status write(std::string_view chunk) override;
   };
 

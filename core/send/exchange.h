@@ -21,6 +21,7 @@
 #include "send/progress.h"
 #include "send/proxy.h"
 #include "send/redirect.h"
+#include "send/stream_tap.h"
 #include "send/upload.h"
 
 namespace zembra::send {
@@ -40,6 +41,7 @@ struct ExchangeSettings {
   std::shared_ptr<const PreparedCertificate> clientCertificate;
   CookieJar* jar = nullptr;           // null: no cookies kept or sent
   ProgressMeter* progress = nullptr;  // told the counts, when the send wants them
+  StreamTap* stream = nullptr;        // told the body of the final answer as it arrives
 };
 
 class Exchange {

@@ -111,7 +111,7 @@ json::Value toJson(Response response) {
                                 {"connection", toJson(hop.connection)}});
   // Built member by member: an initialiser list would copy the body.
   json::Object out;
-  out.reserve(9);
+  out.reserve(10);
   out.emplace_back("status", response.status);
   out.emplace_back("headers", std::move(headers));
   out.emplace_back("body", std::move(response.body));
@@ -121,6 +121,7 @@ json::Value toJson(Response response) {
   out.emplace_back("phases", phaseList(response.phases));
   out.emplace_back("hops", std::move(hops));
   if (!response.redirectBlocked.empty()) out.emplace_back("redirectBlocked", response.redirectBlocked);
+  if (response.events) out.emplace_back("events", toJson(std::move(*response.events)));
   return out;
 }
 
@@ -131,6 +132,29 @@ json::Value toJson(const Progress& progress) {
       {"total", progress.total ? json::Value(*progress.total) : json::Value(nullptr)},
       {"elapsedMs", json::millis(progress.elapsedMs)},
   };
+}
+
+json::Value toJson(std::vector<StreamEvent> events) {
+  json::Array out;
+  out.reserve(events.size());
+  for (StreamEvent& event : events) {
+    json::Object row;
+    row.reserve(4);
+    row.emplace_back("id", std::move(event.id));
+    row.emplace_back("type", std::move(event.type));
+    row.emplace_back("data", std::move(event.data));
+    row.emplace_back("atMs", json::millis(event.atMs));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+json::Value toJson(EventLog log) {
+  json::Array notes(log.notes.begin(), log.notes.end());
+  return json::Object{{"items", toJson(std::move(log.events))},
+                      {"dropped", json::Value(log.dropped)},
+                      {"notes", std::move(notes)},
+                      {"retryMs", log.retryMs ? json::Value(*log.retryMs) : json::Value(nullptr)}};
 }
 
 json::Value toJson(const Cookie& cookie) {

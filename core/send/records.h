@@ -10,6 +10,7 @@
 #include "json/value.h"
 #include "send/connection.h"
 #include "send/cookies.h"
+#include "send/event_stream.h"
 #include "send/progress.h"
 #include "send/transport.h"
 
@@ -68,6 +69,7 @@ struct Response {
   std::vector<Phase> phases;
   std::string redirectBlocked;  // left out of the JSON when empty
   std::vector<Hop> hops;
+  std::optional<EventLog> events;  // a text/event-stream answer's events
 };
 
 // Error codes the engine produces.
@@ -83,6 +85,8 @@ inline constexpr const char* kCrossOriginWithSecrets = "cross-origin-with-secret
 Result<Request> requestFromJson(const json::Value& value);
 json::Value toJson(Response response);
 json::Value toJson(const Progress& progress);
+json::Value toJson(std::vector<StreamEvent> events);
+json::Value toJson(EventLog log);
 
 // A cookie as the page and the store see it: expiry in seconds since 1970
 // (null for a session cookie).
