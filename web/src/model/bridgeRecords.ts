@@ -121,7 +121,45 @@ export interface Response {
   redirectBlocked?: string;
   /** Absent from an older core. */
   hops?: Hop[];
+  /** A text/event-stream answer's events. */
+  events?: EventLog;
 }
+
+/** One event of a text/event-stream answer. */
+export interface StreamEvent {
+  /** The last event id so far; empty when none was given. */
+  id: string;
+  /** "message" unless the event named its own. */
+  type: string;
+  data: string;
+  /** When it arrived, since the send began. */
+  atMs: number;
+}
+
+/** An event stream's events as the response keeps them: the latest, and what went wrong in words. */
+export interface EventLog {
+  items: StreamEvent[];
+  /** Earlier events let go. */
+  dropped: number;
+  notes: string[];
+  retryMs: number | null;
+}
+
+/** What arrived of a response since the last report, while it streams. */
+export type StreamBatch =
+  | { kind: "events"; bytes: number; elapsedMs: number; events: StreamEvent[]; notes: string[] }
+  | {
+      kind: "body";
+      bytes: number;
+      elapsedMs: number;
+      /** Whether the body's text is told. */
+      textual: boolean;
+      /** The text since the last report. */
+      text: string;
+      /** No more text is told: the limit was reached. */
+      textCut: boolean;
+      notes: string[];
+    };
 
 /** A cookie of the jar, as the Cookies dialog sees it. */
 export interface Cookie {

@@ -1,6 +1,6 @@
 // Every event the workbench reducer understands. Times and ids are made by
 // the operations and carried here, so the reducer stays pure.
-import type { TransferProgress } from "../model/bridgeRecords";
+import type { StreamBatch, TransferProgress } from "../model/bridgeRecords";
 import type {
   Catalog,
   Collection,
@@ -68,6 +68,7 @@ export type Action =
   | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
   | { type: "send-progress"; tabId: string; progress: TransferProgress }
+  | { type: "send-stream"; tabId: string; batch: StreamBatch }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }

@@ -12,6 +12,7 @@ import type { ScriptFailure } from "../model/scriptJob";
 import { type SendCall, tabResponseOf } from "./sendDraft";
 import { activeTabOf, globalsOf, selectedEnvironment, type Tab, type TabResponse } from "./state";
 import type { WorkbenchStore } from "./store";
+import { historyLogOf } from "./stream";
 
 export const CANCEL_READY_MS = 300;
 /** What a tab shows after its send was cancelled: the pane offers Retry. */
@@ -137,7 +138,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
   function historyEntry(
     tab: Tab,
     sent: RequestDraft,
-    outcome: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes" | "error">,
+    outcome: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes" | "error"> & Pick<TabResponse, "events">,
     sentUrl: string | undefined,
   ): HistoryEntry {
     return {
@@ -149,6 +150,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       timeMs: outcome.timeMs,
       sizeBytes: outcome.sizeBytes,
       ...(outcome.error ? { error: outcome.error } : {}),
+      ...(outcome.events ? { events: historyLogOf(outcome.events) } : {}),
       snapshot: historySnapshotOf(sent),
       ...(sentUrl === undefined ? {} : { sentUrl }),
       at: new Date(now()).toISOString(),
@@ -173,7 +175,12 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       runScript,
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
-      onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
+      onTransfer: (event) =>
+        store.dispatch(
+          event.event === "progress"
+            ? { type: "send-progress", tabId: tab.id, progress: event.data }
+            : { type: "send-stream", tabId: tab.id, batch: event.data },
+        ),
     });
     return runScriptedSend(
       {

@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Hop, Phase, TransferProgress } from "../model/bridgeRecords";
+import type { EventLog, Hop, Phase, TransferProgress } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -13,6 +13,7 @@ import type {
 } from "../model/documents";
 import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import type { FlowReport, OwnerKind } from "./scriptFlow";
+import type { StreamState } from "./stream";
 
 /** The response as a tab holds it. */
 export interface TabResponse {
@@ -32,6 +33,8 @@ export interface TabResponse {
   location: string;
   /** Every request of the send, the first and each redirect followed; absent from an older core. */
   hops?: Hop[];
+  /** A text/event-stream answer's events. */
+  events?: EventLog;
 }
 
 export interface TabError {
@@ -43,6 +46,8 @@ export interface HistoryMeta {
   status: number;
   timeMs: number;
   sizeBytes: number;
+  /** The events history kept of an event stream. */
+  events?: EventLog;
 }
 
 export interface Tab {
@@ -55,6 +60,8 @@ export interface Tab {
   cancelReady: boolean;
   /** How far a large send has come, while it runs. */
   progress?: TransferProgress;
+  /** The response as it arrives; kept after a cancel or a failure, so what came is still shown. */
+  stream?: StreamState;
   response: TabResponse | null;
   error: TabError | null;
   historyMeta: HistoryMeta | null;

@@ -41,11 +41,9 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
-  const send: SendCall = (request, signal, onProgress) =>
+  const send: SendCall = (request, signal, onTransfer) =>
     deps.native("Send", [request], signal, {
-      onEvent: (event) => {
-        if (event.event === "progress") onProgress?.(event.data);
-      },
+      onEvent: (event) => onTransfer?.(event),
     });
   const sender = createSender({
     store,
