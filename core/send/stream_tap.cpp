@@ -19,7 +19,8 @@ std::string mediaType(const std::vector<Header>& headers) {
 bool textual(std::string_view type) {
   if (type.empty() || type.starts_with("text/")) return true;
   constexpr std::array kTextual{"json", "xml", "javascript", "yaml", "csv", "x-www-form-urlencoded", "graphql"};
-  return std::any_of(kTextual.begin(), kTextual.end(), [&](const char* part) { return type.find(part) != std::string_view::npos; });
+  return std::any_of(kTextual.begin(), kTextual.end(),
+                     [&](const char* part) { return type.find(part) != std::string_view::npos; });
 }
 
 }  // namespace
@@ -29,13 +30,10 @@ json::Value toJson(StreamBatch batch) {
   out.emplace_back("kind", batch.kind == StreamKind::Events ? "events" : "body");
   out.emplace_back("bytes", json::Value(batch.bytes));
   out.emplace_back("elapsedMs", json::millis(batch.elapsedMs));
-  if (batch.kind == StreamKind::Events) {
-    out.emplace_back("events", toJson(std::move(batch.events)));
-  } else {
-    out.emplace_back("textual", batch.textual);
-    out.emplace_back("text", std::move(batch.text));
-    out.emplace_back("textCut", batch.textCut);
-  }
+  if (batch.kind == StreamKind::Events) out.emplace_back("events", toJson(std::move(batch.events)));
+  out.emplace_back("textual", batch.textual);
+  out.emplace_back("text", std::move(batch.text));
+  out.emplace_back("textCut", batch.textCut);
   out.emplace_back("notes", json::Array(batch.notes.begin(), batch.notes.end()));
   return out;
 }
@@ -51,7 +49,7 @@ void StreamTap::begin(const std::vector<Header>& headers) {
   begun_ = true;
   answeredAt_ = Clock::now();
   pending_.kind = type == "text/event-stream" ? StreamKind::Events : StreamKind::Body;
-  pending_.textual = pending_.kind == StreamKind::Body && textual(type);
+  pending_.textual = pending_.kind == StreamKind::Events || textual(type);
   if (pending_.kind == StreamKind::Events) startPoster();
 }
 
@@ -67,8 +65,8 @@ Status StreamTap::write(std::string_view bytes) {
   pending_.bytes += static_cast<int64_t>(bytes.size());
   pending_.elapsedMs = sinceStart(now);
   dirty_ = true;
+  appendText(bytes);
   if (pending_.kind == StreamKind::Body) {
-    appendText(bytes);
     if (!poster_.joinable() && now - answeredAt_ >= kStreamAfter) startPoster();
     return {};
   }

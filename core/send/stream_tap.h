@@ -1,6 +1,7 @@
 // A response read as it arrives, told to the page while it streams: an event
-// stream event by event from its first byte, any other body (its size, and
-// its text for text types) once it has taken longer than a second. Posts are
+// stream event by event (and its raw text) from its first byte, any other
+// body (its size, and its text for text types) once it has taken longer than
+// a second. Posts are
 // coalesced and made at most every kStreamInterval, from a thread of the
 // tap's own, so the engine's thread only parses and appends.
 #pragma once
@@ -31,7 +32,8 @@ inline constexpr size_t kStreamTextLimit = 1 << 20;
 // The events a response keeps: the latest ones.
 inline constexpr size_t kKeptEvents = 50'000;
 
-inline constexpr const char* kNotUtf8Note = "The stream is not valid UTF-8: the bytes that are not are shown as \xEF\xBF\xBD.";
+inline constexpr const char* kNotUtf8Note =
+    "The stream is not valid UTF-8: the bytes that are not are shown as \xEF\xBF\xBD.";
 inline constexpr const char* kEndedInsideEventNote =
     "The stream ended inside an event: that unfinished event is not listed.";
 
@@ -41,11 +43,11 @@ enum class StreamKind { Events, Body };
 struct StreamBatch {
   StreamKind kind = StreamKind::Body;
   std::vector<StreamEvent> events;
-  int64_t bytes = 0;      // decoded bytes so far
-  bool textual = false;   // a body whose text is told
-  std::string text;       // a body's text since the last post
-  bool textCut = false;   // no more text is told: kStreamTextLimit was reached
-  double elapsedMs = 0;   // since the send began
+  int64_t bytes = 0;     // decoded bytes so far
+  bool textual = false;  // the text is told: an event stream or a text type
+  std::string text;      // the text since the last post
+  bool textCut = false;  // no more text is told: kStreamTextLimit was reached
+  double elapsedMs = 0;  // since the send began
   std::vector<std::string> notes;
 };
 

@@ -52,8 +52,14 @@ const Case kCases[] = {
      "data:a\ndata: b\ndata\n\n",
      {{"", "message", "a\nb\n"}}},
     {"only one leading space is dropped", "data:  two spaces\n\n", {{"", "message", " two spaces"}}},
-    {"CRLF, CR and LF endings", "data: a\r\n\r\ndata: b\r\rdata: c\n\n", {{"", "message", "a"}, {"", "message", "b"}, {"", "message", "c"}}},
-    {"a BOM at the start only", "\xEF\xBB\xBF" "data: x\n\n\xEF\xBB\xBF" "data: y\n\n", {{"", "message", "x"}}},
+    {"CRLF, CR and LF endings",
+     "data: a\r\n\r\ndata: b\r\rdata: c\n\n",
+     {{"", "message", "a"}, {"", "message", "b"}, {"", "message", "c"}}},
+    {"a BOM at the start only",
+     "\xEF\xBB\xBF"
+     "data: x\n\n\xEF\xBB\xBF"
+     "data: y\n\n",
+     {{"", "message", "x"}}},
     {"an event without data is none, and its type does not carry over",
      "event: lonely\n\ndata: next\n\n",
      {{"", "message", "next"}}},
@@ -61,7 +67,10 @@ const Case kCases[] = {
      "id: 7\ndata: a\n\nid\ndata: b\n\nid: 8\ndata: c\n\nid: x\0y\ndata: d\n\n"s,
      {{"7", "message", "a"}, {"", "message", "b"}, {"8", "message", "c"}, {"8", "message", "d"}}},
     {"unknown fields are ignored", "foo: bar\ndata: z\n\n", {{"", "message", "z"}}},
-    {"the end of the stream drops an unfinished event", "data: whole\n\ndata: half\n", {{"", "message", "whole"}}, true},
+    {"the end of the stream drops an unfinished event",
+     "data: whole\n\ndata: half\n",
+     {{"", "message", "whole"}},
+     true},
     {"or an unfinished line", "data: whole\n\ndata: ha", {{"", "message", "whole"}}, true},
 };
 
@@ -102,11 +111,14 @@ TEST(Utf8, DecodesAsTheWhatwgDecoderDoes) {
     std::string in, out;
   } rows[] = {
       {"plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "plain \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"\x80", "\xEF\xBF\xBD"},                                   // a lone continuation byte
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                   // overlong: each byte
-      {"\xE2\x82", "\xEF\xBF\xBD"},                               // a cut sequence is one
-      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},                       // the breaking byte is kept
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},   // a surrogate
+      {"\x80", "\xEF\xBF\xBD"},                  // a lone continuation byte
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong: each byte
+      {"\xE2\x82", "\xEF\xBF\xBD"},              // a cut sequence is one
+      {"\xE2\x82"
+       "A",
+       "\xEF\xBF\xBD"
+       "A"},                                                                     // the breaking byte is kept
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
   };
   for (const Row& row : rows) {
@@ -198,7 +210,8 @@ TEST(StreamTap, PostsEventsInBatchesWhileTheServerIsStillSending) {
 
 TEST(StreamTap, TellsASlowBodyAfterASecondAndAQuickOneNever) {
   testing::TestServer server([](const testing::Received& request, testing::Connection& c) {
-    if (request.target == "/quick") return void(c.write(testing::answer(200, "quick", {{"Content-Type", "text/plain"}})));
+    if (request.target == "/quick")
+      return void(c.write(testing::answer(200, "quick", {{"Content-Type", "text/plain"}})));
     bool binary = request.target == "/binary";
     c.write(std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + (binary ? "image/png" : "text/plain; charset=utf-8") +
             "\r\nContent-Length: 16\r\n\r\n");

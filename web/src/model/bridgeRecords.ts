@@ -146,20 +146,21 @@ export interface EventLog {
 }
 
 /** What arrived of a response since the last report, while it streams. */
-export type StreamBatch =
-  | { kind: "events"; bytes: number; elapsedMs: number; events: StreamEvent[]; notes: string[] }
-  | {
-      kind: "body";
-      bytes: number;
-      elapsedMs: number;
-      /** Whether the body's text is told. */
-      textual: boolean;
-      /** The text since the last report. */
-      text: string;
-      /** No more text is told: the limit was reached. */
-      textCut: boolean;
-      notes: string[];
-    };
+export interface StreamBatch {
+  kind: "events" | "body";
+  /** Decoded bytes so far. */
+  bytes: number;
+  elapsedMs: number;
+  /** An event stream's events since the last report. */
+  events?: StreamEvent[];
+  /** Whether the text is told: an event stream's, or a body of a text type. */
+  textual: boolean;
+  /** The text since the last report. */
+  text: string;
+  /** No more text is told: the limit was reached. */
+  textCut: boolean;
+  notes: string[];
+}
 
 /** A cookie of the jar, as the Cookies dialog sees it. */
 export interface Cookie {

@@ -17,7 +17,7 @@ export interface StreamState {
   bytes: number;
   /** Since the send began, at the last report. */
   elapsedMs: number;
-  /** Whether the text is told; an event stream's always is. */
+  /** Whether the text is told: an event stream's, or a body of a text type. */
   textual: boolean;
   /** The text so far: the raw stream, or the body. */
   text: string;
@@ -34,22 +34,22 @@ export function foldStream(state: StreamState | undefined, batch: StreamBatch): 
     dropped: 0,
     bytes: 0,
     elapsedMs: 0,
-    textual: batch.kind === "events" || batch.textual,
+    textual: batch.textual,
     text: "",
     textCut: false,
     notes: [],
   };
   const notes = batch.notes.length > 0 ? [...before.notes, ...batch.notes] : before.notes;
-  const text = before.text + (batch.kind === "body" ? batch.text : "");
+  const text = before.text + batch.text;
   const next: StreamState = {
     ...before,
     bytes: batch.bytes,
     elapsedMs: batch.elapsedMs,
     text,
-    textCut: batch.kind === "body" ? batch.textCut : before.textCut,
+    textCut: batch.textCut,
     notes,
   };
-  if (batch.kind !== "events" || batch.events.length === 0) return next;
+  if (!batch.events || batch.events.length === 0) return next;
   const joined = before.events.concat(batch.events);
   const over = Math.max(0, joined.length - LIVE_EVENT_LIMIT);
   return { ...next, events: over > 0 ? joined.slice(over) : joined, dropped: before.dropped + over };
@@ -58,8 +58,12 @@ export function foldStream(state: StreamState | undefined, batch: StreamBatch): 
 /** What a history entry keeps of an event log. */
 export function historyLogOf(log: EventLog): EventLog {
   const over = Math.max(0, log.items.length - HISTORY_EVENT_LIMIT);
-  const items = log.items.slice(over).map((event) =>
-    event.data.length > HISTORY_EVENT_DATA_LIMIT ? { ...event, data: event.data.slice(0, HISTORY_EVENT_DATA_LIMIT) } : event,
-  );
+  const items = log.items
+    .slice(over)
+    .map((event) =>
+      event.data.length > HISTORY_EVENT_DATA_LIMIT
+        ? { ...event, data: event.data.slice(0, HISTORY_EVENT_DATA_LIMIT) }
+        : event,
+    );
   return { ...log, items, dropped: log.dropped + over };
 }
