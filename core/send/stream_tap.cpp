@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "base/text.h"
 
@@ -86,8 +87,11 @@ Status StreamTap::write(std::string_view bytes) {
   return {};
 }
 
+// An event stream's raw text is told whole (the page keeps its tail); a
+// body's up to kStreamTextLimit.
 void StreamTap::appendText(std::string_view bytes) {
   if (!pending_.textual || pending_.textCut) return;
+  const size_t limit = pending_.kind == StreamKind::Events ? std::numeric_limits<size_t>::max() : kStreamTextLimit;
   std::string joined;
   if (!held_.empty()) {
     joined = std::move(held_) + std::string(bytes);
@@ -97,10 +101,10 @@ void StreamTap::appendText(std::string_view bytes) {
   size_t whole = wholeUtf8(bytes);
   held_.assign(bytes.substr(whole));
   bool replaced = false;
-  std::string decoded = decodeUtf8(bytes.substr(0, std::min(whole, kStreamTextLimit - textTold_)), replaced);
-  textTold_ += std::min(whole, kStreamTextLimit - textTold_);
-  pending_.text += decoded;
-  if (textTold_ >= kStreamTextLimit) {
+  size_t told = std::min(whole, limit - textTold_);
+  pending_.text += decodeUtf8(bytes.substr(0, told), replaced);
+  textTold_ += told;
+  if (textTold_ >= limit) {
     pending_.textCut = true;
     held_.clear();
   }

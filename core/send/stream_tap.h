@@ -27,7 +27,8 @@ namespace zembra::send {
 inline constexpr std::chrono::milliseconds kStreamInterval{50};
 // A body other than an event stream is shown as it streams once it takes this long.
 inline constexpr std::chrono::milliseconds kStreamAfter{1000};
-// The text of a streaming body told to the page; the whole body still arrives with the answer.
+// The text of a streaming body told to the page (an event stream's is told
+// whole); the whole body still arrives with the answer.
 inline constexpr size_t kStreamTextLimit = 1 << 20;
 // The events a response keeps: the latest ones.
 inline constexpr size_t kKeptEvents = 50'000;

@@ -4,6 +4,9 @@ import type { EventLog, StreamBatch, StreamEvent } from "../model/bridgeRecords"
 
 /** The events a tab shows while they arrive: the latest, as the core keeps them. */
 export const LIVE_EVENT_LIMIT = 50_000;
+/** The raw text an event stream shows while it arrives: its latest part, from a line's start. */
+export const LIVE_RAW_TAIL = 64 * 1024;
+
 /** What a history entry keeps of an event stream: its latest events, their data cut to this many characters. */
 export const HISTORY_EVENT_LIMIT = 1_000;
 export const HISTORY_EVENT_DATA_LIMIT = 4_096;
@@ -19,11 +22,18 @@ export interface StreamState {
   elapsedMs: number;
   /** Whether the text is told: an event stream's, or a body of a text type. */
   textual: boolean;
-  /** The text so far: the raw stream, or the body. */
+  /** The text so far: the raw stream's latest part, or the body's first part. */
   text: string;
   /** The text stopped at the core's bound. */
   textCut: boolean;
   notes: string[];
+}
+
+function tailOf(text: string): string {
+  if (text.length <= LIVE_RAW_TAIL) return text;
+  const cut = text.length - LIVE_RAW_TAIL;
+  const lineStart = text.indexOf("\n", cut);
+  return lineStart < 0 ? text.slice(cut) : text.slice(lineStart + 1);
 }
 
 /** The state after one more batch; the first batch starts it. */
@@ -40,7 +50,7 @@ export function foldStream(state: StreamState | undefined, batch: StreamBatch): 
     notes: [],
   };
   const notes = batch.notes.length > 0 ? [...before.notes, ...batch.notes] : before.notes;
-  const text = before.text + batch.text;
+  const text = batch.kind === "events" ? tailOf(before.text + batch.text) : before.text + batch.text;
   const next: StreamState = {
     ...before,
     bytes: batch.bytes,

@@ -98,7 +98,8 @@ test("stream: a stream that never ends is cancelled, and bad streams are said in
   try {
     await openWorkbench(page, server);
     await startSend(page, `${streams.base}/forever`);
-    await eventCount(page, "3 events").waitFor();
+    // Beats come every 50 ms and posts every 50 ms, so a count may be skipped: three or more.
+    await eventCount(page, "([3-9]|\\d{2,}) events").waitFor();
     await page.getByTestId("streaming-body").getByRole("button", { name: "Cancel" }).click();
     await page.getByTestId("response-error").filter({ hasText: "Cancelled." }).waitFor();
     expect((await streams.ended("/forever"))?.finished === false, "the server saw the connection end");

@@ -19,8 +19,8 @@ export interface EventLogViewProps {
   dropped: number;
   /** The raw stream; null when it was not kept. */
   raw: string | null;
-  /** The raw text stopped at a bound while it streamed. */
-  rawCut?: boolean;
+  /** The raw text is the stream's latest part, while it streams. */
+  rawTail?: boolean;
   /** Still arriving: the list follows the newest event until one is chosen. */
   live: boolean;
 }
@@ -30,7 +30,7 @@ function countText(shown: number, all: number, query: string): string {
   return query.trim() === "" ? events : `${shown.toLocaleString("en")} of ${events}`;
 }
 
-export function EventLogView({ events, dropped, raw, rawCut = false, live }: EventLogViewProps) {
+export function EventLogView({ events, dropped, raw, rawTail = false, live }: EventLogViewProps) {
   const [query, setQuery] = useState("");
   const deferredQuery = useDeferredValue(query);
   const [chosen, setChosen] = useState<number | null>(null);
@@ -124,7 +124,7 @@ export function EventLogView({ events, dropped, raw, rawCut = false, live }: Eve
       {lined ? (
         <div className="flex min-h-0 min-w-0 flex-[2] flex-col border-l border-slate-200 dark:border-slate-800">
           <div className="border-b border-slate-200 px-2 py-1.5 text-xs font-medium text-slate-500 dark:border-slate-800">
-            Raw stream{rawCut ? " (the first megabyte while it streams)" : ""}
+            Raw stream{rawTail ? " (the latest part while it streams)" : ""}
           </div>
           <div className="min-h-0 flex-1">
             <LineView lined={lined} wrap={false} query="" current={null} reveal={null} label="Raw stream" />

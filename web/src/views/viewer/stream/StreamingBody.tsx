@@ -69,7 +69,7 @@ export function StreamingBody({ stream, onCancel, progress }: StreamingBodyProps
           events={stream.events}
           dropped={stream.dropped}
           raw={stream.text}
-          rawCut={stream.textCut}
+          rawTail={stream.bytes > stream.text.length}
           live={onCancel !== null}
         />
       ) : (
