@@ -191,6 +191,10 @@ TEST(StreamTap, PostsEventsInBatchesWhileTheServerIsStillSending) {
   EXPECT_EQ(log.events[999].type, "last");
   EXPECT_GE(log.events[999].atMs, log.events[0].atMs);
   EXPECT_TRUE(log.notes.empty());
+  // Download runs to the last byte, which came after the wait.
+  ASSERT_FALSE(response->phases.empty());
+  EXPECT_EQ(response->phases.back().name, "Download");
+  EXPECT_GE(response->phases.back().ms, 3 * send::kStreamInterval.count());
 
   std::lock_guard lock(batches.mu);
   // The first 999 were told before the last was sent, in few posts.

@@ -42,7 +42,10 @@ test("stream: events show as they arrive, then the whole stream with search and 
     await page.getByTestId("event-rows").evaluate((list) => {
       list.scrollTop = 0;
     });
-    await page.getByTestId("event-row").filter({ hasText: /^\+[\d.]+ s1oddevent 1$/ }).waitFor();
+    await page
+      .getByTestId("event-row")
+      .filter({ hasText: /^\+[\d.]+ s1oddevent 1$/ })
+      .waitFor();
     const first = (await drawnEvents(page))[0];
     expect(first?.[1] === "1" && first?.[2] === "odd" && first?.[3] === "event 1", `first row ${first}`);
     await page.getByText("Raw stream").waitFor();
