@@ -27,14 +27,23 @@ function drawnEvents(page) {
   );
 }
 
-test("stream: events show as they arrive, then the whole stream with search and its raw text", async ({
-  page,
-  server,
-  errors,
-}) => {
-  const streams = await startStreamServer();
-  try {
-    await openWorkbench(page, server);
+/** A journey on an open workbench beside a fresh stream server, with no page errors at the end. */
+function streamTest(name, journey, { pageErrors = true } = {}) {
+  test(name, async ({ page, server, errors }) => {
+    const streams = await startStreamServer();
+    try {
+      await openWorkbench(page, server);
+      await journey(page, streams);
+    } finally {
+      await streams.stop();
+    }
+    if (pageErrors) expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  });
+}
+
+streamTest(
+  "stream: events show as they arrive, then the whole stream with search and its raw text",
+  async (page, streams) => {
     await startSend(page, `${streams.base}/events`);
     // 999 events are in and the server holds the last one back: they are already listed.
     await eventCount(page, "999 events").waitFor();
@@ -62,44 +71,29 @@ test("stream: events show as they arrive, then the whole stream with search and 
     await page.getByTestId("event-row").first().click();
     await page.getByTestId("event-detail").filter({ hasText: "event 1000" }).waitFor();
     await page.getByRole("region", { name: "Raw stream" }).getByText("id: 1", { exact: true }).first().waitFor();
-  } finally {
-    await streams.stop();
-  }
-  expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
+  },
+);
+
+streamTest("stream: a slow 100 MB body shows as it streams and Cancel ends it", async (page, streams) => {
+  await startSend(page, `${streams.base}/big`);
+  await page.getByTestId("streaming-body").waitFor({ timeout: 10_000 });
+  await page
+    .getByRole("region", { name: "Body so far" })
+    .getByText(/^0123456789abcdef/)
+    .first()
+    .waitFor();
+  await page.getByTestId("transfer-progress").waitFor();
+  await page.getByTestId("streaming-body").getByRole("button", { name: "Cancel" }).click();
+  await page.getByTestId("response-error").filter({ hasText: "Cancelled." }).waitFor();
+  const ended = await streams.ended("/big");
+  expect(ended && !ended.finished, "the server saw the connection end before the body did");
+  // What came stays in view under the cancel.
+  await page.getByRole("region", { name: "Body so far" }).waitFor();
 });
 
-test("stream: a slow 100 MB body shows as it streams and Cancel ends it", async ({ page, server, errors }) => {
-  const streams = await startStreamServer();
-  try {
-    await openWorkbench(page, server);
-    await startSend(page, `${streams.base}/big`);
-    await page.getByTestId("streaming-body").waitFor({ timeout: 10_000 });
-    await page
-      .getByRole("region", { name: "Body so far" })
-      .getByText(/^0123456789abcdef/)
-      .first()
-      .waitFor();
-    await page.getByTestId("transfer-progress").waitFor();
-    await page.getByTestId("streaming-body").getByRole("button", { name: "Cancel" }).click();
-    await page.getByTestId("response-error").filter({ hasText: "Cancelled." }).waitFor();
-    const ended = await streams.ended("/big");
-    expect(ended && !ended.finished, "the server saw the connection end before the body did");
-    // What came stays in view under the cancel.
-    await page.getByRole("region", { name: "Body so far" }).waitFor();
-  } finally {
-    await streams.stop();
-  }
-  expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
-});
-
-test("stream: a stream that never ends is cancelled, and bad streams are said in words", async ({
-  page,
-  server,
-  errors,
-}) => {
-  const streams = await startStreamServer();
-  try {
-    await openWorkbench(page, server);
+streamTest(
+  "stream: a stream that never ends is cancelled, and bad streams are said in words",
+  async (page, streams) => {
     await startSend(page, `${streams.base}/forever`);
     // Beats come every 50 ms and posts every 50 ms, so a count may be skipped: three or more.
     await eventCount(page, "([3-9]|\\d{2,}) events").waitFor();
@@ -124,16 +118,12 @@ test("stream: a stream that never ends is cancelled, and bad streams are said in
     await startSend(page, `${streams.base}/cut`);
     await page.getByText("The stream ended inside an event: that unfinished event is not listed.").first().waitFor();
     await eventCount(page, "1 event").waitFor();
-  } finally {
-    await streams.stop();
-  }
-  expect(errors.length === 0, `page errors: ${errors.join("; ")}`);
-});
+  },
+);
 
-test("stream: every line ending and field is read as the browser's EventSource reads it", async ({ page, server }) => {
-  const streams = await startStreamServer();
-  try {
-    await openWorkbench(page, server);
+streamTest(
+  "stream: every line ending and field is read as the browser's EventSource reads it",
+  async (page, streams) => {
     const url = `${streams.base}/mixed`;
     // The browser reads it on a page of the stream server's own origin (the app's page allows no such connection).
     const other = await page.context().newPage();
@@ -170,7 +160,6 @@ test("stream: every line ending and field is read as the browser's EventSource r
       JSON.stringify(ours) === JSON.stringify(theirs),
       `ours ${JSON.stringify(ours)} vs ${JSON.stringify(theirs)}`,
     );
-  } finally {
-    await streams.stop();
-  }
-});
+  },
+  { pageErrors: false },
+);
