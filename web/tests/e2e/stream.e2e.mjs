@@ -71,6 +71,14 @@ streamTest(
     await page.getByTestId("event-row").first().click();
     await page.getByTestId("event-detail").filter({ hasText: "event 1000" }).waitFor();
     await page.getByRole("region", { name: "Raw stream" }).getByText("id: 1", { exact: true }).first().waitFor();
+
+    // History keeps the events (the latest thousand) and shows them when the entry is opened.
+    await page.getByRole("button", { name: "History", exact: true }).click();
+    await page.locator("[data-slot=history-row]").first().getByRole("button").first().click();
+    await page
+      .getByText("History keeps the status, time, size and the latest events. The body is not stored.")
+      .waitFor();
+    await eventCount(page, "1,000 events").waitFor();
   },
 );
 
