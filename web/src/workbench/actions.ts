@@ -13,6 +13,8 @@ import type {
 } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
 import type { VariableChange } from "../model/scriptJob";
+import type { AuthOwner } from "./inheritedAuth";
+import type { TokenFields } from "./oauth2Tokens";
 import type { FlowReport, LastingScope } from "./scriptFlow";
 import type {
   MobilePane,
@@ -70,6 +72,8 @@ export type Action =
   | { type: "send-progress"; tabId: string; progress: TransferProgress }
   | { type: "send-stream"; tabId: string; batch: StreamBatch }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
+  /** A token got for the OAuth 2.0 authorisation of `owner`. */
+  | { type: "auth-token"; owner: AuthOwner; token: TokenFields }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }
   | { type: "shortcuts"; open: boolean }

@@ -20,6 +20,7 @@ import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
 import { createWorkbenchStore, type WorkbenchStore } from "./store";
 import { createTabOperations } from "./tabOperations";
+import { createTokenOperations } from "./tokenOperations";
 
 export interface WorkbenchDeps<A = unknown> {
   native: NativeCall;
@@ -45,10 +46,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     deps.native("Send", [request], signal, {
       onEvent: (event) => onTransfer?.(event),
     });
+  const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({
     store,
     now,
     uuid,
+    tokens,
     send,
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
@@ -112,6 +115,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...createTabOperations(operationDeps, sender),
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
+    getNewToken: tokens.getNewToken,
     ...createSchemaOperations(store, send),
     enterGuest: enterGuestOnce,
   };
