@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -279,26 +280,54 @@ void NodeFetchSequential(benchmark::State& state) {
   state.counters["per_send_us"] = perSend(kSequential);
 }
 
-// 3. Many sends at once: 64 senders, 32 sends each.
-bool clientConcurrentRound(send::Client& client, const send::Request& request) {
-  std::vector<std::thread> workers;
-  std::atomic<int> failures{0};
-  for (int w = 0; w < kConcurrency; ++w)
-    workers.emplace_back([&] {
-      for (int i = 0; i < kPerWorker; ++i) {
-        CancelToken context;
-        if (!client.Send(context, request)) ++failures;
-      }
-    });
-  for (auto& worker : workers) worker.join();
-  return failures == 0;
-}
+// 3. Many sends at once: 64 senders, 32 sends each. The sender threads are
+// made once and kept for every round, as the app keeps its own, so that a
+// round times the sends and not the making of 64 threads.
+class Senders {
+ public:
+  Senders(send::Client& client, const send::Request& request) {
+    for (int w = 0; w < kConcurrency; ++w)
+      threads_.emplace_back([this, &client, &request] {
+        while (true) {
+          start_.arrive_and_wait();
+          if (stop_) return;
+          for (int i = 0; i < kPerWorker; ++i) {
+            CancelToken context;
+            if (!client.Send(context, request)) ++failures_;
+          }
+          end_.arrive_and_wait();
+        }
+      });
+  }
+  ~Senders() {
+    stop_ = true;
+    start_.arrive_and_wait();
+    for (auto& thread : threads_) thread.join();
+  }
+  Senders(const Senders&) = delete;
+  Senders& operator=(const Senders&) = delete;
+
+  // One round of 64 × 32 sends; false when any failed.
+  bool round() {
+    failures_ = 0;
+    start_.arrive_and_wait();
+    end_.arrive_and_wait();
+    return failures_ == 0;
+  }
+
+ private:
+  std::barrier<> start_{kConcurrency + 1}, end_{kConcurrency + 1};
+  std::atomic<bool> stop_{false};
+  std::atomic<int> failures_{0};
+  std::vector<std::thread> threads_;
+};
 
 void ClientSendConcurrent(benchmark::State& state) {
   auto client = newClient();
   send::Request request = kiloRequest();
+  Senders senders(*client, request);
   for (auto _ : state)
-    if (!clientConcurrentRound(*client, request)) state.SkipWithError("sends failed");
+    if (!senders.round()) state.SkipWithError("sends failed");
   state.counters["sends_per_s"] =
       benchmark::Counter(kConcurrency * kPerWorker, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -364,6 +393,7 @@ void BareCurlMultiLoop(benchmark::State& state) {
 void ConcurrentPaired(benchmark::State& state) {
   auto client = newClient();
   send::Request request = kiloRequest();
+  Senders senders(*client, request);
   BareMulti bare;
   Pairing pairing;
   constexpr int kRounds = 8;
@@ -372,7 +402,7 @@ void ConcurrentPaired(benchmark::State& state) {
       pairing.round(
           round, [&] { bare.round(); },
           [&] {
-            if (!clientConcurrentRound(*client, request)) state.SkipWithError("sends failed");
+            if (!senders.round()) state.SkipWithError("sends failed");
           });
   pairing.report(state, static_cast<double>(state.iterations()) * kRounds * kConcurrency * kPerWorker);
 }

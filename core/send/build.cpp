@@ -1,6 +1,7 @@
 #include "send/build.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "base/text.h"
@@ -13,12 +14,18 @@ namespace {
 // libcurl builds the request head in a buffer of 1 MiB and fails beyond it
 // with no more than "Out of memory"; such a head is refused here instead.
 constexpr size_t kMaxRequestHeadBytes = 1'000'000;
+constexpr size_t kFewHeaders = 32;
 
-bool isTokenCharacter(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// Every header name and method is checked, byte by byte: a table answers at once.
+constexpr std::array<bool, 256> kTokenCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = table[c - 'a' + 'A'] = true;
+  for (char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool isTokenCharacter(unsigned char c) { return kTokenCharacters[c]; }
 
 // Any control character but tab would end or split the header line.
 bool isValidValue(std::string_view value) {
@@ -145,7 +152,15 @@ std::vector<Header> headerList(const std::vector<Header>& received) {
   std::vector<Entry> entries;
   entries.reserve(received.size());
   for (const Header& header : received) entries.push_back({canonicalName(header.name), &header});
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // Equal names stay as received. The few headers of most answers are put in
+  // place one by one, since stable_sort takes a buffer on every call.
+  auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  if (entries.size() <= kFewHeaders) {
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+      std::rotate(std::upper_bound(entries.begin(), it, *it, byKey), it, it + 1);
+  } else {
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+  }
   std::vector<Header> out;
   out.reserve(entries.size());
   for (Entry& entry : entries) {

@@ -121,8 +121,8 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     timer.add(timings);
     PhaseTimer hopTimer;
     hopTimer.add(timings);
-    hops.push_back(
-        {current.method, current.url.normal, (*exchange)->status(), 0, hopTimer.phases(), (*exchange)->connection()});
+    hops.push_back({current.method, current.url.normal, (*exchange)->status(), 0, hopTimer.phases(),
+                    (*exchange)->takeConnection()});
     // What follows the answer of a redirect (the rest of it read, the next
     // request made ready) counts towards the next hop.
     const Clock::time_point thisHopStart = hopStart;

@@ -31,14 +31,21 @@ bool expired(const Cookie& cookie, int64_t now) { return cookie.expires && *cook
 
 int64_t systemSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-// What the engine of a handle holds now.
-std::vector<Cookie> engineCookies(CURL* easy) {
+// What the engine of a handle holds now; `whole` is false when some of it
+// could not be read.
+std::vector<Cookie> engineCookies(CURL* easy, bool& whole) {
+  whole = false;
   curl_slist* raw = nullptr;
   if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &raw) != CURLE_OK) return {};
   curl::HeaderList lines(raw);
   std::vector<Cookie> cookies;
-  for (curl_slist* line = lines.get(); line; line = line->next)
-    if (auto cookie = cookieFromLine(line->data)) cookies.push_back(std::move(*cookie));
+  whole = true;
+  for (curl_slist* line = lines.get(); line; line = line->next) {
+    if (auto cookie = cookieFromLine(line->data))
+      cookies.push_back(std::move(*cookie));
+    else
+      whole = false;
+  }
   return cookies;
 }
 
@@ -88,27 +95,48 @@ std::optional<Cookie> cookieFromLine(std::string_view line) {
   return cookie;
 }
 
-std::vector<Cookie> CookieJar::load(CURL* easy, CookieUse use) const {
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
-  if (use == CookieUse::KeepOnly) return {};
+std::vector<Cookie> CookieJar::load(CURL* easy, CookieUse use, CookieEngine& engine) const {
   std::lock_guard lock(mu_);
+  if (use == CookieUse::SendAndKeep && engine.on && engine.matches == this && engine.generation == generation_)
+    return cookies_;
+  unload(easy, engine);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
+  engine.on = true;
+  if (use == CookieUse::KeepOnly) return {};
   for (const Cookie& cookie : cookies_) curl_easy_setopt(easy, CURLOPT_COOKIELIST, cookieLine(cookie).c_str());
   return cookies_;
 }
 
-void CookieJar::absorb(CURL* easy, const std::vector<Cookie>& loaded) {
-  std::vector<Cookie> now = engineCookies(easy);
+void CookieJar::unload(CURL* easy, CookieEngine& engine) {
+  if (engine.on) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);  // frees the engine and its cookies
+  engine = {};
+}
+
+void CookieJar::absorb(CURL* easy, const std::vector<Cookie>& loaded, CookieEngine& engine) {
+  bool whole = false;
+  std::vector<Cookie> now = engineCookies(easy, whole);
   std::lock_guard lock(mu_);
   // A cookie loaded but gone from the engine was deleted or expired; one the
   // jar has changed since (another send's answer) is left as it is.
   for (const Cookie& gone : loaded) {
     bool kept = std::any_of(now.begin(), now.end(), [&](const Cookie& c) { return sameKey(c, gone); });
-    if (!kept && std::erase(cookies_, gone) > 0) ++version_;
+    if (!kept && std::erase(cookies_, gone) > 0) {
+      ++version_;
+      ++generation_;
+    }
   }
-  for (Cookie& cookie : now) {
+  for (const Cookie& cookie : now) {
     auto wasLoaded = std::find(loaded.begin(), loaded.end(), cookie);
-    if (wasLoaded == loaded.end()) upsert(std::move(cookie));
+    if (wasLoaded == loaded.end()) upsert(cookie);
   }
+  engine.matches = whole && holdsTheJar(now) ? this : nullptr;
+  engine.generation = generation_;
+}
+
+bool CookieJar::holdsTheJar(const std::vector<Cookie>& engine) const {
+  return engine.size() == cookies_.size() && std::all_of(engine.begin(), engine.end(), [&](const Cookie& c) {
+           return std::find(cookies_.begin(), cookies_.end(), c) != cookies_.end();
+         });
 }
 
 void CookieJar::upsert(Cookie cookie) {
@@ -121,6 +149,7 @@ void CookieJar::upsert(Cookie cookie) {
     cookies_.push_back(std::move(cookie));
   }
   ++version_;
+  ++generation_;
 }
 
 uint64_t CookieJar::version() const {
@@ -164,7 +193,8 @@ Status CookieJar::put(Cookie cookie) {
   curl::Easy easy(curl_easy_init());
   if (!easy) return plainError("keep the cookie: libcurl cannot allocate");
   curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, cookieLine(cookie).c_str());
-  std::vector<Cookie> read = engineCookies(easy.get());
+  bool whole = false;
+  std::vector<Cookie> read = engineCookies(easy.get(), whole);
   if (read.size() != 1) return invalid("That cookie cannot be kept.");
   std::lock_guard lock(mu_);
   bool known = std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& c) { return sameKey(c, read.front()); });
@@ -181,13 +211,17 @@ size_t CookieJar::remove(const CookieFilter& filter) {
     return (domain.empty() || c.domain == domain) && (filter.path.empty() || c.path == filter.path) &&
            (filter.name.empty() || c.name == filter.name);
   });
-  if (removed > 0) ++version_;
+  if (removed > 0) {
+    ++version_;
+    ++generation_;
+  }
   return removed;
 }
 
 void CookieJar::replace(std::vector<Cookie> cookies) {
   std::lock_guard lock(mu_);
   cookies_ = std::move(cookies);
+  ++generation_;
 }
 
 }  // namespace zembra::send

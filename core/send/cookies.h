@@ -54,14 +54,26 @@ struct CookieFilter {
 // answer's cookies are still kept.
 enum class CookieUse { SendAndKeep, KeepOnly };
 
+class CookieJar;
+
+// What the cookie engine of a pooled handle holds, so that a hop finding it
+// holding just what the jar holds skips turning it on and loading it again.
+struct CookieEngine {
+  bool on = false;
+  const CookieJar* matches = nullptr;  // the jar whose cookies it holds, as of `generation`
+  uint64_t generation = 0;
+};
+
 class CookieJar {
  public:
   // Turns the engine on for a hop and loads it with the cookies it may send.
   // What was loaded goes back to `absorb` with the same handle.
-  std::vector<Cookie> load(CURL* easy, CookieUse use) const;
+  std::vector<Cookie> load(CURL* easy, CookieUse use, CookieEngine& engine) const;
   // After the hop: the engine's cookies replace the ones loaded, so what the
   // answer set, replaced, expired or deleted is taken into the jar.
-  void absorb(CURL* easy, const std::vector<Cookie>& loaded);
+  void absorb(CURL* easy, const std::vector<Cookie>& loaded, CookieEngine& engine);
+  // Turns the engine off, its cookies gone.
+  static void unload(CURL* easy, CookieEngine& engine);
 
   // The cookies not yet expired, by domain, path and name.
   std::vector<Cookie> cookies() const;
@@ -78,9 +90,13 @@ class CookieJar {
   // With mu_ held.
   void upsert(Cookie cookie);
 
+  // With mu_ held: whether the engine holds exactly what the jar holds.
+  bool holdsTheJar(const std::vector<Cookie>& engine) const;
+
   mutable std::mutex mu_;
   std::vector<Cookie> cookies_;
   uint64_t version_ = 0;
+  uint64_t generation_ = 0;  // changes with every change, replace() included
 };
 
 }  // namespace zembra::send

@@ -90,52 +90,86 @@ void Engine::unlockShare(CURL*, curl_lock_data data, void* self) {
 
 void Engine::wake() { curl_multi_wakeup(multi_.get()); }
 
-curl::Easy Engine::acquire() {
+bool Engine::acquire(Transfer& transfer) {
   {
     std::lock_guard lock(poolMu_);
     if (!pool_.empty()) {
-      curl::Easy easy = std::move(pool_.back());
+      transfer.easy = std::move(pool_.back().easy);
+      transfer.setup = std::move(pool_.back().setup);
       pool_.pop_back();
-      return easy;
+      return true;
     }
   }
-  return curl::Easy(curl_easy_init());
+  transfer.easy.reset(curl_easy_init());
+  transfer.setup = {};
+  if (!transfer.easy) return false;
+  // Sessions are shared so a new connection to a known host resumes TLS; a
+  // reset keeps the share.
+  curl_easy_setopt(transfer.easy.get(), CURLOPT_SHARE, share_.get());
+  return true;
 }
 
-void Engine::recycle(curl::Easy easy) {
-  if (!easy) return;
-  // The OS error number outlives curl_easy_reset: a handle that has one would
-  // lend it to the explanation of a later, unrelated failure.
-  long osErrno = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osErrno);
-  if (osErrno != 0) return;
+void Engine::reset(Transfer& transfer) {
   // The reset keeps the cookie engine and its cookies, which the next
   // transfer would send whatever its own settings, and loses the list of
   // cookie files without freeing it; a null file list frees both first.
-  curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, nullptr);
-  curl_easy_reset(easy.get());  // every option back to its default; the share stays
-  std::lock_guard lock(poolMu_);
-  if (pool_.size() < kMaxPooledHandles) pool_.push_back(std::move(easy));
+  curl_easy_setopt(transfer.easy.get(), CURLOPT_COOKIEFILE, nullptr);
+  curl_easy_reset(transfer.easy.get());
+  transfer.setup = {};
+}
+
+void Engine::recycle(Transfer& transfer) {
+  if (!transfer.easy) return;
+  CURL* easy = transfer.easy.get();
+  // The OS error number outlives curl_easy_reset: a handle that has one would
+  // lend it to the explanation of a later, unrelated failure.
+  long osErrno = 0;
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+  if (osErrno != 0) {
+    transfer.easy.reset();
+    return;
+  }
+  HandleSetup& setup = transfer.setup;
+  if (setup.needsReset) {
+    reset(transfer);
+  } else {
+    // An engine that holds just what its jar holds is kept for the next
+    // send with that jar; any other goes with the send that had it.
+    if (!setup.cookies.matches) CookieJar::unload(easy, setup.cookies);
+    // Nothing of the finished exchange is left for the handle to point to.
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  }
+  {
+    std::lock_guard lock(poolMu_);
+    if (pool_.size() < kMaxPooledHandles) {
+      pool_.push_back({std::move(transfer.easy), std::move(setup)});
+      return;
+    }
+  }
+  transfer.easy.reset();
 }
 
 void Engine::perform(Transfer& transfer) {
+  SendSignal& signal = *transfer.signal;
+  const uint32_t before = signal.finished.load(std::memory_order_acquire);
   std::unique_lock lock(mu_);
   incoming_.push_back(&transfer);
-  if (driving_ && polling_) {
-    // Asleep in poll: wake it once to take the transfer in. A driver that is
-    // busy sees the queue before it sleeps again.
-    polling_ = false;
-    lock.unlock();
-    wake();
-    lock.lock();
+  if (!driving_) {
+    drive(lock, &transfer);
+    return;
   }
-  while (!transfer.done_) {
-    if (!driving_) {
-      drive(lock, &transfer);
-      return;
-    }
-    transfer.signal->wakeup.wait(lock);
-  }
+  // A driver that is busy sees the queue before it sleeps again; one asleep
+  // in poll is woken once to take the transfer in. It counts the transfer
+  // finished after it is done with it, so nothing of the transfer is touched
+  // once the wait below ends.
+  const bool asleep = polling_;
+  polling_ = false;
+  lock.unlock();
+  if (asleep) wake();
+  for (uint32_t now = before; now == before; now = signal.finished.load(std::memory_order_acquire))
+    signal.finished.wait(before, std::memory_order_acquire);
+  passOn(signal);
 }
 
 void Engine::engineThread() {
@@ -169,7 +203,7 @@ void Engine::drive(std::unique_lock<std::mutex>& lock, Transfer* own) {
   std::vector<std::shared_ptr<SendSignal>> toWake;
   toWake.swap(toWake_);
   lock.unlock();
-  for (auto& signal : toWake) signal->wakeup.notify_one();
+  wake(std::move(toWake));
   if (handOver) engineWakeup_.notify_one();
 }
 
@@ -193,16 +227,39 @@ void Engine::driveUntilDone(std::unique_lock<std::mutex>& lock, Transfer* own) {
     polling_ = incoming_.empty();
     bool sleep = polling_;
     lock.unlock();
-    wakeFinished();  // outside the lock the woken take; this thread still drives
+    wake(std::move(toWake_));  // outside the lock the woken take; this thread still drives
+    toWake_.clear();
     if (sleep) curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
     lock.lock();
     polling_ = false;
   }
 }
 
-void Engine::wakeFinished() {
-  for (auto& signal : toWake_) signal->wakeup.notify_one();
-  toWake_.clear();
+void Engine::finish(SendSignal& signal) {
+  signal.finished.fetch_add(1, std::memory_order_release);
+  signal.finished.notify_one();
+}
+
+void Engine::wake(std::vector<std::shared_ptr<SendSignal>> finished) {
+  if (finished.empty()) return;
+  if (finished.size() == 1) {
+    finish(*finished.front());
+    return;
+  }
+  auto batch = std::make_shared<const WakeBatch>(std::move(finished));
+  for (size_t i = 0; i < batch->size(); ++i) {
+    (*batch)[i]->batch = batch;
+    (*batch)[i]->place = i;
+  }
+  finish(*batch->front());
+}
+
+void Engine::passOn(SendSignal& signal) {
+  // The batch holds the signals that hold it: each lets go of it here.
+  std::shared_ptr<const WakeBatch> batch = std::move(signal.batch);
+  if (!batch) return;
+  for (size_t next : {2 * signal.place + 1, 2 * signal.place + 2})
+    if (next < batch->size()) finish(*(*batch)[next]);
 }
 
 void Engine::abandonAll() {
@@ -210,7 +267,8 @@ void Engine::abandonAll() {
     curl_multi_remove_handle(multi_.get(), transfer->easy.get());
     transfer->result = CURLE_OUT_OF_MEMORY;
     transfer->done_ = true;
-    transfer->signal->wakeup.notify_one();
+    std::shared_ptr<SendSignal> signal = transfer->signal;  // its thread may return at once
+    finish(*signal);
   };
   for (Transfer* transfer : arrived_)
     if (!transfer->done_) fail(transfer);
@@ -232,7 +290,6 @@ std::vector<Engine::Finished> Engine::step() {
   for (Transfer* transfer : arrived_) {
     CURL* easy = transfer->easy.get();
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);  // read back on CURLMSG_DONE
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_.get());
     if (curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
       finished.push_back({transfer, CURLE_FAILED_INIT, false});
       continue;

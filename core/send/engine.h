@@ -10,31 +10,67 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/result.h"
+#include "send/cookies.h"
 #include "send/curl.h"
 
 namespace zembra::send {
+
+struct SendSignal;
+// The sends a driver found finished in one round, woken as a tree: the driver
+// wakes the first, and each woken thread the two after it (2i+1, 2i+2) before
+// it goes on, so a round's wake-ups are not all paid on the driving thread.
+using WakeBatch = std::vector<std::shared_ptr<SendSignal>>;
 
 // One per send, shared by the sending thread, its cancel callback and the
 // engine, so it outlives whichever of them finishes first.
 struct SendSignal {
   explicit SendSignal(CURLM* multi) : interrupt(multi) {}
-  curl::Interrupt interrupt;       // set from any thread, read by the driver
-  std::condition_variable wakeup;  // with the engine's lock: done, or free to drive
+  curl::Interrupt interrupt;  // set from any thread, read by the driver
+  // Counts the send's transfers the driver has finished; the sending thread
+  // waits on it without the engine's lock, so waking it costs one futex call
+  // and no contention for that lock.
+  std::atomic<uint32_t> finished{0};
+  // Set by the driver before it counts the transfer finished; its thread
+  // takes them once woken.
+  std::shared_ptr<const WakeBatch> batch;
+  size_t place = 0;
+};
+
+// What a pooled easy handle's options were last set to, kept with it so
+// that the next transfer on it sets only what differs: resetting a handle and
+// setting every option again costs more than a small send. Anything a
+// transfer sets that the next one would not set again marks the handle for a
+// reset when it comes back.
+struct HandleSetup {
+  bool shared = false;      // the options every transfer sets alike are set
+  bool needsReset = false;  // an option was set that only a reset undoes
+  CookieEngine cookies;
+  bool head = false, customRequest = false, upload = false, progress = false;
+  long httpVersion = -1, connectTimeoutMs = -1, timeoutMs = 0;
+  bool verify = true;
+  std::string caFile;  // with `caFileAlone`, set with the shared options
+  bool caFileAlone = false;
+  bool proxySet = false;
+  std::string proxy, noProxy;
 };
 
 // One transfer, configured by its sending thread and run by the engine.
 struct Transfer {
   curl::Easy easy;
+  HandleSetup setup;
   std::shared_ptr<SendSignal> signal;
 
-  // Written by the driving thread before `done_`.
+  // Written by the driving thread before it counts the transfer finished.
   CURLcode result = CURLE_OK;
   bool cancelled = false;
 
@@ -58,10 +94,13 @@ class Engine {
   // A send's signal; its interrupt wakes this engine's driver.
   std::shared_ptr<SendSignal> newSignal() { return std::make_shared<SendSignal>(multi_.get()); }
 
-  // Easy handles are kept for reuse: a fresh one costs more than the send.
-  // One that saw an OS error is let go instead.
-  curl::Easy acquire();
-  void recycle(curl::Easy easy);
+  // Easy handles are kept for reuse, with their set-up: a fresh one costs
+  // more than the send. One that saw an OS error is let go instead. False
+  // when libcurl cannot allocate.
+  bool acquire(Transfer& transfer);
+  void recycle(Transfer& transfer);
+  // Every option back to its default; the share stays.
+  static void reset(Transfer& transfer);
 
  private:
   struct Finished {
@@ -80,7 +119,12 @@ class Engine {
   void engineThread();
   // One round: the arrived transfers in, cancelled ones out, progress, results.
   std::vector<Finished> step();
-  void wakeFinished();
+  // Wakes the sends of a round, outside the lock.
+  static void wake(std::vector<std::shared_ptr<SendSignal>> finished);
+  // Counts a transfer of the signal's send finished and wakes its thread.
+  static void finish(SendSignal& signal);
+  // On a woken thread: wakes the two after it in its batch.
+  static void passOn(SendSignal& signal);
   // Fails every transfer held, without allocating; with the lock held.
   void abandonAll();
   static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self);
@@ -102,8 +146,12 @@ class Engine {
   std::vector<Transfer*> arrived_;
   std::vector<Transfer*> active_;
   std::vector<std::shared_ptr<SendSignal>> toWake_;
+  struct Pooled {
+    curl::Easy easy;
+    HandleSetup setup;
+  };
   std::mutex poolMu_;
-  std::vector<curl::Easy> pool_;  // reset, ready for the next transfer
+  std::vector<Pooled> pool_;  // ready for the next transfer
 };
 
 }  // namespace zembra::send

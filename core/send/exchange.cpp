@@ -19,6 +19,8 @@ constexpr long kIdleConnectionSeconds = 90;
 constexpr size_t kMaxDrained = 1 << 20;
 // More response head than any server sends; libcurl's own bound is lower.
 constexpr size_t kMaxHeadBytes = 1 << 20;
+// Room for the lines of most heads, so reading one grows nothing.
+constexpr size_t kUsualHeaders = 16;
 
 bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
@@ -85,13 +87,12 @@ Exchange::Exchange(Engine& engine, const Prepared& request, ExchangeSettings set
     : engine_(engine), request_(request), settings_(std::move(settings)) {}
 
 // The handle goes back before the header list it points to is freed.
-Exchange::~Exchange() { engine_.recycle(std::move(transfer_.easy)); }
+Exchange::~Exchange() { engine_.recycle(transfer_); }
 
 Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepared& request, ExchangeSettings settings,
                                                    std::shared_ptr<SendSignal> signal) {
   std::unique_ptr<Exchange> exchange(new Exchange(engine, request, std::move(settings)));
-  exchange->transfer_.easy = engine.acquire();
-  if (!exchange->transfer_.easy) return plainError("start the transfer: libcurl cannot allocate");
+  if (!engine.acquire(exchange->transfer_)) return plainError("start the transfer: libcurl cannot allocate");
   exchange->transfer_.signal = std::move(signal);
   TRY(exchange->configure());
   return exchange;
@@ -99,29 +100,71 @@ Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepare
 
 Status Exchange::configure() {
   CURL* easy = transfer_.easy.get();
+  HandleSetup& setup = transfer_.setup;
+  // The handle keeps what its last transfer set: each option that may differ
+  // is set when it does, and what every transfer shares only on a fresh one.
+  auto setLong = [&](CURLoption option, long& current, long wanted) {
+    if (current == wanted) return;
+    curl_easy_setopt(easy, option, wanted);
+    current = wanted;
+  };
+  auto setText = [&](CURLoption option, std::string& current, const std::string& wanted) {
+    if (setup.proxySet && current == wanted) return;
+    curl_easy_setopt(easy, option, wanted.c_str());
+    current = wanted;
+  };
+  if (setup.shared && (setup.caFile != settings_.caFile || setup.caFileAlone != settings_.caFileAlone))
+    Engine::reset(transfer_);
+  if (!setup.shared) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::headerCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
+    // libcurl keeps the store it built from a CA file for later connections,
+    // but only when no CA folder is named beside it; the folder holds the same
+    // certificates as the file, and without the cache every new connection
+    // would read the whole file again.
+    if (settings_.caFileAlone) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    setup.caFile = settings_.caFile;
+    setup.caFileAlone = settings_.caFileAlone;
+    setup.shared = true;
+  }
   // An Authorization header of the user's own wins over the engine's authorisation.
   const bool engineAuth = request_.auth && !hasHeader(request_.headers, "Authorization");
   const bool signing = engineAuth && request_.auth->kind == Auth::Kind::AwsV4;
   std::vector<Header> signatureHeaders;
   std::string signedHost;
-  url_ = request_.url.normal;
   if (signing) {
     auto signature = awsSignature(signedHost);
     signatureHeaders = std::move(signature.headers);
   }
-  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_URL, signing ? url_.c_str() : request_.url.normal.c_str());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
   // Method and body. A body is framed by its length; nothing else is added.
   const std::string& method = request_.method;
-  if (method == "HEAD") {
+  bool custom = false, upload = false;
+  const bool head = method == "HEAD";
+  if (setup.head && !head) curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
+  setup.head = head;
+  if (head) {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (request_.form) {
+    setup.needsReset = true;  // the form is tied to the handle
     TRY(attachForm(easy));
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    custom = method != "POST";
   } else if (request_.body || request_.file) {
     if (request_.file) bodyFile_ = TRY(UploadFile::open(*request_.file));
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -130,12 +173,21 @@ Status Exchange::configure() {
     curl_easy_setopt(easy, CURLOPT_READDATA, this);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Exchange::seekCallback);
     curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-  } else if (method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    custom = method != "POST";
+    upload = true;
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also undoes a POST or HEAD before
+    custom = method != "GET";
   }
+  if (custom || setup.customRequest) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, custom ? method.c_str() : nullptr);
+  setup.customRequest = custom;
+  if (setup.upload && !upload) {
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, nullptr);
+  }
+  setup.upload = upload;
 
   // Headers, exactly these: "Name;" is libcurl's way to send an empty value,
   // "Name:" stops it adding one of its own.
@@ -153,73 +205,75 @@ Status Exchange::configure() {
   for (const Header& header : signatureHeaders) ok = ok && add(header.name + ": " + header.value);
   if (request_.url.hasCredentials && !hasHeader(request_.headers, "Authorization"))
     ok = ok && add("Authorization: Basic " + base64::encode(request_.url.user + ":" + request_.url.password));
-  // A form's type carries its boundary, which libcurl writes.
-  if (!hasHeader(request_.headers, "Content-Type") && !request_.form) ok = ok && add("Content-Type:");
-  if (!hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
+  // libcurl adds these to a request with a body only. A form's type carries
+  // its boundary, which libcurl writes.
+  if (request_.hasBody() && !hasHeader(request_.headers, "Content-Type") && !request_.form)
+    ok = ok && add("Content-Type:");
+  if (request_.hasBody() && !hasHeader(request_.headers, "Expect")) ok = ok && add("Expect:");
   if (!ok) return plainError("start the transfer: out of memory");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerLines_.get());
 
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::headerCallback);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::writeCallback);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Exchange::prereqCallback);
-  curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-  if (settings_.progress && settings_.progress->wanted()) {
+  const bool progress = settings_.progress && settings_.progress->wanted();
+  if (progress) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::progressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  } else if (setup.progress) {
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, nullptr);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, nullptr);
   }
+  if (progress != setup.progress) curl_easy_setopt(easy, CURLOPT_NOPROGRESS, progress ? 0L : 1L);
+  setup.progress = progress;
 
   // Transport settings.
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, curlVersion(settings_.httpVersion));
+  setLong(CURLOPT_HTTP_VERSION, setup.httpVersion, curlVersion(settings_.httpVersion));
   long connectTimeout = static_cast<long>(settings_.connectTimeout.count());
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout > 0 ? connectTimeout : kNoTimeoutMs);
-  if (settings_.timeLeft)
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(settings_.timeLeft->count())));
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
-  curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
-  if (!settings_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.caFile.c_str());
-  // libcurl keeps the store it built from a CA file for later connections,
-  // but only when no CA folder is named beside it; the folder holds the same
-  // certificates as the file, and without the cache every new connection
-  // would read the whole file again.
-  if (settings_.caFileAlone) curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  setLong(CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs, connectTimeout > 0 ? connectTimeout : kNoTimeoutMs);
+  setLong(CURLOPT_TIMEOUT_MS, setup.timeoutMs,
+          settings_.timeLeft ? std::max<long>(1, static_cast<long>(settings_.timeLeft->count())) : 0L);
+  if (settings_.verify != setup.verify) {
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, settings_.verify ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, settings_.verify ? 2L : 0L);
+    setup.verify = settings_.verify;
+  }
+  // Options few sends use are set on the handle of such a send alone.
   if (settings_.caBundle) {
+    setup.needsReset = true;
     setBlob(easy, CURLOPT_CAINFO_BLOB, *settings_.caBundle);
     setBlob(easy, CURLOPT_PROXY_CAINFO_BLOB, *settings_.caBundle);
   }
-  if (!settings_.verify) {
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  }
   if (const auto& certificate = settings_.clientCertificate) {
+    setup.needsReset = true;
     setBlob(easy, CURLOPT_SSLCERT_BLOB, certificate->chain);
     curl_easy_setopt(easy, CURLOPT_SSLCERTTYPE, "PEM");
     setBlob(easy, CURLOPT_SSLKEY_BLOB, certificate->key);
     curl_easy_setopt(easy, CURLOPT_SSLKEYTYPE, "PEM");
   }
   // Both always set, so libcurl never reads the variables on its own.
-  curl_easy_setopt(easy, CURLOPT_PROXY, settings_.proxy.proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, settings_.proxy.noProxy.c_str());
+  setText(CURLOPT_PROXY, setup.proxy, settings_.proxy.proxy);
+  setText(CURLOPT_NOPROXY, setup.noProxy, settings_.proxy.noProxy);
+  setup.proxySet = true;
   if (!settings_.proxy.username.empty() || !settings_.proxy.password.empty()) {
+    setup.needsReset = true;
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, settings_.proxy.username.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, settings_.proxy.password.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (engineAuth) applyChallengeAuth(easy, *request_.auth);
+  // Its user name and password stay on the handle, and libcurl's state of
+  // the challenge with it: only a reset takes them off.
+  if (engineAuth && !signing) {
+    setup.needsReset = true;
+    applyChallengeAuth(easy, *request_.auth);
+  }
   // The jar's cookies go with a request that carries no Cookie of its own.
   if (settings_.jar)
-    loadedCookies_ =
-        settings_.jar->load(easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep);
+    loadedCookies_ = settings_.jar->load(
+        easy, hasHeader(request_.headers, "Cookie") ? CookieUse::KeepOnly : CookieUse::SendAndKeep, setup.cookies);
+  else
+    CookieJar::unload(easy, setup.cookies);
   return {};
 }
 
 void Exchange::keepCookies() {
-  if (settings_.jar) settings_.jar->absorb(transfer_.easy.get(), loadedCookies_);
+  if (settings_.jar) settings_.jar->absorb(transfer_.easy.get(), loadedCookies_, transfer_.setup.cookies);
 }
 
 // Signs this hop as it will be sent: the Host it names, the headers the user
@@ -352,6 +406,7 @@ size_t Exchange::onHeader(std::string_view line) {
     headStartAt_ = Clock::now();
     status_ = *status;
     headers_.clear();
+    headers_.reserve(kUsualHeaders);
     headDone_ = false;
     return consumed;
   }
@@ -386,8 +441,13 @@ void Exchange::headComplete() {
       if (ec == std::errc() && end == header.value.data() + header.value.size()) length = value;
     }
   }
-  connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
-  connection_.proxy = proxyShown(settings_.proxy.proxy);
+  // A TLS connection is read while libcurl holds it. What a plain one was
+  // stays on the handle, so the sending thread reads it, not the driver.
+  connectionUnread_ = request_.url.scheme == "http" && settings_.proxy.proxy.empty();
+  if (!connectionUnread_) {
+    connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
+    connection_.proxy = proxyShown(settings_.proxy.proxy);
+  }
   plan_ = planRedirect(request_.url, status_, location, settings_.hasSecrets, settings_.followed, settings_.redirects);
   if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
     reader_ = std::make_unique<BodyReader>(encodings);
@@ -397,6 +457,12 @@ void Exchange::headComplete() {
       reader_->tap(*settings_.stream);
     }
   }
+}
+
+ConnectionDetails Exchange::takeConnection() {
+  if (connectionUnread_) connection_ = connectionOf(transfer_.easy.get(), settings_.verify);
+  connectionUnread_ = false;
+  return std::move(connection_);
 }
 
 // CURLOPT_WRITEFUNCTION: body bytes as they arrive, decoded on the spot.

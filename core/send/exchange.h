@@ -69,8 +69,8 @@ class Exchange {
   // Download begins.
   Clock::time_point answeredAt() const { return answeredAt_.value_or(Clock::now()); }
   std::string takeBody() { return reader_ ? reader_->take() : std::string(); }
-  // What the connection of the final head was.
-  const ConnectionDetails& connection() const { return connection_; }
+  // What the connection of the final head was; after the transfer.
+  ConnectionDetails takeConnection();
   // After the transfer, even a failed one: the answer's cookies into the jar.
   void keepCookies();
   // This hop's phases from `hopStart`, the moment the send turned to it.
@@ -100,7 +100,7 @@ class Exchange {
 
   Engine& engine_;
   const Prepared& request_;
-  std::string url_;  // as sent: the normal form, with the signed query when AWS signs it
+  std::string url_;  // as sent when AWS signs it: the normal form with the signed query
   ExchangeSettings settings_;
   Transfer transfer_;
   curl::HeaderList headerLines_;
@@ -112,6 +112,7 @@ class Exchange {
   bool headDone_ = false;
   RedirectPlan plan_;
   ConnectionDetails connection_;
+  bool connectionUnread_ = false;  // a plain connection's details, read after the transfer
 
   // The body: decoded when it may be shown, drained when a redirect is followed.
   std::unique_ptr<BodyReader> reader_;

@@ -14,8 +14,8 @@ namespace zembra::store {
 
 // The kinds, in the fixed order in which they are loaded and saved. A store
 // written before a kind existed simply has no rows of it.
-inline constexpr std::array<std::string_view, 8> kKinds = {"collections", "folders", "requests", "environments",
-                                                           "history",     "tabs",    "globals",  "settings"};
+inline constexpr std::array<std::string_view, 9> kKinds = {
+    "collections", "folders", "requests", "environments", "history", "tabs", "globals", "settings", "runs"};
 
 // History is read apart from the rest when the interface asks for it, so
 // that the first drawing of a large workspace does not wait for it.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/startup.h"
+#include "run/window_runs.h"
 #include "shell/dev/dev_server.h"
 
 namespace {
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   }
   zembra::bridge::Dispatcher dispatcher;
   zembra::bindApp(*services->app, dispatcher);
+  zembra::run::Runs runs(*services->app);
+  zembra::run::bindRuns(runs, dispatcher);
 
   std::string token = zembra::processEnvironment("ZEMBRA_DEV_TOKEN").value_or("");
   bool printToken = token.empty();

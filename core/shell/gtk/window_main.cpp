@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/startup.h"
+#include "run/window_runs.h"
 #include "shell/gtk/file_panels.h"
 #include "shell/gtk/options.h"
 #include "shell/gtk/painting.h"
@@ -66,6 +67,8 @@ extern "C" __attribute__((visibility("default"))) int zembra_window_main(int arg
 
   zembra::bridge::Dispatcher dispatcher;
   zembra::bindApp(*services->app, dispatcher);
+  zembra::run::Runs runs(*services->app);
+  zembra::run::bindRuns(runs, dispatcher);
   zembra::shell::ShellSettings settings{
       applicationId,
       services->policy,

@@ -106,6 +106,14 @@ TEST(DigestAuth, AnswersTheChallengeWithEachAlgorithm) {
     EXPECT_TRUE(received[0].values("Authorization").empty());
     EXPECT_EQ(received[1].body, "payload");
 
+    // The next send on the same handle carries neither the credentials nor
+    // the challenge's state.
+    auto plain = testing::sendOnce(*client, testing::get(server.url("/")));
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    EXPECT_EQ(plain->status, 401);
+    EXPECT_EQ(server.received().size(), 3u);
+    EXPECT_TRUE(server.received().back().values("Authorization").empty());
+
     auto wrong =
         testing::sendOnce(*client, withAuth("GET", server.url("/"), challenge(Auth::Kind::Digest, "alice", "guess")));
     ASSERT_TRUE(wrong.ok()) << wrong.error().message;

@@ -1,8 +1,14 @@
 // Sending over plain HTTP/1.1: what reaches the server, byte for byte, and
 // what comes back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 #include "send/client.h"
 #include "send_support.h"
@@ -230,6 +236,70 @@ TEST_F(ClientTest, PhasesOfAnAddressOverHttpThenOfAReusedConnection) {
     }
     EXPECT_GE(response->durationMs, 0);
   }
+}
+
+// The client keeps its handles and sets on each only what differs from the
+// send before: whatever that send chose, the next plain GET goes out exactly
+// as from a fresh handle, and a time-out or progress of its own is not kept.
+TEST_F(ClientTest, ASendCarriesNothingOverToTheNextOnTheSameHandle) {
+  TestServer server([](const Received& request, testing::Connection& c) {
+    if (request.target == "/slow") std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    // A HEAD answer has a length but no body.
+    c.write(request.method == "HEAD" ? "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n" : answer(200, "ok"));
+  });
+  const std::string plainHead =
+      "GET /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+      "\r\nUser-Agent: Zembra/test\r\nAccept: */*\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n";
+  auto with = [&](std::string method, std::function<void(Request&)> change = {}) {
+    Request request = testing::get(server.url("/first"));
+    request.method = std::move(method);
+    if (change) change(request);
+    return request;
+  };
+  std::filesystem::path file = std::filesystem::temp_directory_path() / ("zembra-carry-" + std::to_string(::getpid()));
+  std::ofstream(file) << "file body";
+  struct Case {
+    const char* what;
+    Request before;
+    bool progress = false;
+  } cases[] = {
+      {"a POST with a body and a type", with("POST",
+                                             [](Request& r) {
+                                               r.body = "{}";
+                                               r.headers = {{"Content-Type", "application/json"}, {"X-Only-Here", "1"}};
+                                             })},
+      {"a file sent by PUT", with("PUT", [&](Request& r) { r.file = file.string(); })},
+      {"a form", with("POST",
+                      [](Request& r) {
+                        r.form = std::vector<send::FormPart>{{"a", "1", std::nullopt, ""}};
+                      })},
+      {"a HEAD", with("HEAD")},
+      {"a method of its own", with("PURGE")},
+      {"a short time-out and HTTP/1.1 chosen", with("GET",
+                                                    [](Request& r) {
+                                                      send::TransportOptions transport;
+                                                      transport.timeout = std::chrono::milliseconds(40);
+                                                      transport.httpVersion = send::HttpVersion::Http11;
+                                                      transport.cookies = false;
+                                                      r.transport = transport;
+                                                    })},
+      {"progress heard", with("GET"), true},
+  };
+  for (const auto& c : cases) {
+    CancelToken context;
+    int heard = 0;
+    send::ProgressSink sink;
+    if (c.progress) sink = [&](const send::Progress&) { ++heard; };
+    auto before = client_->Send(context, c.before, sink);
+    ASSERT_TRUE(before.ok()) << c.what << ": " << before.error().message;
+    auto after = testing::sendOnce(*client_, testing::get(server.url("/slow")));
+    ASSERT_TRUE(after.ok()) << "after " << c.what << ": " << after.error().message;
+    EXPECT_EQ(after->body, "ok") << "after " << c.what;
+    const Received got = server.received().back();
+    EXPECT_EQ(got.head, plainHead) << "after " << c.what;
+    EXPECT_EQ(got.body, "") << "after " << c.what;
+  }
+  std::filesystem::remove(file);
 }
 
 // Bad input is refused with a clear message before anything is sent.

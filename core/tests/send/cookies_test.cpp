@@ -260,6 +260,36 @@ TEST_F(EngineCookies, SetSentAndGivenWayToTheRequestsOwn) {
   EXPECT_EQ(testing::sendOnce(*client_, testing::get(server.url("/echo")))->body, "");
 }
 
+// A handle keeps its cookie engine between sends while it holds just what
+// the jar holds; whatever changes the jar in between is what the next send
+// carries.
+TEST_F(EngineCookies, AJarChangedBetweenSendsIsWhatTheNextCarries) {
+  testing::TestServer server([](const testing::Received& request, testing::Connection& c) {
+    if (request.target == "/set") {
+      c.write(answer(200, "", {{"Set-Cookie", "session=abc; Path=/"}}));
+      return;
+    }
+    std::string cookies;
+    for (const auto& value : request.values("Cookie")) cookies += (cookies.empty() ? "" : " | ") + value;
+    c.write(answer(200, cookies));
+  });
+  auto echo = [&] { return testing::sendOnce(*client_, testing::get(server.url("/echo")))->body; };
+  ASSERT_TRUE(testing::sendOnce(*client_, testing::get(server.url("/set"))).ok());
+  EXPECT_EQ(echo(), "session=abc");
+  EXPECT_EQ(echo(), "session=abc");
+
+  Cookie stored{"stored", "1", "127.0.0.1", "/", true, false, false, std::nullopt};
+  client_->cookies().replace({stored});
+  EXPECT_EQ(echo(), "stored=1");
+  Cookie put = stored;
+  put.name = "put";
+  ASSERT_TRUE(client_->cookies().put(put).ok());
+  std::string both = echo();
+  EXPECT_TRUE(both == "stored=1; put=1" || both == "put=1; stored=1") << both;
+  client_->cookies().remove({});
+  EXPECT_EQ(echo(), "");
+}
+
 // A cookie set by the first hop of a redirect goes with the second.
 TEST_F(EngineCookies, ARedirectWithinTheOriginCarriesWhatItSet) {
   testing::TestServer server([](const testing::Received& request, testing::Connection& c) {

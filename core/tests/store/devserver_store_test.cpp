@@ -39,7 +39,7 @@ TEST_F(DevServerStoreTest, LoadOnAFreshFolderGivesEveryListEmptyAndNullMeta) {
   json::Value reply = call("Load", "[false]");
   EXPECT_EQ(json::write(reply),
             R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"meta":null,"requests":[],)"
-            R"("settings":[],"tabs":[]}})");
+            R"("runs":[],"settings":[],"tabs":[]}})");
   EXPECT_TRUE(fs::exists(server_.dataDir() / "workspace.db"));
 }
 
@@ -59,7 +59,7 @@ TEST_F(DevServerStoreTest, SaveThenLoadRoundTrips) {
             R"({"result":{"collections":[{"id":"col1","name":"API","variables":[{"key":"k","secret":true,)"
             R"("value":"s3cr3t"}]}],"environments":[],"folders":[],"globals":[],"meta":{"activeTabId":"tab1"},)"
             R"("requests":[{"auth":{"token":"tok-123","type":"bearer"},"id":"req1","n":1.50,"name":"Get"},)"
-            R"({"auth":{"token":"{{token}}"},"id":"req0"}],"settings":[],"tabs":[]}})");
+            R"({"auth":{"token":"{{token}}"},"id":"req0"}],"runs":[],"settings":[],"tabs":[]}})");
 }
 
 // Load leaves the history to LoadHistory, so the first drawing does not wait
@@ -117,7 +117,7 @@ TEST_F(DevServerStoreTest, LockedSecretsAreReportedAsLocked) {
             R"(keychain"},"message":"the saved secrets could not be unlocked: not in the keychain"}})");
   EXPECT_EQ(json::write(call("Load", "[true]")),
             R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"meta":null,)"
-            R"("requests":[{"auth":{"token":""},"id":"r1"}],"settings":[],"tabs":[]}})");
+            R"("requests":[{"auth":{"token":""},"id":"r1"}],"runs":[],"settings":[],"tabs":[]}})");
 }
 
 TEST_F(DevServerStoreTest, AnUnreadableDatabaseIsAStorageFailure) {

@@ -216,6 +216,8 @@ export interface Workspace extends Omit<Catalog, "history"> {
   tabs: StoredTab[];
   /** The transport settings, one document at most; missing or empty in a workspace saved before them. */
   settings?: TransportSettings[];
+  /** Collection runs kept; read again on arrival (workbench/runState.ts); missing in a workspace saved before them. */
+  runs?: unknown[];
   /** Null from Load when no meta was ever saved; its fields may be missing in an old store. */
   meta: Partial<WorkspaceMeta> | null;
   /** True from Load when the stored files were damaged and only part could be read; the core kept copies of them. */
@@ -233,6 +235,34 @@ export interface User {
 export interface Challenge {
   challengeId: string;
   resendAfterS: number;
+}
+
+/** A collection run the window asks the core for. */
+export interface RunCollectionRequest {
+  /** Made by the page; PauseRun and StopRun name the run by it. */
+  runId: string;
+  /** The workspace as Save takes it. */
+  workspace: Workspace;
+  collection: string;
+  folder: string | null;
+  environment: string | null;
+  /** The request ids to run, in order. */
+  requests: string[];
+  /** Null: one, or as many as the data file has rows. */
+  iterations: number | null;
+  /** The path of a CSV (with a header row) or JSON file; null for none. */
+  dataFile: string | null;
+  delayMs: number;
+  bail: boolean;
+  keepChanges: boolean;
+}
+
+/** The end of a run; `summary`, `stopped` and `changes` are the runner's (workbench/runRecords.ts). */
+export interface RunCollectionAnswer {
+  summary: unknown;
+  stopped: "bail" | "stopped" | null;
+  /** What the scripts set in lasting scopes, when the run keeps variable changes. */
+  changes?: unknown[];
 }
 
 /** What the core gets an OAuth 2.0 token with: the settings with every variable filled. */

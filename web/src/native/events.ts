@@ -8,6 +8,11 @@ export interface NativeEvents {
   progress: TransferProgress;
   /** A response as it arrives: an event stream's events, or a slow body's size and text (about every 50 ms). */
   stream: StreamBatch;
+  /**
+   * One event of a collection run (RunCollection), as the core's runner wrote
+   * it: the workbench reads it as its RunEvent (workbench/runRecords.ts).
+   */
+  run: unknown;
 }
 
 export type NativeEvent = { [K in keyof NativeEvents]: { event: K; data: NativeEvents[K] } }[keyof NativeEvents];

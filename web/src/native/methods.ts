@@ -10,6 +10,8 @@ import type {
   OAuth2Token,
   Request,
   Response,
+  RunCollectionAnswer,
+  RunCollectionRequest,
   User,
   Workspace,
 } from "../model/bridgeRecords";
@@ -59,4 +61,10 @@ export interface NativeMethods {
   /** Adds a cookie or changes one; `replacing` names the cookie edited (its name, domain and path as they were), `{}` for a new one. */
   SetCookie(cookie: Cookie, replacing: CookieFilter): Cookie[];
   DeleteCookies(filter: CookieFilter): Cookie[];
+  /** Runs a collection or a folder of it in the core's runner, posting "run" events as it goes. */
+  RunCollection(request: RunCollectionRequest): RunCollectionAnswer;
+  /** False when no run with that id is going. */
+  PauseRun(runId: string, paused: boolean): boolean;
+  /** Stops a run, the request under way included; its RunCollection still answers. */
+  StopRun(runId: string): boolean;
 }

@@ -16,19 +16,31 @@ import { messageOf } from "../native/errors";
 import { loadedSnapshotOf } from "../workbench/persistence";
 import type { FlowHost } from "../workbench/scriptFlow";
 import { readIterationData, type IterationRow } from "./iterationData";
-import { findCollection, findEnvironment, type Override, planRun, type Planned, shardOf, withOverrides } from "./plan";
+import {
+  chosenOf,
+  findCollection,
+  findEnvironment,
+  type Override,
+  planRun,
+  type Planned,
+  shardOf,
+  withOverrides,
+} from "./plan";
 import { cliReporter } from "./reporters/cli";
 import { jsonReporter } from "./reporters/json";
 import { junitReporter } from "./reporters/junit";
 import type { Reporter, ReporterName } from "./reporters/reporter";
 import { runCollection } from "./runner";
-import type { RunSummary } from "./summary";
+import type { RunScopeChange, RunSummary, StopReason } from "../workbench/runRecords";
+import { eventsReporter } from "./reporters/events";
 
 export interface CoreRunRequest {
   source: { kind: "file"; text: string } | { kind: "workspace"; workspace: Workspace; collection: string };
   /** A name or id in the workspace, or the text of an environment file. */
   environment: { kind: "name"; name: string } | { kind: "file"; text: string } | null;
   folders: string[];
+  /** The window's checklist: the request ids to run, in order; null or absent for every planned request. */
+  requests?: string[] | null;
   overrides: Override[];
   /** Null: one, or as many as the data file has rows. */
   iterations: number | null;
@@ -43,10 +55,12 @@ export interface CoreRunRequest {
   /** Each request's time-out, but for requests whose own settings give one; null: the workspace's. */
   timeoutMs: number | null;
   scriptTimeLimitMs?: number;
+  /** Answer with what the scripts set in lasting scopes, for the window to keep. */
+  keepChanges?: boolean;
 }
 
 export type CoreRunAnswer =
-  | { kind: "done"; summary: RunSummary; stopped: "bail" | "stopped" | null }
+  | { kind: "done"; summary: RunSummary; stopped: StopReason; changes?: RunScopeChange[] }
   /** The input could not be used: nothing was sent. */
   | { kind: "refused"; message: string };
 
@@ -106,6 +120,19 @@ function dataOf(text: string | null): Planned<IterationRow[] | null> {
   return read.ok ? { ok: true, value: read.rows } : read;
 }
 
+function reporterOf(name: ReporterName, request: CoreRunRequest): Reporter {
+  switch (name) {
+    case "cli":
+      return cliReporter({ colour: request.colour });
+    case "json":
+      return jsonReporter();
+    case "junit":
+      return junitReporter();
+    case "events":
+      return eventsReporter();
+  }
+}
+
 export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): Promise<CoreRunAnswer> {
   const refused = (message: string): CoreRunAnswer => ({ kind: "refused", message });
   const source: Planned<Source> =
@@ -137,11 +164,12 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
       ? withOverrides(environment.value?.variables ?? [], request.overrides)
       : null;
   const scopes = { environment: environmentVariables, collection: collection.value.variables, globals };
-  const reporters: [ReporterName, Reporter][] = request.reporters.map((name) => [
-    name,
-    name === "cli" ? cliReporter({ colour: request.colour }) : name === "json" ? jsonReporter() : junitReporter(),
-  ]);
-  const items = shardOf(plan.value.items, request.shard ?? undefined);
+  const chosen = request.requests
+    ? chosenOf(plan.value.items, request.requests)
+    : { ok: true as const, value: plan.value.items };
+  if (!chosen.ok) return refused(chosen.message);
+  const reporters: [ReporterName, Reporter][] = request.reporters.map((name) => [name, reporterOf(name, request)]);
+  const items = shardOf(chosen.value, request.shard ?? undefined);
   const rows = data.value;
   const outcome = await runCollection(
     { ...plan.value, items },
@@ -157,6 +185,7 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
         ...(request.timeoutMs === null ? {} : { timeoutMs: request.timeoutMs }),
       },
       ...(request.scriptTimeLimitMs === undefined ? {} : { scriptTimeLimitMs: request.scriptTimeLimitMs }),
+      recordChanges: request.keepChanges === true,
     },
     {
       runScript: (job) => host.runScript(job),
@@ -172,5 +201,10 @@ export async function runFromCore(request: CoreRunRequest, host: CoreRunHost): P
       },
     },
   );
-  return { kind: "done", summary: outcome.summary, stopped: outcome.stopped };
+  return {
+    kind: "done",
+    summary: outcome.summary,
+    stopped: outcome.stopped,
+    ...(request.keepChanges ? { changes: outcome.changes } : {}),
+  };
 }

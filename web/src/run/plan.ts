@@ -142,3 +142,19 @@ export function withOverrides(variables: readonly Variable[], overrides: readonl
   for (const { key, value, secret } of overrides) out.push({ key, value, enabled: true, secret });
   return out;
 }
+
+/**
+ * The requests chosen for a run, in the order given (the window's checklist):
+ * each id must be one of the planned requests.
+ */
+export function chosenOf(items: readonly RunItem[], requestIds: readonly string[]): Planned<RunItem[]> {
+  if (requestIds.length === 0) return { ok: false, message: "No request is chosen to run." };
+  const byId = new Map(items.map((item) => [item.request.id, item]));
+  const chosen: RunItem[] = [];
+  for (const id of requestIds) {
+    const item = byId.get(id);
+    if (!item) return { ok: false, message: "A request chosen to run is no longer in the collection or folder." };
+    chosen.push(item);
+  }
+  return { ok: true, value: chosen };
+}

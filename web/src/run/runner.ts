@@ -3,12 +3,11 @@
 // Results go to the host as they come and are not kept here, so a run of any
 // length holds no more than its summary. setNextRequest jumps to a request
 // by name or id; null ends the iteration.
-import type { Phase, Response } from "../model/bridgeRecords";
-import type { TestResult, VariableChange } from "../model/scriptJob";
+import type { VariableChange } from "../model/scriptJob";
 import type { TransportSettings } from "../model/transport";
 import { applyVariableChanges } from "../workbench/scopeChanges";
+import type { RunEvent, RunResult, RunScopeChange, StopReason } from "../workbench/runRecords";
 import {
-  type ConsoleLine,
   type FlowHost,
   type FlowResult,
   type FlowScopes,
@@ -19,6 +18,8 @@ import { scriptFailedMessage, stoppedMessage } from "../workbench/sending";
 import type { IterationRow } from "./iterationData";
 import type { RunItem, RunPlan } from "./plan";
 import { type RunSummary, SummaryBuilder } from "./summary";
+
+export type { RunEvent, RunResult, StopReason } from "../workbench/runRecords";
 
 export interface RunOptions {
   /** At least 1. */
@@ -31,39 +32,9 @@ export interface RunOptions {
   scriptTimeLimitMs?: number;
   /** The workspace's transport settings, under each request's own; the defaults when absent. */
   transport?: TransportSettings;
+  /** Keep the list of what the scripts set in lasting scopes, for the caller to apply after the run. */
+  recordChanges?: boolean;
 }
-
-export interface RunResult {
-  /** 1-based, in the order the requests ran. */
-  sequence: number;
-  /** 1-based. */
-  iteration: number;
-  requestId: string;
-  name: string;
-  path: string;
-  method: string;
-  url: string;
-  /** Null when nothing came back. */
-  status: number | null;
-  timeMs: number;
-  sizeBytes: number;
-  phases: Phase[];
-  tests: TestResult[];
-  /** Why the request itself failed: the send, a script, or its preparation. */
-  error: string | null;
-  /** The request failed or one of its tests did. */
-  failed: boolean;
-  console: ConsoleLine[];
-  response: Response | null;
-}
-
-export type StopReason = "bail" | "stopped" | null;
-
-export type RunEvent =
-  | { type: "start"; collection: string; requests: number; iterations: number }
-  | { type: "iteration"; iteration: number; iterations: number }
-  | { type: "result"; result: RunResult }
-  | { type: "end"; summary: RunSummary; stopped: StopReason };
 
 export interface RunHost extends Omit<FlowHost, "keepChanges"> {
   report(event: RunEvent): void;
@@ -108,13 +79,20 @@ function resultOf(item: RunItem, iteration: number, sequence: number, flow: Flow
 
 /** The working copies of the scopes: what one request's scripts set, the next one sees. */
 class RunScopes {
-  constructor(private scopes: FlowScopes) {}
+  /** What was set, in order, when the run records it. */
+  readonly changes: RunScopeChange[] = [];
+
+  constructor(
+    private scopes: FlowScopes,
+    private readonly recording: boolean,
+  ) {}
 
   get current(): FlowScopes {
     return this.scopes;
   }
 
   keep(scope: LastingScope, changes: readonly VariableChange[]): void {
+    if (this.recording) this.changes.push({ scope, changes: [...changes] });
     const { environment } = this.scopes;
     if (scope === "environment") {
       if (environment) this.scopes = { ...this.scopes, environment: applyVariableChanges(environment, changes) };
@@ -132,10 +110,10 @@ export async function runCollection(
   scopes: FlowScopes,
   options: RunOptions,
   host: RunHost,
-): Promise<{ summary: RunSummary; scopes: FlowScopes; stopped: StopReason }> {
+): Promise<{ summary: RunSummary; scopes: FlowScopes; stopped: StopReason; changes: RunScopeChange[] }> {
   const { items } = plan;
   const iterations = Math.max(1, Math.floor(options.iterations));
-  const working = new RunScopes(scopes);
+  const working = new RunScopes(scopes, options.recordChanges === true);
   const summary = new SummaryBuilder(host.now());
   const flowHost: FlowHost = {
     runScript: (job) => host.runScript(job),
@@ -203,5 +181,5 @@ export async function runCollection(
   }
   const finished = summary.finish(host.now());
   host.report({ type: "end", summary: finished, stopped });
-  return { summary: finished, scopes: working.current, stopped };
+  return { summary: finished, scopes: working.current, stopped, changes: working.changes };
 }

@@ -1,24 +1,9 @@
 // A run's figures, gathered as results come: counts, the time of a request
 // (average, fastest, slowest, 95th percentile) and the time spent in each
 // phase across the run.
-import type { RunResult } from "./runner";
+import type { RunResult, RunSummary } from "../workbench/runRecords";
 
-export interface RunSummary {
-  requests: number;
-  failedRequests: number;
-  tests: number;
-  failedTests: number;
-  skippedTests: number;
-  /** Milliseconds; 0 without requests. */
-  averageMs: number;
-  minMs: number;
-  maxMs: number;
-  p95Ms: number;
-  /** Each phase's total in milliseconds, in the order phases first appeared. */
-  phases: { name: string; ms: number }[];
-  /** From the start of the run to its end. */
-  durationMs: number;
-}
+export type { RunSummary } from "../workbench/runRecords";
 
 export class SummaryBuilder {
   private requests = 0;

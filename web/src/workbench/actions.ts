@@ -15,6 +15,8 @@ import type { TransportSettings } from "../model/transport";
 import type { VariableChange } from "../model/scriptJob";
 import type { AuthOwner } from "./inheritedAuth";
 import type { TokenFields } from "./oauth2Tokens";
+import type { RunEvent, RunScopeChange, RunSummary, StopReason } from "./runRecords";
+import type { LiveRun, StoredRun } from "./runState";
 import type { FlowReport, LastingScope } from "./scriptFlow";
 import type {
   MobilePane,
@@ -85,6 +87,19 @@ export type Action =
   | { type: "guest-enter"; samplesSeeded: boolean }
   | { type: "last-save"; result: SaveResult; warning?: string }
   | { type: "transport"; settings: TransportSettings }
+  /** The runner panel for a collection, or for a folder of it. */
+  | { type: "runner-open"; collectionId: string; folderId: string | null }
+  | { type: "runner-close" }
+  /** A kept or the live run in the panel; null for the run's setup. */
+  | { type: "runner-show"; runId: string | null }
+  | { type: "runs-loaded"; runs: StoredRun[] }
+  | { type: "run-start"; run: LiveRun }
+  | { type: "run-event"; runId: string; event: RunEvent }
+  | { type: "run-pause"; runId: string; paused: boolean }
+  | { type: "run-stop"; runId: string }
+  /** `changes`: what the scripts set, when the run keeps variable changes. */
+  | { type: "run-end"; runId: string; summary: RunSummary; stopped: StopReason; changes?: RunScopeChange[] }
+  | { type: "run-fail"; runId: string; message: string }
   | {
       type: "import-apply";
       collections: Collection[];

@@ -4,6 +4,7 @@ import type { Workspace } from "../model/bridgeRecords";
 import type { Catalog, HistoryEntry, StoredTab } from "../model/documents";
 import { type TransportSettings, transportSettingsOf } from "../model/transport";
 import type { NativeCall } from "./nativeCall";
+import { isStoredRun, type StoredRun } from "./runState";
 import type { WorkbenchState } from "./state";
 
 export interface LoadedSnapshot extends Catalog {
@@ -20,6 +21,7 @@ export interface LoadedSnapshot extends Catalog {
   transport: TransportSettings;
   /** The store holds a transport settings document (a workspace saved before them has none). */
   transportStored: boolean;
+  runs: StoredRun[];
 }
 
 export interface SavedSnapshot extends Catalog {
@@ -30,6 +32,7 @@ export interface SavedSnapshot extends Catalog {
   activeTabId: string | null;
   environmentId: string;
   transport: TransportSettings;
+  runs: StoredRun[];
 }
 
 function listOf<T>(value: readonly T[] | null | undefined): T[] {
@@ -60,6 +63,7 @@ export function loadedSnapshotOf(workspace: Workspace): LoadedSnapshot {
     damaged: workspace.damaged === true,
     transport: transportSettingsOf(listOf(workspace.settings)[0]),
     transportStored: listOf(workspace.settings).length > 0,
+    runs: listOf(workspace.runs).filter(isStoredRun),
   };
 }
 
@@ -93,6 +97,7 @@ export function savedSnapshotOf(state: WorkbenchState): SavedSnapshot {
     activeTabId: state.activeTabId,
     environmentId: state.environmentId,
     transport: state.transport,
+    runs: state.runs,
   };
 }
 
@@ -112,6 +117,7 @@ export function workspaceRecordOf(snapshot: SavedSnapshot): Workspace {
     globals: snapshot.globals,
     tabs: snapshot.tabs,
     settings: [snapshot.transport],
+    runs: snapshot.runs,
     meta: {
       samplesSeeded: snapshot.samplesSeeded === true,
       activeTabId: snapshot.activeTabId ?? null,
@@ -145,6 +151,7 @@ export function persistedPartChanged(before: WorkbenchState, after: WorkbenchSta
     before.tabs !== after.tabs ||
     before.activeTabId !== after.activeTabId ||
     before.environmentId !== after.environmentId ||
-    before.transport !== after.transport
+    before.transport !== after.transport ||
+    before.runs !== after.runs
   );
 }

@@ -17,6 +17,7 @@ import {
 } from "./catalogChanges";
 import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { hasPlace } from "./places";
+import { isRunAction, runReducer } from "./runState";
 import { applyScopeChanges, withGlobals } from "./scopeState";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
 import { closeTabs, reopenTab } from "./tabList";
@@ -67,6 +68,7 @@ function tabShowing(state: WorkbenchState, tabId: string): Tab | undefined {
 }
 
 export function workbenchReducer(state: WorkbenchState, action: Action): WorkbenchState {
+  if (isRunAction(action)) return runReducer(state, action);
   switch (action.type) {
     case "mode":
       return {

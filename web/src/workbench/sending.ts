@@ -179,12 +179,10 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       runScript,
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
-      onTransfer: (event) =>
-        store.dispatch(
-          event.event === "progress"
-            ? { type: "send-progress", tabId: tab.id, progress: event.data }
-            : { type: "send-stream", tabId: tab.id, batch: event.data },
-        ),
+      onTransfer: (event) => {
+        if (event.event === "progress") store.dispatch({ type: "send-progress", tabId: tab.id, progress: event.data });
+        else if (event.event === "stream") store.dispatch({ type: "send-stream", tabId: tab.id, batch: event.data });
+      },
     });
     // The authorisation is taken from where it stands now: a moved request inherits from its new place.
     const resolved = resolveAuth(tab.draft.auth, tab.draft, current);

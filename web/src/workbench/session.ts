@@ -52,6 +52,7 @@ export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: Sess
   const seedingNeeded = !seededBefore && isEmpty(loaded);
   dispatch({ type: "guest-enter", samplesSeeded: seededBefore || seedingNeeded });
   dispatch({ type: "transport", settings: loaded.transport });
+  dispatch({ type: "runs-loaded", runs: loaded.runs });
   const { historyPending } = loaded;
   if (seedingNeeded) {
     const sample = sampleWorkspace(LOCAL_WORKSPACE.id);

@@ -12,6 +12,7 @@ import type {
   ScriptPhase,
 } from "../model/documents";
 import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
+import type { LiveRun, RunnerView, StoredRun } from "./runState";
 import type { FlowReport, OwnerKind } from "./scriptFlow";
 import type { StreamState } from "./stream";
 
@@ -145,6 +146,12 @@ export interface WorkbenchState {
   samplesSeeded: boolean;
   /** The workspace's transport settings. */
   transport: TransportSettings;
+  /** Collection runs kept, newest first. */
+  runs: StoredRun[];
+  /** The runner panel, when open; not stored. */
+  runner: RunnerView | null;
+  /** The run going on, or the last one of this session, with its responses; not stored. */
+  liveRun: LiveRun | null;
 }
 
 export const LOCAL_WORKSPACE: WorkspaceEntry = { id: "guest", name: "My workspace" };
@@ -186,6 +193,9 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     saveWarning: null,
     samplesSeeded: false,
     transport: DEFAULT_TRANSPORT,
+    runs: [],
+    runner: null,
+    liveRun: null,
   };
 }
 

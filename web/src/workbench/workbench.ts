@@ -10,6 +10,7 @@ import { DAMAGE_NOTICE_ID, DAMAGE_SENTENCE, type Notify } from "./notices";
 import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
+import { createRunOperations } from "./runOperations";
 import { createSaveQueue } from "./saveQueue";
 import { type HistoryReading, startHistoryReading, type WhenIdle } from "./historyReading";
 import { createScriptOperations } from "./scriptOperations";
@@ -129,6 +130,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...scriptOperations,
     getNewToken: tokens.getNewToken,
     ...createSchemaOperations(store, send),
+    ...createRunOperations(operationDeps, deps.native),
     enterGuest: enterGuestOnce,
   };
 

@@ -1,7 +1,7 @@
 // The terminal report: each request as it completes, with its tests, then a
 // summary table. Colour only when the output is a terminal that wants it.
 import type { RunSummary } from "../summary";
-import type { RunResult, StopReason } from "../runner";
+import type { RunResult, StopReason } from "../../workbench/runRecords";
 import type { Reporter } from "./reporter";
 
 export interface CliStyle {

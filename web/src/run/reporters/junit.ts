@@ -2,7 +2,7 @@
 // testcase per test. A request that failed before its tests could tell is a
 // testcase of its own with an error.
 import type { TestResult } from "../../model/scriptJob";
-import type { RunResult } from "../runner";
+import type { RunResult } from "../../workbench/runRecords";
 import type { Reporter } from "./reporter";
 
 // Characters XML 1.0 cannot carry at all, and lone surrogates, are dropped.

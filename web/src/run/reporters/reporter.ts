@@ -1,7 +1,8 @@
 // A reporter turns the run's events into text, piece by piece as they come,
 // so a report of any length is written without being held.
-import type { RunEvent } from "../runner";
+import type { RunEvent } from "../../workbench/runRecords";
 
 export type Reporter = (event: RunEvent) => string;
 
-export type ReporterName = "cli" | "json" | "junit";
+/** "events": each event as JSON, for the window. */
+export type ReporterName = "cli" | "json" | "junit" | "events";

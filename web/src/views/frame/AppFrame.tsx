@@ -16,6 +16,7 @@ import { LoadingScreen } from "./LoadingScreen";
 import { NarrowLayout } from "./NarrowLayout";
 import { useFrameServices } from "./services";
 import type { SettingsSection } from "./settingsSections";
+import { RunnerDialog } from "../runner/RunnerDialog";
 import { ScriptsDialog } from "../scripts/ScriptsDialog";
 import { TrustDialog } from "../scripts/TrustDialog";
 import { ShortcutsDialog } from "./ShortcutsDialog";
@@ -44,6 +45,7 @@ function Application() {
       <SaveRequestDialog />
       <TrustDialog />
       <ScriptsDialog />
+      <RunnerDialog />
       <ShortcutsDialog open={store.state.shortcutsOpen} onOpenChange={store.setShortcuts} />
     </>
   );

@@ -139,6 +139,14 @@ const LIST = [
     available: always,
     run: (store) => store.setImport(true),
   },
+  {
+    id: "run-collection",
+    label: "Run collection…",
+    keys: null,
+    places: ["quick-open"],
+    available: always,
+    run: (store) => store.openRunnerForSelection(),
+  },
 ] as const satisfies readonly Command[];
 
 export type CommandId = (typeof LIST)[number]["id"];

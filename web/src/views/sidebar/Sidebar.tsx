@@ -65,6 +65,9 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
 
   const onRowAction = (action: RowAction, row: TreeRow) => {
     switch (action) {
+      case "run":
+        if (row.kind !== "request") operations.openRunner(row.collectionId, row.kind === "folder" ? row.id : null);
+        return;
       case "new-folder":
         setDialog({
           kind: "name",

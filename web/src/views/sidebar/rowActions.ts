@@ -2,6 +2,7 @@
 import type { TreeRowKind } from "./treeRows";
 
 export type RowAction =
+  | "run"
   | "new-folder"
   | "variables"
   | "scripts"
@@ -14,6 +15,7 @@ export type RowAction =
   | "delete";
 
 const LABELS: Record<RowAction, string> = {
+  run: "Run…",
   "new-folder": "New folder",
   variables: "Variables",
   scripts: "Scripts",
@@ -28,8 +30,9 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "rename", "move", "delete"],
-  folder: ["new-folder", "scripts", "auth", "duplicate", "rename", "move", "delete"],
+  folder: ["run", "new-folder", "scripts", "auth", "duplicate", "rename", "move", "delete"],
   collection: [
+    "run",
     "new-folder",
     "variables",
     "scripts",

@@ -37,4 +37,6 @@ export interface SidebarOperations {
   focusScript(focus: Omit<ScriptFocus, "serial"> | null): void;
   /** Rejects with the reader's message when the file is refused. */
   importEnvironment(text: string): Promise<void> | void;
+  /** The runner for a collection, or a folder of it. */
+  openRunner(collectionId: string, folderId: string | null): void;
 }

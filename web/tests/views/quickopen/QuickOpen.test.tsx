@@ -43,6 +43,7 @@ test("the arrows move the highlight past headings and wrap; the best match leads
   fireEvent.keyDown(search(), { key: "ArrowDown" });
   fireEvent.keyDown(search(), { key: "ArrowDown" });
   fireEvent.keyDown(search(), { key: "ArrowDown" });
+  fireEvent.keyDown(search(), { key: "ArrowDown" });
   expect(selected()).toContain("Request 0");
   expect(search().getAttribute("aria-activedescendant")).toBe(screen.getByRole("option", { selected: true }).id);
   fireEvent.change(search(), { target: { value: "request 1" } });

@@ -42,19 +42,20 @@ describe("quick open items", () => {
   });
 
   test.each([
-    ["", 2],
+    ["", 3],
     ["new", 1],
     ["zzzz", 0],
   ])("actions for %j: %i", (query, count) => {
     expect(rankQuickOpen(items, query).actions).toHaveLength(count);
   });
 
-  test("a workspace without requests still offers both actions", () => {
+  test("a workspace without requests still offers every action", () => {
     const groups = rankQuickOpen(requestItems("guest", [], []), "");
     expect(groups.requests).toEqual([]);
     expect(groups.actions.map((item) => item.text)).toEqual([
       "New request",
       "Import (Postman, OpenAPI, Insomnia, HAR, cURL)",
+      "Run collection…",
     ]);
   });
 
@@ -74,13 +75,14 @@ describe("the rows of the list and the highlight", () => {
   const texts = rows.map((row) => (row.kind === "heading" ? `# ${row.text}` : row.item.text));
 
   test("each group stands under its heading; an empty group is hidden", () => {
-    expect(texts.slice(0, 4)).toEqual([
+    expect(texts.slice(0, 5)).toEqual([
       "# Actions",
       "New request",
       "Import (Postman, OpenAPI, Insomnia, HAR, cURL)",
+      "Run collection…",
       "# Requests",
     ]);
-    expect(texts).toHaveLength(9);
+    expect(texts).toHaveLength(10);
     const onlyRequests = quickOpenRows(rankQuickOpen(items, "photos"));
     expect(onlyRequests[0]).toEqual({ kind: "heading", text: "Requests" });
     expect(quickOpenRows(rankQuickOpen(items, "zzzz"))).toEqual([]);
@@ -88,17 +90,17 @@ describe("the rows of the list and the highlight", () => {
 
   test.each<[string, number, number | "first" | "last", number]>([
     ["down from the first item", 1, 1, 2],
-    ["down skips a heading", 2, 1, 4],
-    ["up skips a heading", 4, -1, 2],
-    ["down from the last wraps to the first", 8, 1, 1],
-    ["up from the first wraps to the last", 1, -1, 8],
-    ["a page down stops at the last item", 1, 10, 8],
+    ["down skips a heading", 3, 1, 5],
+    ["up skips a heading", 5, -1, 3],
+    ["down from the last wraps to the first", 9, 1, 1],
+    ["up from the first wraps to the last", 1, -1, 9],
+    ["a page down stops at the last item", 1, 10, 9],
     ["a page up stops at the first item", 6, -10, 1],
     ["a page moves by items, not rows", 1, 3, 5],
     ["first", 6, "first", 1],
-    ["last", 1, "last", 8],
+    ["last", 1, "last", 9],
     ["from no highlight, down is the first", -1, 1, 1],
-    ["from no highlight, up is the last", -1, -1, 8],
+    ["from no highlight, up is the last", -1, -1, 9],
   ])("%s", (_name, from, step, expected) => {
     expect(moveHighlight(rows, from, step)).toBe(expected);
   });

@@ -102,6 +102,7 @@ describe("the collections tree", () => {
     show(workspace("collections"));
     openMenu("Shop");
     expect(screen.getAllByRole("menuitem").map((item) => item.textContent)).toEqual([
+      "Run…",
       "New folder",
       "Variables",
       "Scripts",
@@ -111,6 +112,18 @@ describe("the collections tree", () => {
       "Duplicate",
       "Rename",
       "Delete",
+    ]);
+  });
+
+  test("Run… opens the runner for the collection or for the folder", () => {
+    const { calls } = show(workspace("collections"));
+    openMenu("Shop");
+    fireEvent.click(screen.getByRole("menuitem", { name: "Run…" }));
+    openMenu("Orders");
+    fireEvent.click(screen.getByRole("menuitem", { name: "Run…" }));
+    expect(calls.filter(([name]) => name === "openRunner")).toEqual([
+      ["openRunner", "col_1", null],
+      ["openRunner", "col_1", "fld_1"],
     ]);
   });
 
