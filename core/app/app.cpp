@@ -115,9 +115,10 @@ Result<std::optional<json::Value>> App::Send(CancelToken& context, const bridge:
                                              const json::Value& request) {
   auto record = TRY(send::requestFromJson(request));
   const std::string tab = record.tab;
-  auto response = client_->Send(context, std::move(record), [&events](const send::Progress& progress) {
-    events.post("progress", toJson(progress));
-  });
+  auto response = client_->Send(
+      context, std::move(record),
+      [&events](const send::Progress& progress) { events.post("progress", toJson(progress)); },
+      [&events](send::StreamBatch batch) { events.post("stream", toJson(std::move(batch))); });
   if (client_->cookies().version() != storedCookies_) {
     std::lock_guard lock(mu_);
     storeCookies();

@@ -61,7 +61,7 @@ Client::Client(ClientOptions options, std::shared_ptr<Engine> engine, std::strin
 
 Client::~Client() = default;
 
-Result<Response> Client::Send(CancelToken& context, Request request, ProgressSink progress) {
+Result<Response> Client::Send(CancelToken& context, Request request, ProgressSink progress, StreamSink stream) {
   const auto start = Clock::now();
   TransportOptions transport;
   if (request.transport)
@@ -85,6 +85,7 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
   PhaseTimer timer;
   std::vector<Hop> hops;
   ProgressMeter meter(std::move(progress));
+  StreamTap tap(std::move(stream), start);
   Clock::time_point hopStart = start;
   for (int followed = 0;; ++followed) {
     if (signal->interrupt.cancelled()) return explainCause(taggedError(kCancelledSend), sentUrl);
@@ -100,6 +101,7 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
     settings.hasSecrets = hasSecrets;
     settings.followed = followed;
     settings.progress = &meter;
+    settings.stream = &tap;
     settings.redirects = {transport.followRedirects, transport.maxRedirects};
     settings.verify = transport.verify;
     settings.httpVersion = transport.httpVersion;
@@ -157,6 +159,7 @@ Result<Response> Client::Send(CancelToken& context, Request request, ProgressSin
 
     const auto end = Clock::now();
     Response response;
+    response.events = tap.finish();
     response.status = (*exchange)->status();
     response.headers = headerList((*exchange)->headers());
     ReceivedBody received = (*exchange)->takeBody();

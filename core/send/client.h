@@ -15,6 +15,7 @@
 #include "send/progress.h"
 #include "send/proxy.h"
 #include "send/records.h"
+#include "send/stream_tap.h"
 #include "send/url.h"
 
 namespace zembra::send {
@@ -44,7 +45,8 @@ class Client {
   // are, every other failure explained. Safe to call from any thread.
   // The request is taken so that a large body is never copied. `progress`
   // hears how a large transfer goes, on the engine's thread.
-  Result<Response> Send(CancelToken& context, Request request, ProgressSink progress = {});
+  // `stream` hears the answer's body as it arrives (send/stream_tap.h).
+  Result<Response> Send(CancelToken& context, Request request, ProgressSink progress = {}, StreamSink stream = {});
 
   // The jar every send with cookies on reads and fills.
   CookieJar& cookies() { return jar_; }

@@ -238,10 +238,15 @@ std::unique_ptr<Layer> decoder(std::string_view token, Sink& next) {
   return nullptr;
 }
 
+Status BodyReader::End::write(std::string_view chunk) {
+  TRY(kept->write(chunk));
+  return tap ? tap->write(chunk) : Status{};
+}
+
 BodyReader::BodyReader(const std::vector<std::string>& contentEncoding, BodyLimits limits) : collector_(limits) {
   // The last coding applied is undone first, so the chain is built from the
   // collector outwards, first token first.
-  Sink* next = &collector_;
+  Sink* next = &end_;
   std::vector<std::unique_ptr<Layer>> chain;
   for (const std::string& value : contentEncoding) {
     for (std::string_view rest = value; !tooManyCodings_;) {
@@ -268,7 +273,7 @@ void BodyReader::expect(uint64_t bytes) {
 
 Status BodyReader::write(std::string_view raw) {
   if (tooManyCodings_) return cannotDecompress();
-  if (layers_.empty()) return collector_.write(raw);
+  if (layers_.empty()) return end_.write(raw);
   return layers_.front()->write(raw);
 }
 

@@ -46,12 +46,23 @@ class BodyReader {
 
   // A size the decoded body is expected to reach, to grow the buffer once.
   void expect(uint64_t bytes);
+  // Also hands each decoded chunk to `tap` as it is kept.
+  void tap(Sink& tap) { end_.tap = &tap; }
   Status write(std::string_view raw);
   Status finish();
   ReceivedBody take() { return collector_.take(); }
 
  private:
+  // The chain's end: each decoded chunk is kept, then shown to the tap.
+  struct End : Sink {
+    explicit End(BodyBuffer& kept) : kept(&kept) {}
+    BodyBuffer* kept;
+    Sink* tap = nullptr;
+    Status write(std::string_view chunk) override;
+  };
+
   BodyBuffer collector_;
+  End end_{collector_};
   std::vector<std::unique_ptr<Layer>> layers_;  // the first undoes the last coding applied
   bool identity_ = true;
   bool tooManyCodings_ = false;  // a body under it cannot be decompressed

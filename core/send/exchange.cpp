@@ -456,6 +456,10 @@ void Exchange::headComplete() {
   if (plan_.kind == RedirectPlan::Kind::None || plan_.kind == RedirectPlan::Kind::Blocked) {
     reader_ = std::make_unique<BodyReader>(encodings, settings_.body);
     if (length) reader_->expect(*length);
+    if (settings_.stream && settings_.stream->wanted()) {
+      settings_.stream->begin(headers_);
+      reader_->tap(*settings_.stream);
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "send/progress.h"
 #include "send/proxy.h"
 #include "send/redirect.h"
+#include "send/stream_tap.h"
 #include "send/upload.h"
 
 namespace zembra::send {
@@ -42,6 +43,7 @@ struct ExchangeSettings {
   CookieJar* jar = nullptr;           // null: no cookies kept or sent
   ProgressMeter* progress = nullptr;  // told the counts, when the send wants them
   BodyLimits body;                    // where the body shown may be kept, and how much of it
+  StreamTap* stream = nullptr;        // told the body of the final answer as it arrives
 };
 
 class Exchange {

@@ -128,6 +128,7 @@ json::Value toJson(Response response) {
   out.emplace_back("hops", std::move(hops));
   if (!response.redirectBlocked.empty()) out.emplace_back("redirectBlocked", response.redirectBlocked);
   if (response.file) out.emplace_back("partial", true);
+  if (response.events) out.emplace_back("events", toJson(std::move(*response.events)));
   return out;
 }
 
@@ -148,6 +149,29 @@ json::Value toJson(const Progress& progress) {
       {"total", progress.total ? json::Value(*progress.total) : json::Value(nullptr)},
       {"elapsedMs", json::millis(progress.elapsedMs)},
   };
+}
+
+json::Value toJson(std::vector<StreamEvent> events) {
+  json::Array out;
+  out.reserve(events.size());
+  for (StreamEvent& event : events) {
+    json::Object row;
+    row.reserve(4);
+    row.emplace_back("id", std::move(event.id));
+    row.emplace_back("type", std::move(event.type));
+    row.emplace_back("data", std::move(event.data));
+    row.emplace_back("atMs", json::millis(event.atMs));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+json::Value toJson(EventLog log) {
+  json::Array notes(log.notes.begin(), log.notes.end());
+  return json::Object{{"items", toJson(std::move(log.events))},
+                      {"dropped", json::Value(log.dropped)},
+                      {"notes", std::move(notes)},
+                      {"retryMs", log.retryMs ? json::Value(*log.retryMs) : json::Value(nullptr)}};
 }
 
 json::Value toJson(const Cookie& cookie) {

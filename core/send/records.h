@@ -13,6 +13,7 @@
 #include "send/cache_file.h"
 #include "send/connection.h"
 #include "send/cookies.h"
+#include "send/event_stream.h"
 #include "send/progress.h"
 #include "send/transport.h"
 
@@ -77,6 +78,7 @@ struct Response {
   std::vector<Phase> phases;
   std::string redirectBlocked;  // left out of the JSON when empty
   std::vector<Hop> hops;
+  std::optional<EventLog> events;  // a text/event-stream answer's events
 };
 
 // The body as the page is given it: text as it is, other bytes in base64.
@@ -95,6 +97,8 @@ inline constexpr const char* kCrossOriginWithSecrets = "cross-origin-with-secret
 Result<Request> requestFromJson(const json::Value& value);
 json::Value toJson(Response response);
 json::Value toJson(const Progress& progress);
+json::Value toJson(std::vector<StreamEvent> events);
+json::Value toJson(EventLog log);
 
 // A cookie as the page and the store see it: expiry in seconds since 1970
 // (null for a session cookie).

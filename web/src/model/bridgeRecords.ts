@@ -140,6 +140,45 @@ export interface Response {
   partial?: boolean;
   /** The id of the body the core keeps for the request's tab, for ReadBody and SaveBody. */
   bodyId?: string;
+  /** A text/event-stream answer's events. */
+  events?: EventLog;
+}
+
+/** One event of a text/event-stream answer. */
+export interface StreamEvent {
+  /** The last event id so far; empty when none was given. */
+  id: string;
+  /** "message" unless the event named its own. */
+  type: string;
+  data: string;
+  /** When it arrived, since the send began. */
+  atMs: number;
+}
+
+/** An event stream's events as the response keeps them: the latest, and what went wrong in words. */
+export interface EventLog {
+  items: StreamEvent[];
+  /** Earlier events let go. */
+  dropped: number;
+  notes: string[];
+  retryMs: number | null;
+}
+
+/** What arrived of a response since the last report, while it streams. */
+export interface StreamBatch {
+  kind: "events" | "body";
+  /** Decoded bytes so far. */
+  bytes: number;
+  elapsedMs: number;
+  /** An event stream's events since the last report. */
+  events?: StreamEvent[];
+  /** Whether the text is told: an event stream's, or a body of a text type. */
+  textual: boolean;
+  /** The text since the last report. */
+  text: string;
+  /** No more text is told: the limit was reached. */
+  textCut: boolean;
+  notes: string[];
 }
 
 /** A kept body read again, as its response carried it. */

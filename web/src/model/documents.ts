@@ -1,5 +1,6 @@
 // The documents of a workspace. The core stores each one as opaque JSON and
 // seals the secret fields; every field here belongs to the interface.
+import type { EventLog } from "./bridgeRecords";
 import type { RequestSettings } from "./transport";
 
 /** The one local workspace's id, carried by every document that has a `workspaceId`. */
@@ -298,6 +299,8 @@ export interface HistoryEntry {
   recorded?: RecordedResponse;
   /** The URL as it went out, variables filled, every secret shown as "••••". */
   sentUrl?: string;
+  /** An event stream's latest events, their data cut (the workbench's stream bounds). */
+  events?: EventLog;
   /** A send that failed on its way (refused, not found, TLS, timed out): what went wrong; `status` is then 0. */
   error?: { code: string; message: string };
 }

@@ -1,11 +1,13 @@
 // The push channel's page side: the core posts {event, id, data} under the id
 // of the call it belongs to, and the page listens by that id.
-import type { TransferProgress } from "../model/bridgeRecords";
+import type { StreamBatch, TransferProgress } from "../model/bridgeRecords";
 
 /** Each event the core posts, by name, with its data. */
 export interface NativeEvents {
   /** A send's transfer under way (at most ten a second, only past a megabyte). */
   progress: TransferProgress;
+  /** A response as it arrives: an event stream's events, or a slow body's size and text (about every 50 ms). */
+  stream: StreamBatch;
   /**
    * One event of a collection run (RunCollection), as the core's runner wrote
    * it: the workbench reads it as its RunEvent (workbench/runRecords.ts).

@@ -1,6 +1,6 @@
 // Every event the workbench reducer understands. Times and ids are made by
 // the operations and carried here, so the reducer stays pure.
-import type { KeptBody, TransferProgress } from "../model/bridgeRecords";
+import type { KeptBody, StreamBatch, TransferProgress } from "../model/bridgeRecords";
 import type {
   Catalog,
   Collection,
@@ -77,6 +77,7 @@ export type Action =
   | { type: "send-progress"; tabId: string; progress: TransferProgress }
   /** A hidden tab's body read again from the core; null when the core no longer has it. */
   | { type: "body-back"; tabId: string; bodyId: string; kept: KeptBody | null }
+  | { type: "send-stream"; tabId: string; batch: StreamBatch }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   /** A token got for the OAuth 2.0 authorisation of `owner`. */
   | { type: "auth-token"; owner: AuthOwner; token: TokenFields }

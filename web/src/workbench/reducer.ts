@@ -22,6 +22,7 @@ import { applyScopeChanges, withGlobals } from "./scopeState";
 import { HISTORY_LIMIT, LOCAL_WORKSPACE, type Tab, type WorkbenchState } from "./state";
 import { releaseHiddenBodies, restoreBody } from "./keptBodies";
 import { closeTabs, reopenTab } from "./tabList";
+import { foldStream } from "./stream";
 import { draftTitle } from "./titles";
 
 function updateTab(state: WorkbenchState, tabId: string, change: (tab: Tab) => Tab): WorkbenchState {
@@ -50,6 +51,12 @@ function withEntry(state: WorkbenchState, entry: HistoryEntry | undefined): Work
 function done(tab: Tab): Tab {
   const { progress: _progress, ...rest } = tab;
   return { ...rest, sending: false, cancelReady: false };
+}
+
+/** A tab that shows no stream: a new send starts, or the whole answer came. */
+function withoutStream(tab: Tab): Tab {
+  const { stream: _stream, ...rest } = tab;
+  return rest;
 }
 
 /** An unsaved, unnamed draft is called by its method and path, which follow each edit. */
@@ -202,10 +209,14 @@ function reduce(state: WorkbenchState, action: Action): WorkbenchState {
       }));
     }
     case "send-start":
-      return updateTab(state, action.tabId, (tab) => ({ ...done(tab), sending: true, error: null }));
+      return updateTab(state, action.tabId, (tab) => ({ ...withoutStream(done(tab)), sending: true, error: null }));
     case "send-progress":
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, progress: action.progress }))
+        : state;
+    case "send-stream":
+      return tabShowing(state, action.tabId)?.sending
+        ? updateTab(state, action.tabId, (tab) => ({ ...tab, stream: foldStream(tab.stream, action.batch) }))
         : state;
     case "cancel-ready":
       return tabShowing(state, action.tabId)?.sending
@@ -213,7 +224,7 @@ function reduce(state: WorkbenchState, action: Action): WorkbenchState {
         : state;
     case "send-ok":
       return updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({
-        ...done(tab),
+        ...withoutStream(done(tab)),
         response: action.response,
         error: null,
         historyMeta: null,

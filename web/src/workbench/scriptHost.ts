@@ -4,7 +4,7 @@
 import type { Job, Outcome } from "../model/scriptJob";
 import { codeOf, hasCode, messageOf } from "../native/errors";
 import type { FlowHost, LastingScope, ScriptAnswer } from "./scriptFlow";
-import { type ProgressListener, type SendCall, sendThrough } from "./sendDraft";
+import { type TransferListener, type SendCall, sendThrough } from "./sendDraft";
 import type { WorkbenchStore } from "./store";
 
 /** The core's RunScript as the workbench needs it. */
@@ -33,17 +33,17 @@ export interface PageHostDeps {
   signal: AbortSignal;
   /** The ids the lasting scopes had when the send started. */
   owners: Record<LastingScope, string>;
-  /** Hears the progress of the user's own request (not of a script's). */
-  onProgress?: ProgressListener;
+  /** Hears how the user's own request goes (not a script's). */
+  onTransfer?: TransferListener;
   /** The tab of the user's own request, whose body the core keeps. */
   tabId?: string;
 }
 
-export function pageHost({ store, send, runScript, signal, owners, onProgress, tabId }: PageHostDeps): FlowHost {
+export function pageHost({ store, send, runScript, signal, owners, onTransfer, tabId }: PageHostDeps): FlowHost {
   return {
     runScript: (job) => runThrough(runScript, job, signal),
     send: (request) =>
-      sendThrough(send, tabId === undefined ? request : { ...request, tab: tabId }, signal, onProgress),
+      sendThrough(send, tabId === undefined ? request : { ...request, tab: tabId }, signal, onTransfer),
     keepChanges(scope, changes) {
       const ownerId = owners[scope];
       if (ownerId !== "") store.dispatch({ type: "scope-changes", scope, ownerId, changes });

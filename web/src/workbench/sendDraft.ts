@@ -1,19 +1,20 @@
 // The send through the core, and how its answer becomes a tab's response or
 // error.
-import type { Request, Response, TransferProgress } from "../model/bridgeRecords";
+import type { Request, Response } from "../model/bridgeRecords";
 import type { HistoryEntry } from "../model/documents";
 import { codeOf, hasCode, messageOf, type NativeCode } from "../native/errors";
+import type { NativeEvent } from "../native/events";
 import type { SendAnswer } from "./scriptFlow";
 import type { TabError, TabResponse } from "./state";
 
-/** How far a large send has come, told while it runs. */
-export type ProgressListener = (progress: TransferProgress) => void;
+/** What the core tells of a send while it runs: how far a large one has come, a response as it streams. */
+export type TransferListener = (event: NativeEvent) => void;
 
 /** The core's Send as the workbench needs it; null when the core dropped a cancelled call. */
 export type SendCall = (
   request: Request,
   signal: AbortSignal,
-  onProgress?: ProgressListener,
+  onTransfer?: TransferListener,
 ) => Promise<Response | null>;
 
 export type SendOutcome =
@@ -38,6 +39,7 @@ export function tabResponseOf(response: Response): TabResponse {
     ...(response.hops ? { hops: response.hops } : {}),
     ...(response.partial ? { partial: true } : {}),
     ...(response.bodyId ? { bodyId: response.bodyId } : {}),
+    ...(response.events ? { events: response.events } : {}),
   };
 }
 
@@ -64,14 +66,14 @@ export function sendFailureOf(failure: unknown): SendOutcome {
 
 /** The core's Send as the send flow's host calls it: an answer, never a throw. */
 export async function sendThrough<S extends { readonly aborted: boolean } = AbortSignal>(
-  send: (request: Request, signal: S, onProgress?: ProgressListener) => Promise<Response | null>,
+  send: (request: Request, signal: S, onTransfer?: TransferListener) => Promise<Response | null>,
   request: Request,
   signal: S,
-  onProgress?: ProgressListener,
+  onTransfer?: TransferListener,
 ): Promise<SendAnswer> {
   if (signal.aborted) return { kind: "cancelled" };
   try {
-    const response = await send(request, signal, onProgress);
+    const response = await send(request, signal, onTransfer);
     if (signal.aborted || response === null) return { kind: "cancelled" };
     return { kind: "response", response };
   } catch (failure) {

@@ -13,6 +13,7 @@ import type { ScriptFailure } from "../model/scriptJob";
 import { type SendCall, tabResponseOf } from "./sendDraft";
 import { activeTabOf, globalsOf, selectedEnvironment, type Tab, type TabResponse } from "./state";
 import type { WorkbenchStore } from "./store";
+import { historyLogOf } from "./stream";
 import type { TokenOperations } from "./tokenOperations";
 
 export const CANCEL_READY_MS = 300;
@@ -141,7 +142,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
   function historyEntry(
     tab: Tab,
     sent: RequestDraft,
-    outcome: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes" | "error">,
+    outcome: Pick<HistoryEntry, "status" | "timeMs" | "sizeBytes" | "error"> & Pick<TabResponse, "events">,
     sentUrl: string | undefined,
   ): HistoryEntry {
     return {
@@ -153,6 +154,7 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       timeMs: outcome.timeMs,
       sizeBytes: outcome.sizeBytes,
       ...(outcome.error ? { error: outcome.error } : {}),
+      ...(outcome.events ? { events: historyLogOf(outcome.events) } : {}),
       snapshot: historySnapshotOf(sent),
       ...(sentUrl === undefined ? {} : { sentUrl }),
       at: new Date(now()).toISOString(),
@@ -177,7 +179,10 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       runScript,
       signal,
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
-      onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
+      onTransfer: (event) => {
+        if (event.event === "progress") store.dispatch({ type: "send-progress", tabId: tab.id, progress: event.data });
+        else if (event.event === "stream") store.dispatch({ type: "send-stream", tabId: tab.id, batch: event.data });
+      },
       tabId: tab.id,
     });
     // The authorisation is taken from where it stands now: a moved request inherits from its new place.

@@ -1,5 +1,5 @@
 // The interface's single state record and the tab it is built around.
-import type { Hop, Phase, TransferProgress } from "../model/bridgeRecords";
+import type { EventLog, Hop, Phase, TransferProgress } from "../model/bridgeRecords";
 import type {
   Collection,
   CollectionFolder,
@@ -14,6 +14,7 @@ import type {
 import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import type { LiveRun, RunnerView, StoredRun } from "./runState";
 import type { FlowReport, OwnerKind } from "./scriptFlow";
+import type { StreamState } from "./stream";
 
 /** The response as a tab holds it. */
 export interface TabResponse {
@@ -39,6 +40,8 @@ export interface TabResponse {
   bodyId?: string;
   /** "away": let go of while the tab was hidden, to be read again; "gone": the core no longer has it. */
   bodyState?: "away" | "gone";
+  /** A text/event-stream answer's events. */
+  events?: EventLog;
 }
 
 export interface TabError {
@@ -50,6 +53,8 @@ export interface HistoryMeta {
   status: number;
   timeMs: number;
   sizeBytes: number;
+  /** The events history kept of an event stream. */
+  events?: EventLog;
 }
 
 export interface Tab {
@@ -62,6 +67,8 @@ export interface Tab {
   cancelReady: boolean;
   /** How far a large send has come, while it runs. */
   progress?: TransferProgress;
+  /** The response as it arrives; kept after a cancel or a failure, so what came is still shown. */
+  stream?: StreamState;
   response: TabResponse | null;
   error: TabError | null;
   historyMeta: HistoryMeta | null;

@@ -26,7 +26,14 @@ function recordedOrMeta(entry: HistoryEntry): Pick<Tab, "response"> | Pick<Tab, 
   const response = recordedResponseOf(entry);
   return response
     ? { response }
-    : { historyMeta: { status: entry.status, timeMs: entry.timeMs, sizeBytes: entry.sizeBytes } };
+    : {
+        historyMeta: {
+          status: entry.status,
+          timeMs: entry.timeMs,
+          sizeBytes: entry.sizeBytes,
+          ...(entry.events ? { events: entry.events } : {}),
+        },
+      };
 }
 export function createTabOperations({ store, now, uuid, nextTabId, notify, readers }: OperationDeps, sender: Sender) {
   const { dispatch, getState } = store;

@@ -47,11 +47,9 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   const uuid = deps.uuid ?? randomUuid;
   const nextTabId = createTabIds();
   const saveQueue = createSaveQueue(deps.native);
-  const send: SendCall = (request, signal, onProgress) =>
+  const send: SendCall = (request, signal, onTransfer) =>
     deps.native("Send", [request], signal, {
-      onEvent: (event) => {
-        if (event.event === "progress") onProgress?.(event.data);
-      },
+      onEvent: (event) => onTransfer?.(event),
     });
   const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({

@@ -4,6 +4,7 @@ import type { CallOptions } from "../../src/native/callNative";
 import { NativeError } from "../../src/native/errors";
 import type { KeptBody, Request, Response, Workspace } from "../../src/model/bridgeRecords";
 import type { Job, Outcome } from "../../src/model/scriptJob";
+import type { NativeEvent } from "../../src/native/events";
 import type { NativeCall } from "../../src/workbench/nativeCall";
 
 export interface FakeNative {
@@ -16,6 +17,8 @@ export interface FakeNative {
   finishSave(failure?: NativeError): void;
   /** Settles the oldest unanswered Send. */
   finishSend(answer: Response | NativeError): void;
+  /** Posts an event to the latest Send, as the core does while it runs. */
+  postToSend(event: NativeEvent): void;
   pendingSaves(): number;
   workspace: Workspace | NativeError;
   saveAnswer: "immediate" | "manual";
@@ -52,6 +55,7 @@ export function emptyWorkspace(): Workspace {
 export function fakeNative(): FakeNative {
   const saveWaiters: Array<{ resolve: (v: null) => void; reject: (e: unknown) => void }> = [];
   const sendWaiters: Array<{ resolve: (v: Response | null) => void; reject: (e: unknown) => void }> = [];
+  const sendListeners: Array<(event: NativeEvent) => void> = [];
   const fake: FakeNative = {
     saves: [],
     keepalive: [],
@@ -70,6 +74,9 @@ export function fakeNative(): FakeNative {
       const waiter = saveWaiters.shift();
       if (failure) waiter?.reject(failure);
       else waiter?.resolve(null);
+    },
+    postToSend(event) {
+      sendListeners.at(-1)?.(event);
     },
     finishSend(answer) {
       const waiter = sendWaiters.shift();
@@ -92,6 +99,7 @@ export function fakeNative(): FakeNative {
       }
       if (method === "Send") {
         fake.sends.push(args[0] as Request);
+        if (options?.onEvent) sendListeners.push(options.onEvent);
         return new Promise<Response | null>((resolve, reject) => {
           signal?.addEventListener("abort", () => reject(new NativeError("cancelled", "The request was cancelled.")));
           sendWaiters.push({ resolve, reject });

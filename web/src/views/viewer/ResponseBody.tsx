@@ -23,6 +23,7 @@ import { useDisplaySettings } from "../settings/displaySettings";
 import { bytesToBase64 } from "../../native/saveFile";
 import { BodyNote } from "./BodyNote";
 import { bodyLanguage, Colourer } from "./colour";
+import { EventLogView } from "./stream/EventLogView";
 import { Timing } from "./Timing";
 import type { FormatClient } from "./formatClient";
 import type { LinedText } from "./lined";
@@ -44,6 +45,7 @@ export interface ResponseBodyProps {
 }
 
 const TESTS = "tests";
+const EVENTS = "events";
 const ignoreReveal: RevealScript = () => {};
 
 const VIEWS: Array<{ view: BodyView; label: string }> = [
@@ -116,11 +118,16 @@ export function ResponseBody({
   const [testsShown, setTestsShown] = useState(false);
   const tests = report?.testsRan ? report : null;
   const showsTests = testsShown && tests !== null;
+  // An event stream opens on its events.
+  const [eventsShown, setEventsShown] = useState(true);
+  const events = response.events ?? null;
+  const showsEvents = eventsShown && events !== null && !showsTests;
+  const rawStream = useMemo(() => (events ? viewText(response) : null), [events, response]);
   const lined: LinedText | null = texts.view === "pretty" ? texts.pretty : texts.view === "raw" ? texts.raw : null;
-  const search = useBodySearch(isLineView(texts.view) && !showsTests ? lined : null);
+  const search = useBodySearch(isLineView(texts.view) && !showsTests && !showsEvents ? lined : null);
   const language = bodyLanguage(response.headers);
   const colourer = useMemo(() => (lined && language ? new Colourer(lined.text, language) : null), [lined, language]);
-  const searchable = isLineView(texts.view) && !showsTests;
+  const searchable = isLineView(texts.view) && !showsTests && !showsEvents;
   const settings = useDisplaySettings();
   // Pretty wraps as the settings say; Raw shows the lines as they came, scrolling sideways.
   const [wrapOverride, setWrapOverride] = useState<{ pretty?: boolean; raw?: boolean }>({});
@@ -159,7 +166,7 @@ export function ResponseBody({
   };
   const bodyArea = useRef<HTMLDivElement>(null);
 
-  const showsLoading = isLineView(texts.view) && !lined && !showsTests;
+  const showsLoading = isLineView(texts.view) && !lined && !showsTests && !showsEvents;
 
   return (
     <div data-slot="response-body" className="flex min-h-0 flex-1 flex-col">
@@ -173,13 +180,15 @@ export function ResponseBody({
       <BodyNote response={response} onSave={() => onDownload(response)} />
       <div className="flex items-center gap-1 border-b border-slate-200 px-2 dark:border-slate-800">
         <Tabs
-          value={showsTests ? TESTS : texts.view}
+          value={showsTests ? TESTS : showsEvents ? EVENTS : texts.view}
           onValueChange={(value) => {
             setTestsShown(value === TESTS);
-            if (value !== TESTS) texts.setView(value as BodyView);
+            setEventsShown(value === EVENTS);
+            if (value !== TESTS && value !== EVENTS) texts.setView(value as BodyView);
           }}
         >
           <TabsList aria-label="Response view">
+            {events ? <TabsTrigger value={EVENTS}>Events</TabsTrigger> : null}
             {VIEWS.map(({ view, label }) => (
               <TabsTrigger key={view} value={view}>
                 {label}
@@ -250,6 +259,15 @@ export function ResponseBody({
           >
             {showsTests && tests ? (
               <TestsView report={tests} onReveal={onRevealScript} />
+            ) : showsEvents && events ? (
+              <div className="flex h-full min-h-0 flex-col">
+                {events.notes.map((note) => (
+                  <p key={note} role="status" className="px-3 py-1 text-xs text-amber-800 dark:text-amber-300">
+                    {note}
+                  </p>
+                ))}
+                <EventLogView events={events.items} dropped={events.dropped} raw={rawStream} live={false} />
+              </div>
             ) : showsLoading ? (
               <LoadingBody />
             ) : lined && isLineView(texts.view) ? (

@@ -8,6 +8,8 @@ import { Spinner } from "../../ui/spinner";
 import type { FormatClient } from "./formatClient";
 import { ResponseBody } from "./ResponseBody";
 import { StatusStrip } from "./StatusStrip";
+import { EventLogView } from "./stream/EventLogView";
+import { StreamingBody } from "./stream/StreamingBody";
 import { TransferProgress } from "./TransferProgress";
 
 export interface ResponsePaneProps {
@@ -38,6 +40,28 @@ function Body({
   onRevealScript,
   onOpenEnvironment,
 }: ResponsePaneProps & { tab: Tab }) {
+  if (tab.error && tab.stream) {
+    // What came before a cancel or a failure stays in view, under what ended it.
+    return (
+      <div className="flex h-full min-h-0 flex-col">
+        <div className="flex items-center gap-3 border-b border-slate-200 px-3 py-2 text-sm dark:border-slate-800">
+          <p data-testid="response-error" className="text-slate-700 dark:text-slate-200">
+            {tab.error.message}
+          </p>
+          <Button
+            size="sm"
+            className="ml-auto"
+            onClick={() => {
+              if (!tab.sending) onRetry();
+            }}
+          >
+            Retry
+          </Button>
+        </div>
+        <StreamingBody stream={tab.stream} onCancel={null} />
+      </div>
+    );
+  }
   if (tab.error) {
     const failed = tab.error.code === "script" ? tab.scriptReport?.failure : undefined;
     return (
@@ -71,6 +95,9 @@ function Body({
       </Centred>
     );
   }
+  if (tab.sending && tab.stream) {
+    return <StreamingBody stream={tab.stream} onCancel={onCancel} progress={tab.progress} />;
+  }
   if (tab.sending && tab.progress) {
     return (
       <Centred>
@@ -93,8 +120,18 @@ function Body({
       <div className="flex h-full flex-col">
         <StatusStrip {...tab.historyMeta} />
         <p className="px-3 text-sm text-slate-500 dark:text-slate-400">
-          History keeps the status, time and size. The body is not stored.
+          {tab.historyMeta.events
+            ? "History keeps the status, time, size and the latest events. The body is not stored."
+            : "History keeps the status, time and size. The body is not stored."}
         </p>
+        {tab.historyMeta.events ? (
+          <EventLogView
+            events={tab.historyMeta.events.items}
+            dropped={tab.historyMeta.events.dropped}
+            raw={null}
+            live={false}
+          />
+        ) : null}
       </div>
     );
   }
@@ -145,6 +182,7 @@ function sameShown(before: ResponsePaneProps, after: ResponsePaneProps): boolean
       a.id === b.id &&
       a.sending === b.sending &&
       a.progress === b.progress &&
+      a.stream === b.stream &&
       a.response === b.response &&
       a.error === b.error &&
       a.historyMeta === b.historyMeta &&
