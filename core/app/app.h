@@ -19,6 +19,7 @@
 #include "json/value.h"
 #include "script/engine.h"
 #include "send/client.h"
+#include "socket/sessions.h"
 #include "store/store.h"
 #include "vault/vault.h"
 
@@ -68,6 +69,18 @@ class App {
   // Starts the script helper, so that the first script does not wait for it.
   Status PrepareScripts();
 
+  // A WebSocket connection, {id, url, headers, protocols, transport?}: the
+  // call runs while the connection is open and answers how it ended
+  // ({code, reason, byServer, error?}); a handshake that fails is its error.
+  // It posts "socket-open" once the handshake passed and "socket-messages"
+  // with batches of the messages in and out. Cancelling it drops the
+  // connection.
+  Result<json::Value> SocketOpen(CancelToken& context, const bridge::Events& events, const json::Value& connection);
+  // A message to an open connection (socket/records.h has its form).
+  Status SocketSend(const std::string& id, const json::Value& message);
+  // Starts the closing handshake: {code, reason}.
+  Status SocketClose(const std::string& id, const json::Value& close);
+
   // The cookie jar, as the Cookies dialog sees and edits it. Each change is
   // stored at once; each answer is the whole jar.
   Result<json::Value> Cookies();
@@ -110,6 +123,7 @@ class App {
   std::unique_ptr<send::Client> client_;           // one connection pool, shared by all sends
   std::unique_ptr<script::ScriptEngine> scripts_;  // sends through client_
   std::unique_ptr<vault::Vault> vault_;            // handed to the store when it opens
+  socket::Sessions sockets_;
   std::mutex mu_;                                  // guards the store
   std::unique_ptr<store::Store> store_;            // from the first successful Load until close
   uint64_t storedCookies_ = 0;                     // the jar's version the store holds

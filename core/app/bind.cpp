@@ -25,6 +25,9 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("OpenForgotPassword", &App::OpenForgotPassword);
   bind("RunScript", &App::RunScript);
   bind("PrepareScripts", &App::PrepareScripts);
+  bind("SocketOpen", &App::SocketOpen);
+  bind("SocketSend", &App::SocketSend);
+  bind("SocketClose", &App::SocketClose);
   bind("Cookies", &App::Cookies);
   bind("SetCookie", &App::SetCookie);
   bind("DeleteCookies", &App::DeleteCookies);
