@@ -5,8 +5,7 @@
 
 namespace zembra {
 
-Result<json::Value> App::SocketOpen(CancelToken& context, const bridge::Events& events,
-                                    const json::Value& connection) {
+Result<json::Value> App::SocketOpen(CancelToken& context, const bridge::Events& events, const json::Value& connection) {
   const json::Value* id = connection.find("id");
   if (!id || !id->isString()) return plainError("read the connection: id must be text");
   auto request = TRY(socket::openRequestFromJson(connection));

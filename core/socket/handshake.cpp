@@ -61,8 +61,7 @@ Result<Target> targetOf(std::string_view text) {
   auto url = send::parseUrl(text);
   if (!url) return plainError("The URL is not valid: " + url.error().message + ".");
   Target target;
-  if (url->scheme != "ws" && url->scheme != "wss")
-    return plainError("A WebSocket URL starts with ws:// or wss://.");
+  if (url->scheme != "ws" && url->scheme != "wss") return plainError("A WebSocket URL starts with ws:// or wss://.");
   target.endpoint.secure = url->scheme == "wss";
   std::string host = url->host;
   if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);

@@ -79,7 +79,8 @@ Result<std::pair<Kind, std::string>> outgoingFromJson(const json::Value& value) 
 
 json::Value toJson(const Opened& opened) {
   json::Array headers;
-  for (const auto& header : opened.headers) headers.push_back(json::Object{{"name", header.name}, {"value", header.value}});
+  for (const auto& header : opened.headers)
+    headers.push_back(json::Object{{"name", header.name}, {"value", header.value}});
   return json::Object{
       {"status", opened.status}, {"headers", std::move(headers)}, {"protocol", opened.protocol}, {"tls", opened.tls}};
 }

@@ -156,30 +156,11 @@ int mask(wslay_event_context_ptr, uint8_t* buffer, size_t size, void*) {
   return RAND_bytes(buffer, static_cast<int>(size)) == 1 ? 0 : -1;
 }
 
-void frameStarts(wslay_event_context_ptr context, const wslay_event_on_frame_recv_start_arg* frame, void* user) {
-  auto& loop = *static_cast<Loop*>(user);
-  // wslay refuses the message too (1009); the words are ours.
-  if (frame->payload_length > kMaxMessageBytes && loop.fault.empty()) {
-    loop.fault = "The server sent a frame of " + std::to_string(frame->payload_length) +
-                 " bytes, over the 16 MB limit; the connection was closed.";
-    wslay_event_queue_close(context, WSLAY_CODE_MESSAGE_TOO_BIG, nullptr, 0);
-    wslay_event_shutdown_read(context);
-  }
-}
-
-void messageIn(wslay_event_context_ptr context, const wslay_event_on_msg_recv_arg* arg, void* user) {
+void messageIn(wslay_event_context_ptr, const wslay_event_on_msg_recv_arg* arg, void* user) {
   auto& loop = *static_cast<Loop*>(user);
   auto bytes = std::string(reinterpret_cast<const char*>(arg->msg), arg->msg_length);
   switch (arg->opcode) {
     case WSLAY_TEXT_FRAME:
-      if (!simdjson::validate_utf8(bytes.data(), bytes.size())) {
-        if (loop.fault.empty()) loop.fault = "The server sent text that is not valid UTF-8; the connection was closed.";
-        static constexpr std::string_view kReason = "invalid UTF-8";
-        wslay_event_queue_close(context, WSLAY_CODE_INVALID_FRAME_PAYLOAD_DATA,
-                                reinterpret_cast<const uint8_t*>(kReason.data()), kReason.size());
-        wslay_event_shutdown_read(context);
-        return;
-      }
       loop.add({true, Kind::Text, std::move(bytes), nowMs()});
       return;
     case WSLAY_BINARY_FRAME:
@@ -205,6 +186,20 @@ void messageIn(wslay_event_context_ptr context, const wslay_event_on_msg_recv_ar
   }
 }
 
+// Our words for a close wslay sent on its own, on a fault of the server's
+// (it checks the message size and the UTF-8 of text itself).
+std::string faultOf(uint16_t code) {
+  switch (code) {
+    case WSLAY_CODE_MESSAGE_TOO_BIG:
+      return "The server sent a message over the 16 MB limit; the connection was closed.";
+    case WSLAY_CODE_INVALID_FRAME_PAYLOAD_DATA:
+      return "The server sent text that is not valid UTF-8; the connection was closed.";
+    default:
+      return "The server broke the WebSocket protocol (close code " + std::to_string(code) +
+             "); the connection was closed.";
+  }
+}
+
 }  // namespace
 
 Status Session::send(Kind kind, std::string data) {
@@ -223,8 +218,7 @@ Status Session::send(Kind kind, std::string data) {
 }
 
 Status Session::close(int code, std::string reason) {
-  if (code != 1000 && (code < 3000 || code > 4999))
-    return plainError("A close code is 1000, or from 3000 to 4999.");
+  if (code != 1000 && (code < 3000 || code > 4999)) return plainError("A close code is 1000, or from 3000 to 4999.");
   if (reason.size() > 123) return plainError("A close reason is at most 123 bytes.");
   {
     std::lock_guard lock(mu_);
@@ -253,7 +247,7 @@ Result<Ended> Session::run(CancelToken& context, const OpenRequest& request, con
   std::string key = newKey();
   std::string handshake = TRY(requestText(target, request.headers, request.protocols, key));
   auto connectBy = request.transport.connectTimeout.count() > 0 ? Clock::now() + request.transport.connectTimeout
-                                                                 : Clock::time_point::max();
+                                                                : Clock::time_point::max();
   auto stream = TRY(Stream::open(target.endpoint, request.transport, wake_, connectBy));
   TRY(writeAll(*stream, handshake, wake_, connectBy));
   std::string head = TRY(readHead(*stream, wake_, context, connectBy));
@@ -266,7 +260,7 @@ Result<Ended> Session::run(CancelToken& context, const OpenRequest& request, con
   sink.opened(Opened{answer.status, answer.headers, answer.protocol, stream->tlsVersion()});
 
   Loop loop{*stream, sink, {}, 0, {}, false, {}, {}, {}};
-  wslay_event_callbacks callbacks{receive, transmit, mask, frameStarts, nullptr, nullptr, messageIn};
+  wslay_event_callbacks callbacks{receive, transmit, mask, nullptr, nullptr, nullptr, messageIn};
   wslay_event_context_ptr raw = nullptr;
   if (wslay_event_context_client_init(&raw, &callbacks, &loop) != 0)
     return plainError("The connection could not be set up.");
@@ -301,9 +295,9 @@ Result<Ended> Session::run(CancelToken& context, const OpenRequest& request, con
     if (loop.streamEnded) break;
     if (!stream->hasPending()) {
       auto wait = std::chrono::milliseconds(1000);
-      if (loop.batchSince) wait = std::max(std::chrono::milliseconds(0),
-                                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               *loop.batchSince + kBatchDelay - Clock::now()));
+      if (loop.batchSince)
+        wait = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          *loop.batchSince + kBatchDelay - Clock::now()));
       stream->wait(wslay_event_want_write(raw), wake_, wait);
       wake_.drain();
     }
@@ -314,13 +308,16 @@ Result<Ended> Session::run(CancelToken& context, const OpenRequest& request, con
   loop.flush();
 
   Ended ended;
+  if (!closeQueued && wslay_event_get_close_sent(raw) && !wslay_event_get_close_received(raw)) {
+    ended.code = wslay_event_get_status_code_sent(raw);
+    ended.error = faultOf(static_cast<uint16_t>(ended.code));
+    return ended;
+  }
   ended.error = loop.fault;
   if (loop.serverCode) {
     ended.code = *loop.serverCode;
     ended.reason = loop.serverReason;
     ended.byServer = !weClosedFirst;
-  } else if (!loop.fault.empty()) {
-    ended.code = wslay_event_get_status_code_sent(raw);
   } else if (weClosedFirst && !context.cancelled()) {
     ended.code = closeCode_;
     ended.reason = closeReason_;

@@ -157,8 +157,8 @@ Result<std::unique_ptr<Stream>> Stream::open(const Endpoint& endpoint, const sen
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
       long verdict = SSL_get_verify_result(ssl);
       if (transport.verify && verdict != X509_V_OK)
-        return plainError("The server's certificate was refused: " +
-                          std::string(X509_verify_cert_error_string(verdict)) + ".");
+        return plainError(
+            "The server's certificate was refused: " + std::string(X509_verify_cert_error_string(verdict)) + ".");
       return plainError("The TLS handshake with " + endpoint.host + " failed: " + openSslText() + ".");
     }
     int ready = waitFor(stream->fd_, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, wake, deadline);
