@@ -1,6 +1,7 @@
 // The documents of a workspace. The core stores each one as opaque JSON and
 // seals the secret fields; every field here belongs to the interface.
 import type { RequestSettings } from "./transport";
+import type { WebSocketParts } from "./websocket";
 
 /** The one local workspace's id, carried by every document that has a `workspaceId`. */
 export const GUEST_WORKSPACE_ID = "guest";
@@ -172,6 +173,10 @@ export interface RequestDraft {
   scripts?: Scripts;
   /** How it is sent, over the workspace's transport settings; absent reads as the workspace's. */
   settings?: RequestSettings;
+  /** Absent for an HTTP request; a WebSocket request keeps its method "GET" and an empty body. */
+  kind?: "websocket";
+  /** Only on a WebSocket request. */
+  websocket?: WebSocketParts;
 }
 
 export interface SavedRequest extends RequestDraft {

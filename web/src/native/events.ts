@@ -1,11 +1,16 @@
 // The push channel's page side: the core posts {event, id, data} under the id
 // of the call it belongs to, and the page listens by that id.
 import type { TransferProgress } from "../model/bridgeRecords";
+import type { SocketBatch, SocketOpened } from "../model/websocket";
 
 /** Each event the core posts, by name, with its data. */
 export interface NativeEvents {
   /** A send's transfer under way (at most ten a second, only past a megabyte). */
   progress: TransferProgress;
+  /** A WebSocket handshake passed. */
+  "socket-open": SocketOpened;
+  /** Messages in and out of a WebSocket, in order, batched by time. */
+  "socket-messages": SocketBatch;
 }
 
 export type NativeEvent = { [K in keyof NativeEvents]: { event: K; data: NativeEvents[K] } }[keyof NativeEvents];

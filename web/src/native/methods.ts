@@ -3,6 +3,7 @@
 // nothing it did not make itself.
 import type { Challenge, Cookie, CookieFilter, Request, Response, User, Workspace } from "../model/bridgeRecords";
 import type { Job, Outcome } from "../model/scriptJob";
+import type { SocketConnection, SocketEnded, SocketOutgoing } from "../model/websocket";
 
 export interface NativeMethods {
   /** Nothing when the call was cancelled. */
@@ -31,6 +32,15 @@ export interface NativeMethods {
   RunScript(job: Job): Outcome;
   /** Starts the script helper now, so that the first script does not wait for it. */
   PrepareScripts(): null;
+  /**
+   * A WebSocket connection under the page's own id: runs while it is open
+   * (posting "socket-open" and "socket-messages") and answers how it ended;
+   * a failed handshake is its error. Cancelling it drops the connection.
+   */
+  SocketOpen(connection: SocketConnection): SocketEnded;
+  SocketSend(id: string, message: SocketOutgoing): null;
+  /** Starts the closing handshake. */
+  SocketClose(id: string, close: { code: number; reason: string }): null;
   /** The cookie jar; each call below answers with the whole jar as it is then. */
   Cookies(): Cookie[];
   /** Adds a cookie or changes one; `replacing` names the cookie edited (its name, domain and path as they were), `{}` for a new one. */

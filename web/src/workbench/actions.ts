@@ -12,6 +12,7 @@ import type {
   Variable,
 } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
+import type { SocketStatus } from "../model/websocket";
 import type { VariableChange } from "../model/scriptJob";
 import type { FlowReport, LastingScope } from "./scriptFlow";
 import type {
@@ -68,6 +69,7 @@ export type Action =
   | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
   | { type: "send-progress"; tabId: string; progress: TransferProgress }
+  | { type: "socket-status"; tabId: string; status: SocketStatus }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }

@@ -13,6 +13,7 @@ import type {
   Scripts,
 } from "../model/documents";
 import type { RequestSettings } from "../model/transport";
+import { socketPartsOf } from "../model/websocket";
 
 export function copyRow(row: KeyValueRow): KeyValueRow {
   return { ...row };
@@ -92,6 +93,11 @@ export function blankDraft(collectionId: string, nowMs: number = Date.now()): Re
   };
 }
 
+/** A new WebSocket request: an HTTP draft's shape, the kind set, nothing to send yet. */
+export function blankSocketDraft(collectionId: string, nowMs: number = Date.now()): RequestDraft {
+  return { ...blankDraft(collectionId, nowMs), kind: "websocket", websocket: socketPartsOf({}) };
+}
+
 export function draftFromRequest(request: SavedRequest): RequestDraft {
   return {
     name: request.name,
@@ -110,7 +116,14 @@ export function draftFromRequest(request: SavedRequest): RequestDraft {
     ...(request.description === undefined ? {} : { description: request.description }),
     ...copyScripts(request),
     ...copySettings(request),
+    ...copySocket(request),
   };
+}
+
+/** A WebSocket request's kind and parts, copied; nothing for an HTTP request. */
+export function copySocket(source: Pick<RequestDraft, "kind" | "websocket">): Pick<RequestDraft, "kind" | "websocket"> {
+  if (source.kind !== "websocket") return {};
+  return { kind: "websocket", websocket: structuredClone(socketPartsOf(source)) };
 }
 
 export function draftFromSnapshot(

@@ -193,6 +193,10 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, progress: action.progress }))
         : state;
+    case "socket-status":
+      return tabShowing(state, action.tabId)
+        ? updateTab(state, action.tabId, (tab) => ({ ...tab, socket: action.status }))
+        : state;
     case "cancel-ready":
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, cancelReady: true }))

@@ -15,6 +15,7 @@ import { createScriptOperations } from "./scriptOperations";
 import { createSchemaOperations } from "./schemaOperations";
 import type { SendCall } from "./sendDraft";
 import { createSender } from "./sending";
+import { createSocketOperations } from "./socket/socketOperations";
 import { enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
@@ -57,6 +58,8 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   });
   const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
   const scriptOperations = createScriptOperations(operationDeps, sender, deps.native);
+  const socketOperations = createSocketOperations(store, deps.native, uuid);
+  const tabOperations = createTabOperations(operationDeps, sender);
   const stops: Array<() => void> = [];
 
   stops.push(
@@ -111,7 +114,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
       const { environmentId } = getState();
       if (environmentId !== "") dispatch({ type: "env-variables", environmentId, variables });
     },
-    ...createTabOperations(operationDeps, sender),
+    ...tabOperations,
+    closeTabs(tabIds: readonly string[]) {
+      socketOperations.dropSocketTabs(tabIds);
+      tabOperations.closeTabs(tabIds);
+    },
+    ...socketOperations,
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
     ...createSchemaOperations(store, send),
