@@ -28,6 +28,11 @@ export type RequestKind = "http" | "websocket";
 
 export const SOCKET_SCHEME = /^wss?:\/\//i;
 
+/** What the tree, the tabs and quick open show in place of a method: "WS" for a WebSocket request. */
+export function methodShown(request: { method: string; kind?: RequestKind | "websocket" }): string {
+  return request.kind === "websocket" ? "WS" : request.method;
+}
+
 export function emptyCompose(id = "compose"): SocketMessageDraft {
   return { id, name: "", format: "text", content: "" };
 }
