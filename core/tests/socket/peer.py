@@ -21,6 +21,13 @@ from websockets.frames import Frame, Opcode
 
 
 async def handle(ws, path=None):
+    try:
+        await serve_one(ws)
+    except websockets.ConnectionClosed:
+        pass  # the client ended it, as the tests have it do
+
+
+async def serve_one(ws):
     async for message in ws:
         if isinstance(message, str) and message.startswith("!"):
             command, _, rest = message[1:].partition(" ")
