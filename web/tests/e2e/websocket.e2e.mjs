@@ -65,7 +65,10 @@ test("websocket: round trips, a flood, the server's close and a fault", async ({
     const before = Number.parseInt(await page.getByTestId("socket-count").innerText(), 10);
     await send(page, "!flood 100000");
     const expected = before + 1 + 100_000;
-    await page.getByTestId("socket-count").filter({ hasText: `${expected} messages` }).waitFor({ timeout: 30_000 });
+    await page
+      .getByTestId("socket-count")
+      .filter({ hasText: `${expected} messages` })
+      .waitFor({ timeout: 30_000 });
     await logRow(page, "m99999").first().waitFor();
     await page.getByRole("textbox", { name: "Search messages" }).fill("m4242");
     await page.getByTestId("socket-count").filter({ hasText: "11 of" }).waitFor();
