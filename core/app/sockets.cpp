@@ -17,7 +17,9 @@ Result<json::Value> App::SocketOpen(CancelToken& context, const bridge::Events& 
   } forget{sockets_, id->asString()};
   socket::SessionSink sink{
       [&events](const socket::Opened& opened) { events.post("socket-open", socket::toJson(opened)); },
-      [&events](std::vector<socket::Message>&& messages) { events.post("socket-messages", socket::toJson(messages)); }};
+      [&events](const std::vector<socket::Message>& messages) {
+        events.postWritten("socket-messages", socket::batchJson(messages));
+      }};
   return socket::toJson(TRY(session->run(context, request, sink)));
 }
 

@@ -41,4 +41,8 @@ void Events::post(std::string_view event, json::Value data) const {
   if (outbox_) outbox_->post(eventText(event, id_, std::move(data)));
 }
 
+void Events::postWritten(std::string_view event, std::string_view data) const {
+  if (outbox_) outbox_->post(eventTextWritten(event, id_, data));
+}
+
 }  // namespace zembra::bridge

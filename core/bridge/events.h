@@ -59,6 +59,10 @@ class Events {
   Events(Outbox* outbox, std::string id) : outbox_(outbox), id_(std::move(id)) {}
 
   void post(std::string_view event, json::Value data) const;
+  // `data` already written as one line of JSON: for records posted thousands
+  // of times a second, where building values first would cost more than the
+  // rest of the work.
+  void postWritten(std::string_view event, std::string_view data) const;
 
  private:
   Outbox* outbox_ = nullptr;

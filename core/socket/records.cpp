@@ -2,8 +2,11 @@
 
 #include <simdjson.h>
 
+#include <charconv>
+
 #include "base/base64.h"
 #include "base/files.h"
+#include "json/write.h"
 
 namespace zembra::socket {
 namespace {
@@ -28,6 +31,12 @@ std::string_view kindName(Kind kind) {
       return "pong";
   }
   return "text";
+}
+
+void appendNumber(std::string& out, int64_t number) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
 }
 
 }  // namespace
@@ -85,24 +94,36 @@ json::Value toJson(const Opened& opened) {
       {"status", opened.status}, {"headers", std::move(headers)}, {"protocol", opened.protocol}, {"tls", opened.tls}};
 }
 
-json::Value toJson(const std::vector<Message>& messages) {
-  json::Array out;
-  out.reserve(messages.size());
-  for (const Message& message : messages) {
+std::string batchJson(const std::vector<Message>& messages) {
+  std::string out = "{\"messages\":[";
+  size_t room = 16;
+  for (const Message& message : messages) room += message.data.size() * 4 / 3 + 80;
+  out.reserve(room);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const Message& message = messages[i];
     // Pings and pongs carry any bytes; they are shown as text when they are text.
     bool binary = message.kind == Kind::Binary ||
                   (message.kind != Kind::Text && !simdjson::validate_utf8(message.data.data(), message.data.size()));
-    json::Object entry{{"incoming", message.incoming},
-                       {"kind", kindName(message.kind)},
-                       {"at", message.atMs},
-                       {"size", static_cast<int64_t>(message.data.size())}};
-    if (binary)
-      entry.emplace_back("base64", base64::encode(message.data));
-    else
-      entry.emplace_back("text", message.data);
-    out.push_back(std::move(entry));
+    if (i) out += ',';
+    out += "{\"at\":";
+    appendNumber(out, message.atMs);
+    if (binary) {
+      out += ",\"base64\":\"";
+      out += base64::encode(message.data);
+      out += '"';
+    }
+    out += message.incoming ? ",\"incoming\":true,\"kind\":\"" : ",\"incoming\":false,\"kind\":\"";
+    out += kindName(message.kind);
+    out += "\",\"size\":";
+    appendNumber(out, static_cast<int64_t>(message.data.size()));
+    if (!binary) {
+      out += ",\"text\":";
+      json::writeString(out, message.data);
+    }
+    out += '}';
   }
-  return json::Object{{"messages", std::move(out)}};
+  out += "]}";
+  return out;
 }
 
 json::Value toJson(const Ended& ended) {

@@ -20,9 +20,10 @@ Result<OpenRequest> openRequestFromJson(const json::Value& value);
 Result<std::pair<Kind, std::string>> outgoingFromJson(const json::Value& value);
 
 json::Value toJson(const Opened& opened);
-// One batch: {messages: [{incoming, kind, at, size, text | base64}]}; text
-// and pings as text, binary as base64.
-json::Value toJson(const std::vector<Message>& messages);
+// One batch, written as JSON text at once (ten thousand a second must cost
+// little): {messages: [{at, base64 | text, incoming, kind, size}]}; text and
+// pings as text, binary as base64.
+std::string batchJson(const std::vector<Message>& messages);
 json::Value toJson(const Ended& ended);
 
 }  // namespace zembra::socket

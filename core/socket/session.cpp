@@ -88,6 +88,9 @@ Result<std::string> readHead(Stream& stream, const Wake& wake, CancelToken& cont
   }
 }
 
+// What a message costs in a batch beside its bytes, about: its JSON record.
+constexpr size_t kRecordBytes = 64;
+
 // The running connection: wslay's callbacks reach the stream and the batch
 // through this.
 struct Loop {
@@ -100,16 +103,21 @@ struct Loop {
   std::string fault;  // our words for why we ended it
   std::optional<int> serverCode;
   std::string serverReason;
+  int64_t readAtMs = 0;  // when the current read began: its messages share it
 
+  // wslay reads all that has arrived in one go, a whole flood included, so
+  // a batch is closed here, as messages come, and never grows past its bound.
   void add(Message message) {
-    batchBytes += message.data.size();
+    batchBytes += message.data.size() + kRecordBytes;
     batch.push_back(std::move(message));
     if (!batchSince) batchSince = Clock::now();
+    // The clock is read once per 256 messages: a flood must not pay for it on each.
+    if (batchBytes >= kBatchBytes || (batch.size() % 256 == 0 && late())) flush();
   }
-  bool due() const { return batchSince && (Clock::now() - *batchSince >= kBatchDelay || batchBytes >= kBatchBytes); }
+  bool late() const { return batchSince && Clock::now() - *batchSince >= kBatchDelay; }
   void flush() {
     if (batch.empty()) return;
-    sink.messages(std::move(batch));
+    sink.messages(batch);
     batch.clear();
     batchBytes = 0;
     batchSince.reset();
@@ -161,16 +169,16 @@ void messageIn(wslay_event_context_ptr, const wslay_event_on_msg_recv_arg* arg, 
   auto bytes = std::string(reinterpret_cast<const char*>(arg->msg), arg->msg_length);
   switch (arg->opcode) {
     case WSLAY_TEXT_FRAME:
-      loop.add({true, Kind::Text, std::move(bytes), nowMs()});
+      loop.add({true, Kind::Text, std::move(bytes), loop.readAtMs});
       return;
     case WSLAY_BINARY_FRAME:
-      loop.add({true, Kind::Binary, std::move(bytes), nowMs()});
+      loop.add({true, Kind::Binary, std::move(bytes), loop.readAtMs});
       return;
     case WSLAY_PING:
-      loop.add({true, Kind::Ping, std::move(bytes), nowMs()});
+      loop.add({true, Kind::Ping, std::move(bytes), loop.readAtMs});
       return;
     case WSLAY_PONG:
-      loop.add({true, Kind::Pong, std::move(bytes), nowMs()});
+      loop.add({true, Kind::Pong, std::move(bytes), loop.readAtMs});
       return;
     case WSLAY_CONNECTION_CLOSE:
       loop.serverCode = arg->status_code == 0 ? 1005 : arg->status_code;
@@ -294,15 +302,14 @@ Result<Ended> Session::run(CancelToken& context, const OpenRequest& request, con
     if (!wslay_event_want_read(raw) && !wslay_event_want_write(raw)) break;
     if (loop.streamEnded) break;
     if (!stream->hasPending()) {
-      auto wait = std::chrono::milliseconds(1000);
-      if (loop.batchSince)
-        wait = std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                          *loop.batchSince + kBatchDelay - Clock::now()));
-      stream->wait(wslay_event_want_write(raw), wake_, wait);
+      // A batch waits for more only while more comes: a pause hands it over.
+      auto wait = loop.batchSince ? kBatchIdle : std::chrono::milliseconds(1000);
+      if (!stream->wait(wslay_event_want_write(raw), wake_, wait)) loop.flush();
       wake_.drain();
     }
+    loop.readAtMs = nowMs();
     if (wslay_event_want_read(raw) && wslay_event_recv(raw) != 0) break;
-    if (loop.due()) loop.flush();
+    if (loop.late()) loop.flush();
     if (closeBy && Clock::now() >= *closeBy) break;
   }
   loop.flush();

@@ -23,8 +23,10 @@ namespace zembra::socket {
 
 // The largest message taken in; a longer one closes the connection (1009).
 inline constexpr uint64_t kMaxMessageBytes = 16 * 1024 * 1024;
-// How long a batch of messages in may wait before it is handed over.
+// How long a batch of messages may wait before it is handed over, while
+// more keep coming; a batch goes at once when the server pauses kBatchIdle.
 inline constexpr std::chrono::milliseconds kBatchDelay{25};
+inline constexpr std::chrono::milliseconds kBatchIdle{2};
 // A batch is handed over at once when it holds this many bytes.
 inline constexpr size_t kBatchBytes = 1024 * 1024;
 // After our close frame, how long the server has to answer with its own.
@@ -63,7 +65,8 @@ struct Ended {
 
 struct SessionSink {
   std::function<void(const Opened&)> opened;
-  std::function<void(std::vector<Message>&&)> messages;
+  // The batch is the session's own, reused: copy what must outlive the call.
+  std::function<void(const std::vector<Message>&)> messages;
 };
 
 class Session {

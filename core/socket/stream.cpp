@@ -241,7 +241,7 @@ bool Stream::wait(bool wantWrite, const Wake& wake, std::chrono::milliseconds ti
   if (wantWrite || tlsWantsWrite_) events |= POLLOUT;
   pollfd fds[2] = {{fd_, events, 0}, {wake.fd(), POLLIN, 0}};
   int n = ::poll(fds, 2, static_cast<int>(timeout.count()));
-  return n >= 0 || errno == EINTR;
+  return n != 0;
 }
 
 std::string Stream::tlsVersion() const { return ssl_ ? SSL_get_version(ssl_.get()) : ""; }

@@ -64,7 +64,8 @@ class Stream {
   Io read(void* buffer, size_t size, size_t& count);
   Io write(const void* data, size_t size, size_t& count);
   // Waits until the stream can be read (and written, when asked), the wake
-  // descriptor was poked, or `timeout` passed. False on a poll failure.
+  // descriptor was poked, or `timeout` passed; false when the time ran out
+  // with nothing ready.
   bool wait(bool wantWrite, const Wake& wake, std::chrono::milliseconds timeout);
   // TLS may need to write to read and the other way round.
   bool tlsWantsWrite() const { return tlsWantsWrite_; }

@@ -4,6 +4,7 @@ it receives, and a text message starting with "!" is a command:
 
   !close CODE REASON   close with that code and reason
   !flood N             send N small text messages as fast as the socket takes them
+  !stream N RATE       send N small text messages at RATE a second, in 10 ms bursts
   !big                 send one binary frame one byte over 16 MB
   !badutf8             send a text frame whose bytes are not UTF-8
   !ping DATA           send a ping
@@ -18,6 +19,10 @@ import ssl
 
 import websockets
 from websockets.frames import Frame, Opcode
+
+
+# Flood frames by count, made once: a benchmark times the client, not this.
+floods = {}
 
 
 async def handle(ws, path=None):
@@ -38,8 +43,17 @@ async def serve_one(ws):
             if command == "flood":
                 count = int(rest)
                 # Frames written by the library's own framer, all at once.
-                blob = b"".join(Frame(Opcode.TEXT, b"m%d" % i).serialize(mask=False) for i in range(count))
-                ws.transport.write(blob)
+                if count not in floods:
+                    floods[count] = b"".join(Frame(Opcode.TEXT, b"m%d" % i).serialize(mask=False) for i in range(count))
+                ws.transport.write(floods[count])
+                continue
+            if command == "stream":
+                count, rate = (int(part) for part in rest.split())
+                per_burst = max(1, rate // 100)
+                for start in range(0, count, per_burst):
+                    for i in range(start, min(count, start + per_burst)):
+                        await ws.send("m%d" % i)
+                    await asyncio.sleep(0.01)
                 continue
             if command == "big":
                 await ws.send(b"x" * (16 * 1024 * 1024 + 1))

@@ -47,10 +47,10 @@ class Client {
                          opened_ = opened;
                          changed_.notify_all();
                        },
-                       [this](std::vector<Message>&& messages) {
+                       [this](const std::vector<Message>& messages) {
                          std::lock_guard lock(mu_);
                          ++batches_;
-                         for (auto& message : messages) messages_.push_back(std::move(message));
+                         messages_.insert(messages_.end(), messages.begin(), messages.end());
                          changed_.notify_all();
                        }};
       auto result = session_.run(context_, request_, sink);
