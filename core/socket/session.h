@@ -28,7 +28,7 @@ inline constexpr uint64_t kMaxMessageBytes = 16 * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kBatchDelay{25};
 inline constexpr std::chrono::milliseconds kBatchIdle{2};
 // A batch is handed over at once when it holds this many bytes.
-inline constexpr size_t kBatchBytes = 1024 * 1024;
+inline constexpr size_t kBatchBytes = 256 * 1024;
 // After our close frame, how long the server has to answer with its own.
 inline constexpr std::chrono::seconds kCloseWait{5};
 
