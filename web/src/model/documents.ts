@@ -196,6 +196,9 @@ export interface RequestSnapshot {
   auth: Auth;
   /** The request's own settings, without a certificate's passphrase. */
   settings?: RequestSettings;
+  /** A WebSocket connection's, with its subprotocols (its kept drafts stay with the request). */
+  kind?: "websocket";
+  websocket?: WebSocketParts;
 }
 
 /** A response kept from a recording (a HAR file) rather than received by a send from here. */

@@ -69,7 +69,7 @@ export type Action =
   | { type: "script-focus"; focus: ScriptFocus | null }
   | { type: "send-idle"; tabId: string }
   | { type: "send-progress"; tabId: string; progress: TransferProgress }
-  | { type: "socket-status"; tabId: string; status: SocketStatus }
+  | { type: "socket-status"; tabId: string; status: SocketStatus; entry?: HistoryEntry }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }

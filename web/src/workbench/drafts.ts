@@ -13,7 +13,7 @@ import type {
   Scripts,
 } from "../model/documents";
 import type { RequestSettings } from "../model/transport";
-import { socketPartsOf } from "../model/websocket";
+import { emptyCompose, socketPartsOf } from "../model/websocket";
 
 export function copyRow(row: KeyValueRow): KeyValueRow {
   return { ...row };
@@ -142,6 +142,7 @@ export function draftFromSnapshot(
     body: { mode: snapshot.body.mode, content: snapshot.body.content, ...graphqlOf(snapshot.body) },
     auth: copyAuth(snapshot.auth),
     ...copySettings(snapshot),
+    ...copySocket(snapshot),
     collectionId,
     folderId,
     sortKey: "z",
@@ -159,6 +160,7 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
     body: { mode: draft.body.mode, content: draft.body.content, ...graphqlOf(draft.body) },
     auth: copyAuth(draft.auth),
     ...copySettings(draft),
+    ...copySocket(draft),
   };
 }
 
@@ -189,6 +191,7 @@ export function historySnapshotOf(draft: RequestDraft): RequestSnapshot {
     const { passphrase: _dropped, ...certificate } = snapshot.settings.clientCertificate;
     snapshot.settings = { ...snapshot.settings, clientCertificate: certificate };
   }
+  if (snapshot.websocket) snapshot.websocket = { ...snapshot.websocket, compose: emptyCompose(), saved: [] };
   const kept = utf8Prefix(snapshot.body.content, HISTORY_BODY_LIMIT);
   if (kept !== snapshot.body.content) snapshot.body = { ...snapshot.body, content: kept, cut: true };
   return snapshot;

@@ -195,7 +195,7 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
         : state;
     case "socket-status":
       return tabShowing(state, action.tabId)
-        ? updateTab(state, action.tabId, (tab) => ({ ...tab, socket: action.status }))
+        ? updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({ ...tab, socket: action.status }))
         : state;
     case "cancel-ready":
       return tabShowing(state, action.tabId)?.sending

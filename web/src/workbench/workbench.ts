@@ -58,7 +58,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   });
   const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
   const scriptOperations = createScriptOperations(operationDeps, sender, deps.native);
-  const socketOperations = createSocketOperations(store, deps.native, uuid);
+  const socketOperations = createSocketOperations(store, deps.native, uuid, now);
   const tabOperations = createTabOperations(operationDeps, sender);
   const stops: Array<() => void> = [];
 

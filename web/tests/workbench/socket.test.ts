@@ -2,7 +2,7 @@ import { describe, expect, test } from "vitest";
 import type { RequestDraft } from "../../src/model/documents";
 import { DEFAULT_TRANSPORT } from "../../src/model/transport";
 import type { SocketEntry } from "../../src/model/websocket";
-import { blankSocketDraft, draftFromRequest } from "../../src/workbench/drafts";
+import { blankSocketDraft, draftFromRequest, draftFromSnapshot, historySnapshotOf } from "../../src/workbench/drafts";
 import { prepareSocket, SOCKET_URL_NEEDED } from "../../src/workbench/socket/prepareSocket";
 import { SocketLog } from "../../src/workbench/socket/socketLog";
 import { draftTitle } from "../../src/workbench/titles";
@@ -97,7 +97,7 @@ describe("a WebSocket draft made ready to connect", () => {
     ["wss://api.test/feed", { ok: true, url: "wss://api.test/feed" }],
     ["https://api.test/feed", { ok: false, message: SOCKET_URL_NEEDED }],
     ["", { ok: false, message: "Enter a URL." }],
-  ])("%j", (url, expected) => {
+  ] as const)("%j", (url, expected) => {
     const prepared = prepareSocket(draft({ url }), [], DEFAULT_TRANSPORT, "ws_1");
     if (expected.ok) expect(prepared.ok && prepared.value.url).toBe(expected.url);
     else expect(prepared).toEqual({ ok: false, message: expected.message });
@@ -117,6 +117,29 @@ describe("a WebSocket request kept with the collection", () => {
     expect(reopened.websocket).toEqual(parts);
     expect(reopened.websocket).not.toBe(parts);
     expect(draftTitle(reopened)).toBe("WS h.test");
+  });
+
+  test("history keeps the kind and subprotocols, never the auth's secret or the kept drafts", () => {
+    const socket = {
+      ...blankSocketDraft("col_1", 0),
+      url: "wss://h.test/feed",
+      auth: { type: "bearer" as const, token: "s3cr3t", hasValue: true, secretEdit: "keep" as const },
+      websocket: {
+        protocols: ["json"],
+        compose: { id: "compose", name: "", format: "text" as const, content: "typed" },
+        saved: [{ id: "msg_1", name: "Hello", format: "text" as const, content: "hello" }],
+      },
+    };
+    const snapshot = historySnapshotOf(socket);
+    expect(JSON.stringify(snapshot)).not.toContain("s3cr3t");
+    expect(snapshot.websocket).toEqual({
+      protocols: ["json"],
+      compose: expect.objectContaining({ content: "" }),
+      saved: [],
+    });
+    const reopened = draftFromSnapshot(snapshot, "col_1", null);
+    expect(reopened.kind).toBe("websocket");
+    expect(reopened.websocket?.protocols).toEqual(["json"]);
   });
 
   test("a request stored before the kind existed opens as an HTTP request", () => {

@@ -1,11 +1,14 @@
 // Connect, send, ping, disconnect and clear for the WebSocket tabs. Each
 // tab's connection is one running SocketOpen call; its status goes through
 // the reducer, its messages into the tab's log beside the store.
-import { newId, type UuidSource } from "../../model/ids";
+import type { HistoryEntry } from "../../model/documents";
+import { historyId, newId, type UuidSource } from "../../model/ids";
 import { isLive, messageProblem, outgoingOf, type SocketMessageDraft, socketPartsOf } from "../../model/websocket";
 import { hasCode, messageOf } from "../../native/errors";
 import type { NativeCall } from "../nativeCall";
-import { activeTabOf, globalsOf, selectedEnvironment } from "../state";
+import { historySnapshotOf } from "../drafts";
+import { shownUrl } from "../prepare";
+import { activeTabOf, globalsOf, selectedEnvironment, type Tab } from "../state";
 import type { WorkbenchStore } from "../store";
 import { prepareSocket } from "./prepareSocket";
 import { SocketLog } from "./socketLog";
@@ -19,7 +22,7 @@ export type SocketAnswer = { ok: true } | { ok: false; message: string };
 
 const NOT_OPEN = "Connect first.";
 
-export function createSocketOperations(store: WorkbenchStore, native: NativeCall, uuid: UuidSource) {
+export function createSocketOperations(store: WorkbenchStore, native: NativeCall, uuid: UuidSource, now: () => number) {
   const connections = new Map<string, Connection>();
   const logs = new Map<string, SocketLog>();
 
@@ -39,12 +42,8 @@ export function createSocketOperations(store: WorkbenchStore, native: NativeCall
     const tabId = tab.id;
     const collection = state.collections.find((c) => c.id === tab.draft.collectionId) ?? null;
     const id = newId("ws", uuid);
-    const prepared = prepareSocket(
-      tab.draft,
-      [selectedEnvironment(state), collection, globalsOf(state)],
-      state.transport,
-      id,
-    );
+    const sources = [selectedEnvironment(state), collection, globalsOf(state)];
+    const prepared = prepareSocket(tab.draft, sources, state.transport, id);
     if (!prepared.ok) {
       store.dispatch({ type: "socket-status", tabId, status: { phase: "failed", message: prepared.message } });
       return { ok: false, message: prepared.message };
@@ -52,12 +51,21 @@ export function createSocketOperations(store: WorkbenchStore, native: NativeCall
     const controller = new AbortController();
     connections.set(tabId, { id, controller });
     const log = logOf(tabId);
+    const startedAt = now();
+    // Kept like a send's: as typed, every secret masked.
+    const entry = (outcome: Pick<HistoryEntry, "status" | "error">): HistoryEntry =>
+      historyEntryOf(tab, outcome, now() - startedAt, shownUrl({ ...tab.draft, url: prepared.value.url }, sources));
     store.dispatch({ type: "socket-status", tabId, status: { phase: "connecting" } });
     try {
       const ended = await native("SocketOpen", [prepared.value], controller.signal, {
         onEvent: (event) => {
           if (event.event === "socket-open")
-            store.dispatch({ type: "socket-status", tabId, status: { phase: "open", opened: event.data } });
+            store.dispatch({
+              type: "socket-status",
+              tabId,
+              status: { phase: "open", opened: event.data },
+              entry: entry({ status: event.data.status }),
+            });
           else if (event.event === "socket-messages") log.append(event.data.messages);
         },
       });
@@ -70,7 +78,12 @@ export function createSocketOperations(store: WorkbenchStore, native: NativeCall
         return { ok: true };
       }
       const message = messageOf(failure);
-      store.dispatch({ type: "socket-status", tabId, status: { phase: "failed", message } });
+      store.dispatch({
+        type: "socket-status",
+        tabId,
+        status: { phase: "failed", message },
+        entry: entry({ status: 0, error: { code: "upstream", message } }),
+      });
       return { ok: false, message };
     } finally {
       if (connections.get(tabId)?.controller === controller) connections.delete(tabId);
@@ -121,6 +134,27 @@ export function createSocketOperations(store: WorkbenchStore, native: NativeCall
     const tab = activeTabOf(store.getState());
     if (tab?.draft.kind !== "websocket") return;
     store.dispatch({ type: "patch-draft", tabId: tab.id, patch: { websocket: change(socketPartsOf(tab.draft)) } });
+  }
+
+  function historyEntryOf(
+    tab: Tab,
+    outcome: Pick<HistoryEntry, "status" | "error">,
+    timeMs: number,
+    sentUrl: string | null,
+  ): HistoryEntry {
+    return {
+      id: historyId(uuid),
+      userId: "",
+      workspaceId: store.getState().workspaceId,
+      ...(tab.requestId === undefined ? {} : { requestId: tab.requestId }),
+      status: outcome.status,
+      timeMs: Math.max(0, Math.round(timeMs)),
+      sizeBytes: 0,
+      ...(outcome.error ? { error: outcome.error } : {}),
+      snapshot: historySnapshotOf(tab.draft),
+      ...(sentUrl === null ? {} : { sentUrl }),
+      at: new Date(now()).toISOString(),
+    };
   }
 
   return {
