@@ -64,10 +64,16 @@ testing::TestServer& postServer() {
   return server;
 }
 
-// GET of the 1 KiB body.
-send::Request kiloRequest() {
-  return send::Request{"GET", kiloServer().url("/kilo"), {}, std::nullopt, false, std::nullopt};
+send::Request plainRequest(std::string method, std::string url, std::optional<std::string> body = std::nullopt) {
+  send::Request request;
+  request.method = std::move(method);
+  request.url = std::move(url);
+  request.body = std::move(body);
+  return request;
 }
+
+// GET of the 1 KiB body.
+send::Request kiloRequest() { return plainRequest("GET", kiloServer().url("/kilo")); }
 
 size_t collect(char* data, size_t size, size_t count, void* into) {
   static_cast<std::string*>(into)->append(data, size * count);
@@ -192,7 +198,7 @@ void PostPaired3MB(benchmark::State& state) {
   constexpr int kRound = 10, kRounds = 10;
   const std::string body(3'000'000, 'p');
   auto client = newClient();
-  send::Request request{"POST", postServer().url("/post"), {}, body, false, std::nullopt};
+  send::Request request = plainRequest("POST", postServer().url("/post"), body);
   std::string answer;
   Easy easy = kiloEasy(answer);
   curl_slist* noExpect = curl_slist_append(nullptr, "Expect:");
@@ -407,7 +413,7 @@ testing::TestServer& bigServer() {
 
 void ClientSendGzipped50MB(benchmark::State& state) {
   auto client = newClient();
-  send::Request request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, std::nullopt};
+  send::Request request = plainRequest("GET", bigServer().url("/big.json"));
   for (auto _ : state) {
     CancelToken context;
     auto response = client->Send(context, request);
@@ -430,8 +436,7 @@ void GzipDecompressToDevNull(benchmark::State& state) {
 void ReplyOf50MB(benchmark::State& state) {
   auto client = newClient();
   CancelToken context;
-  auto response =
-      client->Send(context, send::Request{"GET", bigServer().url("/big.json"), {}, std::nullopt, false, std::nullopt});
+  auto response = client->Send(context, plainRequest("GET", bigServer().url("/big.json")));
   if (!response) {
     state.SkipWithError("send failed");
     return;
@@ -489,7 +494,7 @@ int probeMemory(const char* url, bool reply) {
   auto client = newClient();
   long before = statusKiB("VmRSS:");
   CancelToken context;
-  auto response = client->Send(context, send::Request{"GET", url, {}, std::nullopt, false, std::nullopt});
+  auto response = client->Send(context, plainRequest("GET", url));
   if (!response) return 1;
   if (reply) {
     std::string text = bridge::replyText(send::toJson(std::move(response).value()));
@@ -506,7 +511,7 @@ void CancelLatency(benchmark::State& state) {
     while (!c.stopping() && c.write("x")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   auto client = newClient();
-  send::Request request{"GET", trickle.url("/trickle"), {}, std::nullopt, false, std::nullopt};
+  send::Request request = plainRequest("GET", trickle.url("/trickle"));
   for (auto _ : state) {
     CancelToken context;
     size_t before = trickle.received().size();

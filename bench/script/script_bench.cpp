@@ -101,7 +101,10 @@ void runChecked(script::ScriptEngine& engine, const script::Job& job, size_t tes
 
 send::Response sendOnce(send::Client& client) {
   CancelToken context;
-  auto response = client.Send(context, {"GET", server().url("/items"), {}, std::nullopt, false, std::nullopt});
+  send::Request request;
+  request.method = "GET";
+  request.url = server().url("/items");
+  auto response = client.Send(context, request);
   if (!response) std::abort();
   return std::move(response).value();
 }

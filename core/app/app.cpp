@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "json/parse.h"
 #include "json/write.h"
+#include "oauth/flows.h"
 #include "send/upload.h"
 
 namespace zembra {
@@ -47,6 +48,12 @@ Status writeFile(const std::string& path, std::string_view bytes) {
   }
   if (::close(fd) != 0) return plainError("close " + path + ": " + std::strerror(errno));
   return {};
+}
+
+template <typename Value>
+Result<json::Value> valueOf(Result<Value> result) {
+  if (!result) return std::move(result).error();
+  return oauth::toJson(*result);
 }
 
 Result<json::Value> recordOf(store::Store& store, bool dropLocked) {
@@ -283,6 +290,33 @@ Status App::openLoginPage(std::string_view tab) {
 }
 Status App::OpenSignUp() { return openLoginPage("signup"); }
 Status App::OpenForgotPassword() { return openLoginPage("forgot"); }
+
+Result<json::Value> App::OAuth2Token(CancelToken& context, const json::Value& settings) {
+  auto parsed = oauth::settingsFromJson(settings);
+  if (!parsed) return std::move(parsed).error();
+  return valueOf(oauth::requestToken(context, *client_, *parsed));
+}
+
+Result<json::Value> App::OAuth2Authorize(CancelToken& context, const json::Value& settings) {
+  auto parsed = oauth::settingsFromJson(settings);
+  if (!parsed) return std::move(parsed).error();
+  return valueOf(oauth::authorize(context, *client_, *parsed, platform_.openBrowser));
+}
+
+Result<json::Value> App::OAuth2DeviceStart(CancelToken& context, const json::Value& settings) {
+  auto parsed = oauth::settingsFromJson(settings);
+  if (!parsed) return std::move(parsed).error();
+  return valueOf(oauth::startDevice(context, *client_, *parsed, platform_.openBrowser));
+}
+
+Result<json::Value> App::OAuth2DevicePoll(CancelToken& context, const json::Value& settings,
+                                          const json::Value& device) {
+  auto parsed = oauth::settingsFromJson(settings);
+  if (!parsed) return std::move(parsed).error();
+  auto started = oauth::deviceFromJson(device);
+  if (!started) return std::move(started).error();
+  return valueOf(oauth::pollDevice(context, *client_, *parsed, *started));
+}
 
 void App::close() {
   dropPreloaded();

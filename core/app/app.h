@@ -68,6 +68,13 @@ class App {
   Result<json::Value> RunScript(CancelToken& context, const json::Value& job);
   // Starts the script helper, so that the first script does not wait for it.
   Status PrepareScripts();
+  // OAuth 2.0 tokens through the request engine: client credentials,
+  // password or refresh in one request; the authorization code through the
+  // browser and a loopback redirect; the device code started, then polled.
+  Result<json::Value> OAuth2Token(CancelToken& context, const json::Value& settings);
+  Result<json::Value> OAuth2Authorize(CancelToken& context, const json::Value& settings);
+  Result<json::Value> OAuth2DeviceStart(CancelToken& context, const json::Value& settings);
+  Result<json::Value> OAuth2DevicePoll(CancelToken& context, const json::Value& settings, const json::Value& device);
 
   // A WebSocket connection, {id, url, headers, protocols, transport?}: the
   // call runs while the connection is open and answers how it ended

@@ -25,6 +25,10 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("OpenForgotPassword", &App::OpenForgotPassword);
   bind("RunScript", &App::RunScript);
   bind("PrepareScripts", &App::PrepareScripts);
+  bind("OAuth2Token", &App::OAuth2Token);
+  bind("OAuth2Authorize", &App::OAuth2Authorize);
+  bind("OAuth2DeviceStart", &App::OAuth2DeviceStart);
+  bind("OAuth2DevicePoll", &App::OAuth2DevicePoll);
   bind("SocketOpen", &App::SocketOpen);
   bind("SocketSend", &App::SocketSend);
   bind("SocketClose", &App::SocketClose);

@@ -70,4 +70,12 @@ Number millis(double ms) {
   return Number{text};
 }
 
+Status readText(const Value& object, std::string_view key, std::string& into) {
+  const Value* member = object.find(key);
+  if (!member || member->isNull()) return {};
+  if (!member->isString()) return plainError(std::string(key) + " must be text");
+  into = member->asString();
+  return {};
+}
+
 }  // namespace zembra::json

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
+
 namespace zembra::json {
 
 class Value;
@@ -79,5 +81,9 @@ inline bool operator==(const Number& a, const Number& b) { return a.literal == b
 // A number written from a double with at most three decimals, the form
 // durations take on the bridge.
 Number millis(double ms);
+
+// Reads a text member of a record: absent or null leaves `into` as it was,
+// any other kind is the error "<key> must be text".
+Status readText(const Value& object, std::string_view key, std::string& into);
 
 }  // namespace zembra::json

@@ -83,6 +83,7 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request, UrlMe
   Prepared prepared;
   prepared.url = std::move(url).value();
   if (request.body && !request.body->empty()) prepared.body = std::move(request.body);
+  prepared.auth = std::move(request.auth);
   if (request.form) {
     TRY(checkForm(*request.form));
     prepared.form = std::move(request.form);
@@ -118,6 +119,17 @@ Result<Prepared> buildRequest(std::string_view userAgent, Request request, UrlMe
     headers.push_back({std::move(name), row.value});
   }
   if (prepared.host && prepared.host->empty()) prepared.host.reset();
+  // A signature covers the body's hash, which a form libcurl frames or a file
+  // read as it goes out does not have beforehand; a hash the user gives
+  // (S3's UNSIGNED-PAYLOAD, say) is signed as it is.
+  const auto named = [&](std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
+  };
+  if (prepared.auth && prepared.auth->kind == Auth::Kind::AwsV4 && (prepared.form || prepared.file) &&
+      !named("Authorization") && !named("X-Amz-Content-Sha256"))
+    return upstream(
+        "AWS Signature cannot sign a form or file body. Add an X-Amz-Content-Sha256 header, such as UNSIGNED-PAYLOAD "
+        "for S3.");
   size_t headBytes = prepared.method.size() + prepared.url.normal.size() + hostBytes;
   for (const Header& header : headers) headBytes += header.name.size() + header.value.size() + 4;
   if (headBytes > kMaxRequestHeadBytes)

@@ -24,6 +24,7 @@ struct Prepared {
   std::optional<std::string> body;            // absent: no body and no Content-Length
   std::optional<std::vector<FormPart>> form;  // checked: every file readable, every type one line
   std::optional<std::string> file;            // checked readable
+  std::optional<Auth> auth;
   bool hasBody() const { return body || form || file; }
 };
 

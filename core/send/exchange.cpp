@@ -24,6 +24,15 @@ bool hasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) { return h.name == name; });
 }
 
+// The headers a signature brings: the user's own are replaced by them.
+bool isSignatureHeader(std::string_view name) { return name == "X-Amz-Date" || name == "X-Amz-Security-Token"; }
+
+// Headers left out of a signature, as the AWS tools leave them: ones that
+// may change on the way.
+bool isUnsignedHeader(std::string_view name) {
+  return name == "User-Agent" || name == "Expect" || name == "X-Amzn-Trace-Id";
+}
+
 long curlVersion(HttpVersion version) {
   switch (version) {
     case HttpVersion::Http11:
@@ -90,7 +99,17 @@ Result<std::unique_ptr<Exchange>> Exchange::create(Engine& engine, const Prepare
 
 Status Exchange::configure() {
   CURL* easy = transfer_.easy.get();
-  curl_easy_setopt(easy, CURLOPT_URL, request_.url.normal.c_str());
+  // An Authorization header of the user's own wins over the engine's authorisation.
+  const bool engineAuth = request_.auth && !hasHeader(request_.headers, "Authorization");
+  const bool signing = engineAuth && request_.auth->kind == Auth::Kind::AwsV4;
+  std::vector<Header> signatureHeaders;
+  std::string signedHost;
+  url_ = request_.url.normal;
+  if (signing) {
+    auto signature = awsSignature(signedHost);
+    signatureHeaders = std::move(signature.headers);
+  }
+  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -124,10 +143,14 @@ Status Exchange::configure() {
   auto add = [&](const std::string& line) { return curl::append(headerLines_, line); };
   bool ok = true;
   if (request_.host) ok = ok && add("Host: " + *request_.host);
+  // The Host that was signed is the one sent.
+  if (signing && !request_.host) ok = ok && add("Host: " + signedHost);
   for (const Header& header : request_.headers) {
+    if (signing && isSignatureHeader(header.name)) continue;
     bool blank = text::trim(header.value, text::kBlanks).empty();
     ok = ok && add(blank ? header.name + ";" : header.name + ": " + header.value);
   }
+  for (const Header& header : signatureHeaders) ok = ok && add(header.name + ": " + header.value);
   if (request_.url.hasCredentials && !hasHeader(request_.headers, "Authorization"))
     ok = ok && add("Authorization: Basic " + base64::encode(request_.url.user + ":" + request_.url.password));
   // A form's type carries its boundary, which libcurl writes.
@@ -187,6 +210,7 @@ Status Exchange::configure() {
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, settings_.proxy.password.c_str());
   }
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (engineAuth) applyChallengeAuth(easy, *request_.auth);
   // The jar's cookies go with a request that carries no Cookie of its own.
   if (settings_.jar)
     loadedCookies_ =
@@ -196,6 +220,36 @@ Status Exchange::configure() {
 
 void Exchange::keepCookies() {
   if (settings_.jar) settings_.jar->absorb(transfer_.easy.get(), loadedCookies_);
+}
+
+// Signs this hop as it will be sent: the Host it names, the headers the user
+// set and the engine's defaults, the body, and the query in signed order,
+// which then replaces the URL's.
+aws::Signature Exchange::awsSignature(std::string& host) {
+  const Url& url = request_.url;
+  const bool defaultPort = url.port.empty() || url.port == (url.scheme == "https" ? "443" : "80");
+  host = request_.host.value_or(defaultPort ? url.host : url.host + ":" + url.port);
+  std::string_view normal = url.normal;
+  size_t authority = normal.find("://");
+  size_t targetStart = normal.find_first_of("/?", authority == std::string_view::npos ? 0 : authority + 3);
+  std::string_view base = normal.substr(0, targetStart);
+  std::string_view target = targetStart == std::string_view::npos ? std::string_view() : normal.substr(targetStart);
+  size_t question = target.find('?');
+  std::string_view path = target.substr(0, question);
+  std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+
+  // A view of the body itself: a conditional with "" would copy it into a temporary that dies here.
+  const std::string_view body = request_.body ? std::string_view(*request_.body) : std::string_view();
+  aws::Message message{request_.method, path, query, {{"Host", host}}, body};
+  for (const Header& header : request_.headers)
+    if (!isSignatureHeader(header.name) && !isUnsignedHeader(header.name)) message.headers.push_back(header);
+  const Auth& auth = *request_.auth;
+  aws::Signature signature =
+      aws::sign(message, {auth.accessKey, auth.secretKey, auth.sessionToken, auth.region, auth.service},
+                std::chrono::system_clock::now());
+  url_ = std::string(base) + std::string(path.empty() ? "/" : path);
+  if (!signature.query.empty()) url_ += "?" + signature.query;
+  return signature;
 }
 
 // Each file row is read by libcurl as the form goes out, never held whole.

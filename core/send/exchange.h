@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "send/aws_signature.h"
 #include "send/build.h"
 #include "send/certificates.h"
 #include "send/connection.h"
@@ -76,6 +77,7 @@ class Exchange {
  private:
   Exchange(Engine& engine, const Prepared& request, ExchangeSettings settings);
   Status configure();
+  aws::Signature awsSignature(std::string& host);
   Status attachForm(CURL* easy);
   size_t bodySize() const;
   // The file row a form could not read while it went out.
@@ -96,6 +98,7 @@ class Exchange {
 
   Engine& engine_;
   const Prepared& request_;
+  std::string url_;  // as sent: the normal form, with the signed query when AWS signs it
   ExchangeSettings settings_;
   Transfer transfer_;
   curl::HeaderList headerLines_;

@@ -89,6 +89,7 @@ Result<Request> requestFromJson(const json::Value& value) {
     if (!secrets->isBool()) return badField("hasSecrets must be true or false");
     request.hasSecrets = secrets->asBool();
   }
+  request.auth = TRY(authFromJson(value.find("auth")));
   if (const json::Value* transport = value.find("transport"); transport && !transport->isNull()) {
     request.transport = TRY(transportFromJson(*transport));
   }

@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "json/value.h"
+#include "send/auth.h"
 #include "send/connection.h"
 #include "send/cookies.h"
 #include "send/progress.h"
@@ -43,6 +44,8 @@ struct Request {
   std::optional<std::vector<FormPart>> form;  // multipart/form-data
   std::optional<std::string> file;            // the path of a file sent as the whole body
   bool hasSecrets = false;
+  // What the engine applies itself; absent when there is none or the headers carry it.
+  std::optional<Auth> auth;
   // Absent: the client's defaults, which are the defaults of the record.
   std::optional<TransportOptions> transport;
 };

@@ -60,6 +60,8 @@ Prepared redirected(Prepared previous, const RedirectPlan& plan, int status) {
     next.form.reset();
     next.file.reset();
   }
+  // The engine's own authorisation, like an Authorization header, stays with its origin.
+  if (plan.crossOrigin) next.auth.reset();
   // A Host of the user's own applies to the host it was written for.
   if (!plan.relative) next.host.reset();
   std::erase_if(next.headers, [&](const Header& h) {

@@ -16,11 +16,9 @@ Status readBool(const json::Value& object, std::string_view key, bool& out) {
   return {};
 }
 
-Status readText(const json::Value& object, std::string_view key, std::string& out, std::string_view where = {}) {
-  const json::Value* member = object.find(key);
-  if (!member || member->isNull()) return {};
-  if (!member->isString()) return badMember(std::string(where) + std::string(key) + " must be text");
-  out = member->asString();
+// The shared reader, its error naming where in the record ("transport.proxy.mode must be text").
+Status readMemberText(const json::Value& object, std::string_view key, std::string& out, std::string_view where = {}) {
+  if (auto read = json::readText(object, key, out); !read) return badMember(std::string(where) + read.error().message);
   return {};
 }
 
@@ -87,7 +85,7 @@ Status readProxy(const json::Value& object, ProxySettings& out) {
   if (!proxy || proxy->isNull()) return {};
   if (!proxy->isObject()) return badMember("proxy must be an object");
   std::string mode = "environment";
-  if (auto read = readText(*proxy, "mode", mode, "proxy."); !read) return read;
+  if (auto read = readMemberText(*proxy, "mode", mode, "proxy."); !read) return read;
   if (mode == "environment")
     out.mode = ProxyMode::Environment;
   else if (mode == "none")
@@ -98,7 +96,7 @@ Status readProxy(const json::Value& object, ProxySettings& out) {
     return badMember("proxy.mode must be environment, none or custom");
   for (auto [key, field] : {std::pair{"url", &out.url}, std::pair{"username", &out.username},
                             std::pair{"password", &out.password}, std::pair{"bypass", &out.bypass}})
-    if (auto read = readText(*proxy, key, *field, "proxy."); !read) return read;
+    if (auto read = readMemberText(*proxy, key, *field, "proxy."); !read) return read;
   return {};
 }
 
@@ -106,7 +104,7 @@ Result<ClientCertificate> clientCertificateFromJson(const json::Value& value) {
   constexpr std::string_view kWhere = "clientCertificates.";
   if (!value.isObject()) return badMember("clientCertificates must hold objects");
   ClientCertificate certificate;
-  TRY(readText(value, "host", certificate.host, kWhere));
+  TRY(readMemberText(value, "host", certificate.host, kWhere));
   if (const json::Value* port = value.find("port"); port && !port->isNull()) {
     auto number = port->toInt();
     if (port->isString())
@@ -119,7 +117,7 @@ Result<ClientCertificate> clientCertificateFromJson(const json::Value& value) {
   for (auto [key, field] : {std::pair{"certificate", &certificate.certificate}, std::pair{"key", &certificate.key},
                             std::pair{"pkcs12", &certificate.pkcs12}})
     TRY(readMaterial(value, key, *field, kWhere));
-  TRY(readText(value, "passphrase", certificate.passphrase, kWhere));
+  TRY(readMemberText(value, "passphrase", certificate.passphrase, kWhere));
   if (certificate.host.empty()) return badMember("clientCertificates.host is missing");
   return certificate;
 }
@@ -143,7 +141,7 @@ Result<TransportOptions> transportFromJson(const json::Value& value) {
   TRY(readCount(value, "maxRedirects", kMaxRedirectsAllowed, redirects));
   options.maxRedirects = static_cast<int>(redirects);
   std::string version = "auto";
-  TRY(readText(value, "httpVersion", version));
+  TRY(readMemberText(value, "httpVersion", version));
   options.httpVersion = TRY(httpVersionOf(version));
   TRY(readProxy(value, options.proxy));
   TRY(readBool(value, "cookies", options.cookies));

@@ -10,6 +10,11 @@ namespace {
 constexpr std::string_view kEnvelope = "$sealed";
 constexpr std::string_view kEnvelopeOpening = "{\"$sealed\":";
 constexpr std::string_view kAuthFields[] = {"token", "password", "value", "secretOriginal"};
+// An authorisation with several secrets keeps each in a record of its own,
+// holding the value and its edit state as a secret variable does.
+constexpr std::string_view kAuthSecretRecords[] = {"clientSecret", "userPassword", "accessToken",
+                                                   "refreshToken", "secretKey",    "sessionToken"};
+constexpr std::string_view kSecretRecordFields[] = {"value", "secretOriginal"};
 constexpr std::string_view kVariableFields[] = {"value", "secretOriginal"};
 constexpr std::string_view kClientCertificateFields[] = {"key", "pkcs12", "passphrase"};
 
@@ -23,6 +28,11 @@ std::string associatedData(std::string_view kind, std::string_view id) {
 void authSlots(json::Value* auth, std::vector<SecretSlot>& slots) {
   if (!auth || !auth->isObject()) return;
   for (std::string_view field : kAuthFields) slots.push_back({auth, field});
+  for (std::string_view name : kAuthSecretRecords) {
+    json::Value* record = auth->find(name);
+    if (!record || !record->isObject()) continue;
+    for (std::string_view field : kSecretRecordFields) slots.push_back({record, field});
+  }
 }
 
 void variableSlots(json::Value* variables, std::vector<SecretSlot>& slots) {
@@ -66,7 +76,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document) {
   std::vector<SecretSlot> slots;
-  if (kind == "requests") {
+  if (kind == "requests" || kind == "folders") {
     authSlots(objectMember(document, "auth"), slots);
     requestSettingsSlots(&document, slots);
   } else if (kind == "tabs" || kind == "history") {
@@ -76,6 +86,7 @@ std::vector<SecretSlot> secretSlots(std::string_view kind, json::Value& document
     }
   } else if (kind == "collections" || kind == "environments" || kind == "globals") {
     variableSlots(document.find("variables"), slots);
+    if (kind == "collections") authSlots(objectMember(document, "auth"), slots);
   } else if (kind == "settings") {
     settingsSlots(document, slots);
   } else if (kind == kCookiesKind) {

@@ -117,8 +117,8 @@ class IdiomsTest : public testing::ScriptSuite {
       apply(sent.before.changes.environment);
       if (sent.before.request) request = *sent.before.request;
     }
-    send::Request wire{request.method, fill(request.url), {},    std::nullopt,
-                       std::nullopt,   std::nullopt,      false, std::nullopt};
+    send::Request wire{request.method, fill(request.url), {},          std::nullopt, std::nullopt, std::nullopt,
+                       false,          std::nullopt,      std::nullopt};
     for (const auto& row : request.headers)
       if (row.enabled) wire.headers.push_back({fill(row.key), fill(row.value)});
     if (request.body.mode != "none") wire.body = fill(request.body.content);

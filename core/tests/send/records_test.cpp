@@ -20,11 +20,22 @@ TEST(Records, RequestFromJson) {
   EXPECT_EQ(request->body, std::optional<std::string>("b"));
   EXPECT_TRUE(request->hasSecrets);
 
+  auto signedRequest = send::requestFromJson(*json::parse(
+      R"({"url":"http://a/","auth":{"type":"awsv4","accessKey":"AK","secretKey":"SK","region":"eu-west-1",)"
+      R"("service":"s3","sessionToken":null}})"));
+  ASSERT_TRUE(signedRequest.ok()) << signedRequest.error().message;
+  ASSERT_TRUE(signedRequest->auth.has_value());
+  EXPECT_EQ(signedRequest->auth->kind, send::Auth::Kind::AwsV4);
+  EXPECT_EQ(signedRequest->auth->secretKey, "SK");
+  EXPECT_EQ(signedRequest->auth->region, "eu-west-1");
+  EXPECT_EQ(signedRequest->auth->sessionToken, "");
+
   auto minimal = send::requestFromJson(*json::parse(R"({"url":"http://a/","body":null})"));
   ASSERT_TRUE(minimal.ok());
   EXPECT_EQ(minimal->method, "");
   EXPECT_FALSE(minimal->body.has_value());
   EXPECT_FALSE(minimal->hasSecrets);
+  EXPECT_FALSE(minimal->auth.has_value());
 }
 
 TEST(Records, MalformedRequestsAreRefusedByField) {
@@ -41,6 +52,10 @@ TEST(Records, MalformedRequestsAreRefusedByField) {
       {R"({"url":"u","headers":[{"name":"n","value":2}]})", "read the request: value must be text"},
       {R"({"url":"u","body":5})", "read the request: body must be text or null"},
       {R"({"url":"u","hasSecrets":"yes"})", "read the request: hasSecrets must be true or false"},
+      {R"({"url":"u","auth":"digest"})", "read the request: auth must be an object"},
+      {R"({"url":"u","auth":{"type":"hawk"}})", "read the request: auth type must be digest, ntlm or awsv4"},
+      {R"({"url":"u","auth":{"username":"u"}})", "read the request: auth type must be digest, ntlm or awsv4"},
+      {R"({"url":"u","auth":{"type":"digest","password":7}})", "read the request: auth password must be text"},
   };
   for (const auto& c : cases) {
     auto value = json::parse(c.json);

@@ -73,7 +73,25 @@ TEST_F(SealingTest, SecretSlotsPerKind) {
       {"globals",
        R"({"id":"glb_guest","variables":[{"key":"a","value":"v","secret":true},{"key":"b","value":"p"}]})",
        {"variables.0.value"}},
-      {"folders", R"({"id":"f1","auth":{"token":"abc"},"variables":[{"value":"v","secret":true}]})", {}},
+      // Folders and collections hold an authorisation that requests inherit.
+      {"folders", R"({"id":"f1","auth":{"token":"abc"},"variables":[{"value":"v","secret":true}]})", {"auth.token"}},
+      {"folders", R"({"id":"f2","name":"no auth"})", {}},
+      {"collections",
+       R"({"id":"c2","variables":[],"auth":{"type":"digest","username":"u","password":"pw"}})",
+       {"auth.password"}},
+      // Each secret of an authorisation that holds several is a record of its own.
+      {"collections",
+       R"({"id":"c3","auth":{"type":"oauth2","clientId":"id","clientSecret":{"value":"cs","secretOriginal":"old"},
+          "accessToken":{"value":"at","hasValue":true},"refreshToken":{"value":"{{refresh}}"},
+          "userPassword":{"value":""}}})",
+       {"auth.clientSecret.value", "auth.clientSecret.secretOriginal", "auth.accessToken.value"}},
+      {"requests",
+       R"({"id":"r11","auth":{"type":"awsv4","accessKey":"AKID","secretKey":{"value":"sk"},
+          "sessionToken":{"value":"st"}}})",
+       {"auth.secretKey.value", "auth.sessionToken.value"}},
+      {"tabs",
+       R"({"id":"t2","draft":{"auth":{"type":"oauth2","refreshToken":{"value":"rt"},"accessToken":"at"}}})",
+       {"draft.auth.refreshToken.value"}},
   };
   openAndLoad();
   Workspace workspace;

@@ -1,6 +1,6 @@
 // The records that cross the bridge: what the core's Send, Load and Save take
 // and give, and the account's user and sign-up challenge.
-import type { Catalog, StoredTab, WorkspaceMeta } from "./documents";
+import type { Catalog, OAuth2Grant, StoredTab, WorkspaceMeta } from "./documents";
 import type { HttpVersionChoice, ProxySettings, TransportSettings } from "./transport";
 
 export interface Header {
@@ -12,6 +12,15 @@ export interface Phase {
   name: string;
   ms: number;
 }
+
+/**
+ * An authorisation the core applies itself, because it answers a challenge
+ * (Digest, NTLM) or signs what is finally sent (AWS Signature v4).
+ */
+export type EngineAuth =
+  | { type: "digest"; username: string; password: string }
+  | { type: "ntlm"; username: string; password: string; domain: string }
+  | { type: "awsv4"; accessKey: string; secretKey: string; sessionToken: string; region: string; service: string };
 
 /** A multipart form row: text, or a file the core reads from disk as it sends. */
 export type FormPart =
@@ -30,6 +39,8 @@ export interface Request {
   file?: string;
   /** The request carries a secret or an authorisation; the core then refuses cross-origin redirects. */
   hasSecrets: boolean;
+  /** Absent when the headers carry the whole authorisation. */
+  auth?: EngineAuth;
   /** Left out: the core's defaults. */
   transport?: TransportRecord;
 }
@@ -178,4 +189,50 @@ export interface User {
 export interface Challenge {
   challengeId: string;
   resendAfterS: number;
+}
+
+/** What the core gets an OAuth 2.0 token with: the settings with every variable filled. */
+export interface OAuth2Settings {
+  grantType: OAuth2Grant | "refresh_token";
+  authUrl: string;
+  tokenUrl: string;
+  deviceUrl: string;
+  clientId: string;
+  clientSecret: string;
+  username: string;
+  password: string;
+  scope: string;
+  audience: string;
+  resource: string;
+  extraParams: Header[];
+  clientAuth: "basic" | "body";
+  refreshToken: string;
+}
+
+/** A token as the token endpoint gave it, with the exchange's timing. */
+export interface OAuth2Token {
+  accessToken: string;
+  /** Empty when the server gave none. */
+  refreshToken: string;
+  tokenType: string;
+  /** Seconds; null when the server did not say. */
+  expiresIn: number | null;
+  scope: string;
+  /** The answer as received, its tokens masked. */
+  raw: string;
+  status: number;
+  durationMs: number;
+  phases: Phase[];
+}
+
+/** A device code waiting for the user (RFC 8628). */
+export interface DeviceAuthorization {
+  deviceCode: string;
+  userCode: string;
+  verificationUri: string;
+  /** Empty when the server gave none. */
+  verificationUriComplete: string;
+  /** Seconds. */
+  expiresIn: number;
+  interval: number;
 }

@@ -78,7 +78,80 @@ export interface ApiKeyAuth extends SecretEditState {
   in: "header" | "query";
 }
 
-export type Auth = NoAuth | BearerAuth | BasicAuth | ApiKeyAuth;
+/** One secret of an auth that holds several, with its own edit state. */
+export interface SecretValue extends SecretEditState {
+  value: string | null;
+}
+
+/** A request, folder or collection that takes its parent's authorisation; a collection has none to give. */
+export interface InheritAuth {
+  type: "inherit";
+}
+
+/** Digest (RFC 7616): the algorithm and quality of protection are the server's choice. */
+export interface DigestAuth extends SecretEditState {
+  type: "digest";
+  username: string;
+  password: string | null;
+}
+
+export interface NtlmAuth extends SecretEditState {
+  type: "ntlm";
+  username: string;
+  password: string | null;
+  /** Empty when the user name carries none. */
+  domain: string;
+}
+
+/** AWS Signature version 4. The access key is an identifier, not a secret. */
+export interface AwsSignatureAuth {
+  type: "awsv4";
+  accessKey: string;
+  secretKey: SecretValue;
+  /** Temporary credentials come with one; empty otherwise. */
+  sessionToken: SecretValue;
+  region: string;
+  service: string;
+}
+
+export type OAuth2Grant = "authorization_code" | "client_credentials" | "password" | "device_code";
+
+export interface OAuth2Auth {
+  type: "oauth2";
+  grantType: OAuth2Grant;
+  /** The authorization endpoint (authorization code). */
+  authUrl: string;
+  tokenUrl: string;
+  /** The device authorization endpoint (device code). */
+  deviceUrl: string;
+  clientId: string;
+  clientSecret: SecretValue;
+  /** The resource owner's credentials (password grant). */
+  username: string;
+  userPassword: SecretValue;
+  scope: string;
+  audience: string;
+  resource: string;
+  /** Sent with the authorization and token requests; servers ignore what they do not know. */
+  extraParams: KeyValueRow[];
+  /** How the client proves itself at the token endpoint: a Basic header, or its id and secret in the body. */
+  clientAuth: "basic" | "body";
+  tokenIn: "header" | "query";
+  /** Written before the token in the Authorization header; empty sends the token alone. */
+  headerPrefix: string;
+  queryName: string;
+  accessToken: SecretValue;
+  refreshToken: SecretValue;
+  /** As the token endpoint named it ("Bearer"); empty before the first token. */
+  tokenType: string;
+  /** Milliseconds since 1970; null when the token's lifetime is not known. */
+  expiresAt: number | null;
+  /** The scopes the server granted, when it said. */
+  grantedScope: string;
+}
+
+export type Auth =
+  NoAuth | InheritAuth | BearerAuth | BasicAuth | ApiKeyAuth | DigestAuth | NtlmAuth | AwsSignatureAuth | OAuth2Auth;
 export type AuthType = Auth["type"];
 
 /** An entry of the `variables` of a collection or an environment. */
@@ -123,6 +196,8 @@ export interface Collection {
   seeded?: boolean;
   scripts?: Scripts;
   scriptTrust?: ScriptTrust;
+  /** What its requests and folders inherit; absent reads as none. */
+  auth?: Auth;
 }
 
 /** The workspace-wide variables, below every other scope; one document per workspace. */
@@ -149,6 +224,8 @@ export interface CollectionFolder {
   name: string;
   sortKey: string;
   scripts?: Scripts;
+  /** What its requests and subfolders inherit; absent reads as inheriting from the parent. */
+  auth?: Auth;
 }
 
 /** The editable part of a request: a tab's draft, and a saved request less its id. */

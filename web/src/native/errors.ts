@@ -27,6 +27,7 @@ export type NativeCode =
   | "invalid_code"
   | "expired_code"
   | "too_many_attempts"
+  | "oauth2"
   | "native";
 
 export class NativeError extends Error {

@@ -1,7 +1,18 @@
 // The core's bound methods with their argument and result types. The account
 // records are checked again on arrival (account/records.ts): the page trusts
 // nothing it did not make itself.
-import type { Challenge, Cookie, CookieFilter, Request, Response, User, Workspace } from "../model/bridgeRecords";
+import type {
+  Challenge,
+  Cookie,
+  CookieFilter,
+  DeviceAuthorization,
+  OAuth2Settings,
+  OAuth2Token,
+  Request,
+  Response,
+  User,
+  Workspace,
+} from "../model/bridgeRecords";
 import type { Job, Outcome } from "../model/scriptJob";
 import type { SocketConnection, SocketEnded, SocketOutgoing } from "../model/websocket";
 
@@ -32,6 +43,14 @@ export interface NativeMethods {
   RunScript(job: Job): Outcome;
   /** Starts the script helper now, so that the first script does not wait for it. */
   PrepareScripts(): null;
+  /** Client credentials, password or refresh token: one request to the token endpoint. */
+  OAuth2Token(settings: OAuth2Settings): OAuth2Token;
+  /** The authorization code flow: the browser opened, the answer taken on a loopback address. */
+  OAuth2Authorize(settings: OAuth2Settings): OAuth2Token;
+  /** Asks for a device code and opens the page where it is approved. */
+  OAuth2DeviceStart(settings: OAuth2Settings): DeviceAuthorization;
+  /** Waits until the device code is approved, denied or expired. */
+  OAuth2DevicePoll(settings: OAuth2Settings, device: DeviceAuthorization): OAuth2Token;
   /**
    * A WebSocket connection under the page's own id: runs while it is open
    * (posting "socket-open" and "socket-messages") and answers how it ended;

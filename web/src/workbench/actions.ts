@@ -14,6 +14,8 @@ import type {
 import type { TransportSettings } from "../model/transport";
 import type { SocketStatus } from "../model/websocket";
 import type { VariableChange } from "../model/scriptJob";
+import type { AuthOwner } from "./inheritedAuth";
+import type { TokenFields } from "./oauth2Tokens";
 import type { FlowReport, LastingScope } from "./scriptFlow";
 import type {
   MobilePane,
@@ -71,6 +73,8 @@ export type Action =
   | { type: "send-progress"; tabId: string; progress: TransferProgress }
   | { type: "socket-status"; tabId: string; status: SocketStatus; entry?: HistoryEntry }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
+  /** A token got for the OAuth 2.0 authorisation of `owner`. */
+  | { type: "auth-token"; owner: AuthOwner; token: TokenFields }
   | { type: "reveal"; key: string | null }
   | { type: "palette"; open: boolean }
   | { type: "shortcuts"; open: boolean }

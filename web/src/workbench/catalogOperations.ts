@@ -2,7 +2,7 @@
 // or a missing target makes them do nothing; only the readers can refuse.
 import { noWorkspaceError } from "../model/apiError";
 import { copyCollection, copyFolder, copyRequest, type CatalogCopy } from "./copies";
-import type { CollectionFolder, Variable } from "../model/documents";
+import type { Auth, CollectionFolder, Variable } from "../model/documents";
 import { provisionalId } from "../model/ids";
 import type { ImportOptions, ImportResult } from "../model/importResult";
 import { collectionById, environmentById, type OperationDeps } from "./operationDeps";
@@ -72,6 +72,11 @@ export function createCatalogOperations({ store, now, uuid, readers, notify }: O
       const collection = collectionById(getState(), id);
       if (collection) dispatch({ type: "collection-upsert", collection: { ...collection, variables, seeded: false } });
     },
+    /** The authorisation the collection's requests and folders inherit. */
+    setCollectionAuth(id: string, auth: Auth) {
+      const collection = collectionById(getState(), id);
+      if (collection) dispatch({ type: "collection-upsert", collection: { ...collection, auth } });
+    },
     deleteCollection(id: string) {
       if (collectionById(getState(), id)) dispatch({ type: "collection-remove", id });
     },
@@ -94,6 +99,10 @@ export function createCatalogOperations({ store, now, uuid, readers, notify }: O
       const folder = getState().folders.find((f) => f.id === id);
       const trimmed = trimmedName(name);
       if (folder && trimmed !== null) dispatch({ type: "folder-upsert", folder: { ...folder, name: trimmed } });
+    },
+    setFolderAuth(id: string, auth: Auth) {
+      const folder = getState().folders.find((f) => f.id === id);
+      if (folder) dispatch({ type: "folder-upsert", folder: { ...folder, auth } });
     },
     deleteFolder(id: string) {
       if (getState().folders.some((f) => f.id === id)) dispatch({ type: "folder-remove", id });

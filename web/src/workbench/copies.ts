@@ -1,7 +1,7 @@
 // Copies of a request, a folder or a collection with everything below it.
 // Every copied document gets a fresh id; only the top copy is renamed and
 // placed right after its source.
-import type { Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
+import type { Auth, Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
 import { copyAuth, copyBody, copyPathVariables, copyRows, copyScripts, copySocket } from "./drafts";
 import { newId, randomUuid, type UuidSource } from "../model/ids";
 import { copyName, keyAfter, type Sibling } from "./ordering";
@@ -13,6 +13,11 @@ export interface CatalogCopy {
 }
 
 type Tree = Pick<Catalog, "collections" | "folders" | "requests">;
+
+/** A collection's or folder's authorisation, copied; nothing when it has none. */
+function ownAuthCopy(source: { auth?: Auth }): { auth?: Auth } {
+  return source.auth ? { auth: copyAuth(source.auth) } : {};
+}
 
 function copyRequestDocument(request: SavedRequest, uuid: UuidSource): SavedRequest {
   return {
@@ -81,6 +86,7 @@ export function copyCollection(tree: Tree, id: string, uuid: UuidSource = random
     sortKey: keyAfter(tree.collections, id),
     variables: source.variables.map((variable) => ({ ...variable, id: newId("var", uuid) })),
     ...copyScripts(source),
+    ...ownAuthCopy(source),
   };
   const own = tree.folders.filter((folder) => folder.collectionId === id);
   const folderIds = new Map<string, string>();
@@ -91,7 +97,14 @@ export function copyCollection(tree: Tree, id: string, uuid: UuidSource = random
     const copyId = newId("fld", uuid);
     folderIds.set(folder.id, copyId);
     const parentId = folder.parentId === null ? null : (folderIds.get(folder.parentId) ?? null);
-    return { ...folder, ...copyScripts(folder), id: copyId, collectionId: collection.id, parentId };
+    return {
+      ...folder,
+      ...copyScripts(folder),
+      ...ownAuthCopy(folder),
+      id: copyId,
+      collectionId: collection.id,
+      parentId,
+    };
   });
   const requests = tree.requests
     .filter((request) => request.collectionId === id)
@@ -115,12 +128,19 @@ export function copyFolder(tree: Tree, id: string, uuid: UuidSource = randomUuid
       return {
         ...folder,
         ...copyScripts(folder),
+        ...ownAuthCopy(folder),
         id: copyId,
         name: copyName(folder.name),
         sortKey: keyAfter(siblings, id),
       };
     }
-    return { ...folder, ...copyScripts(folder), id: copyId, parentId: folderIds.get(folder.parentId ?? "") ?? null };
+    return {
+      ...folder,
+      ...copyScripts(folder),
+      ...ownAuthCopy(folder),
+      id: copyId,
+      parentId: folderIds.get(folder.parentId ?? "") ?? null,
+    };
   });
   const requests = tree.requests.flatMap((request) => {
     const folderId = request.folderId === null ? undefined : folderIds.get(request.folderId);

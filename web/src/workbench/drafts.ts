@@ -4,6 +4,7 @@ import type {
   Auth,
   AuthType,
   KeyValueRow,
+  OAuth2Auth,
   RequestBody,
   RequestDraft,
   RequestSnapshot,
@@ -11,6 +12,7 @@ import type {
   Script,
   ScriptPhase,
   Scripts,
+  SecretValue,
 } from "../model/documents";
 import type { RequestSettings } from "../model/transport";
 import { emptyCompose, socketPartsOf } from "../model/websocket";
@@ -46,8 +48,62 @@ export function copyBody(body: RequestBody): RequestBody {
   return copy;
 }
 
+function copySecretValue(secret: SecretValue): SecretValue {
+  return { ...secret };
+}
+
 export function copyAuth(auth: Auth): Auth {
-  return auth.type === "none" ? { type: "none" } : { ...auth };
+  switch (auth.type) {
+    case "none":
+    case "inherit":
+      return { type: auth.type };
+    case "awsv4":
+      return { ...auth, secretKey: copySecretValue(auth.secretKey), sessionToken: copySecretValue(auth.sessionToken) };
+    case "oauth2":
+      return {
+        ...auth,
+        clientSecret: copySecretValue(auth.clientSecret),
+        userPassword: copySecretValue(auth.userPassword),
+        accessToken: copySecretValue(auth.accessToken),
+        refreshToken: copySecretValue(auth.refreshToken),
+        extraParams: copyRows(auth.extraParams),
+      };
+    default:
+      return { ...auth };
+  }
+}
+
+/** A newly set, empty secret. */
+export function freshSecret(): SecretValue {
+  return { value: "", hasValue: false, secretEdit: "set", secretOriginal: null };
+}
+
+/** The settings a new OAuth 2.0 authorisation starts with: PKCE code flow, the token in a Bearer header. */
+export function freshOAuth2(): OAuth2Auth {
+  return {
+    type: "oauth2",
+    grantType: "authorization_code",
+    authUrl: "",
+    tokenUrl: "",
+    deviceUrl: "",
+    clientId: "",
+    clientSecret: freshSecret(),
+    username: "",
+    userPassword: freshSecret(),
+    scope: "",
+    audience: "",
+    resource: "",
+    extraParams: [],
+    clientAuth: "basic",
+    tokenIn: "header",
+    headerPrefix: "Bearer",
+    queryName: "access_token",
+    accessToken: freshSecret(),
+    refreshToken: freshSecret(),
+    tokenType: "",
+    expiresAt: null,
+    grantedScope: "",
+  };
 }
 
 /** A new record for the auth editor's type choice; the previous type's values are forgotten. */
@@ -55,13 +111,29 @@ export function freshAuth(type: AuthType): Auth {
   const secret = { hasValue: false, secretEdit: "set", secretOriginal: null } as const;
   switch (type) {
     case "none":
-      return { type: "none" };
+    case "inherit":
+      return { type };
     case "bearer":
       return { type: "bearer", token: "", ...secret };
     case "basic":
       return { type: "basic", username: "", password: "", ...secret };
     case "apikey":
       return { type: "apikey", key: "", value: "", in: "header", ...secret };
+    case "digest":
+      return { type: "digest", username: "", password: "", ...secret };
+    case "ntlm":
+      return { type: "ntlm", username: "", password: "", domain: "", ...secret };
+    case "awsv4":
+      return {
+        type: "awsv4",
+        accessKey: "",
+        secretKey: freshSecret(),
+        sessionToken: freshSecret(),
+        region: "",
+        service: "",
+      };
+    case "oauth2":
+      return freshOAuth2();
   }
 }
 
@@ -85,7 +157,7 @@ export function blankDraft(collectionId: string, nowMs: number = Date.now()): Re
     params: [],
     headers: [],
     body: { mode: "none", content: "" },
-    auth: { type: "none" },
+    auth: { type: "inherit" },
     collectionId,
     folderId: null,
     sortKey: draftSortKey(nowMs),

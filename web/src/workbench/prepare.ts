@@ -1,8 +1,8 @@
 // Turning a draft into the Request the core executes: enabled rows, variables
 // filled, auth applied, body encoded, URL assembled.
 import { formRows, isFileRow, isFormLike } from "../model/body";
-import type { FormPart, Header, Request } from "../model/bridgeRecords";
-import type { Auth, KeyValueRow, RequestBody, RequestDraft } from "../model/documents";
+import type { EngineAuth, FormPart, Header, Request } from "../model/bridgeRecords";
+import type { Auth, KeyValueRow, OAuth2Auth, RequestBody, RequestDraft, SecretValue } from "../model/documents";
 import { encodeFormRows } from "../model/formCodec";
 import { type GraphqlWire, graphqlOnWire, graphqlPartsOf, variablesProblem, withGraphqlQuery } from "../model/graphql";
 import { mediaTypeOf } from "../model/mediaType";
@@ -85,6 +85,10 @@ function fillBody(body: RequestBody, filler: Filler): RequestBody {
   return { mode: body.mode, content: filler.fill(body.content) };
 }
 
+function fillSecret(secret: SecretValue, filler: Filler): SecretValue {
+  return { ...secret, value: filler.fill(secret.value ?? "") };
+}
+
 /** A GraphQL body becomes the JSON it posts or the query rows of a GET; variables that are not a JSON object stop it. */
 function onWire(body: RequestBody, method: string): GraphqlWire {
   if (body.mode !== "graphql") return { body, query: "" };
@@ -96,6 +100,7 @@ function onWire(body: RequestBody, method: string): GraphqlWire {
 function fillAuth(auth: Auth, filler: Filler): Auth {
   switch (auth.type) {
     case "none":
+    case "inherit":
       return auth;
     case "bearer":
       return { ...auth, token: filler.fill(auth.token ?? "") };
@@ -108,6 +113,53 @@ function fillAuth(auth: Auth, filler: Filler): Auth {
       };
     case "apikey":
       return { ...auth, key: filler.fill(auth.key), value: filler.fill(auth.value ?? "") };
+    case "digest":
+      return { ...auth, username: filler.fill(auth.username), password: filler.fill(auth.password ?? "") };
+    case "ntlm":
+      return {
+        ...auth,
+        username: filler.fill(auth.username),
+        password: filler.fill(auth.password ?? ""),
+        domain: filler.fill(auth.domain),
+      };
+    case "awsv4":
+      return {
+        ...auth,
+        accessKey: filler.fill(auth.accessKey),
+        secretKey: fillSecret(auth.secretKey, filler),
+        sessionToken: fillSecret(auth.sessionToken, filler),
+        region: filler.fill(auth.region),
+        service: filler.fill(auth.service),
+      };
+    case "oauth2":
+      // Only what goes on the request is filled here; the token endpoints' settings are filled when a token is got.
+      return {
+        ...auth,
+        accessToken: fillSecret(auth.accessToken, filler),
+        headerPrefix: filler.fill(auth.headerPrefix),
+        queryName: filler.fill(auth.queryName),
+      };
+  }
+}
+
+/** The part of an authorisation the core applies itself; none for the kinds the headers carry. */
+export function engineAuthOf(auth: Auth): EngineAuth | undefined {
+  switch (auth.type) {
+    case "digest":
+      return { type: "digest", username: auth.username, password: auth.password ?? "" };
+    case "ntlm":
+      return { type: "ntlm", username: auth.username, password: auth.password ?? "", domain: auth.domain };
+    case "awsv4":
+      return {
+        type: "awsv4",
+        accessKey: auth.accessKey,
+        secretKey: auth.secretKey.value ?? "",
+        sessionToken: auth.sessionToken.value ?? "",
+        region: auth.region,
+        service: auth.service,
+      };
+    default:
+      return undefined;
   }
 }
 
@@ -126,6 +178,7 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
     applied.params.filter(isSendableRow),
   );
   if (!url.ok) throw new PreparationError(url.message);
+  const engineAuth = engineAuthOf(auth);
   return {
     method: draft.method,
     url: withGraphqlQuery(url.value, wire.query),
@@ -133,7 +186,8 @@ function prepareOrThrow(draft: RequestDraft, filler: Filler): Request {
     body: applied.body,
     ...(applied.form ? { form: applied.form } : {}),
     ...(applied.file !== undefined ? { file: applied.file } : {}),
-    hasSecrets: filler.usedSecret || draft.auth.type !== "none",
+    hasSecrets: filler.usedSecret || (draft.auth.type !== "none" && draft.auth.type !== "inherit"),
+    ...(engineAuth ? { auth: engineAuth } : {}),
   };
 }
 
@@ -199,6 +253,12 @@ export function applyAuth(
       if (auth.in === "query") add(outParams, auth.key, value);
       else if (!hasEnabledHeader(headers, auth.key)) add(outHeaders, auth.key, value);
     }
+  } else if (auth.type === "oauth2") {
+    const token = auth.accessToken.value ?? "";
+    if (token !== "") {
+      if (auth.tokenIn === "query") add(outParams, auth.queryName.trim() || "access_token", token);
+      else if (!hasEnabledHeader(headers, "Authorization")) add(outHeaders, "Authorization", oauth2HeaderValue(auth));
+    }
   }
   // The core labels a multipart body with its boundary.
   if (body.mode === "form")
@@ -213,6 +273,13 @@ export function applyAuth(
   const type = text ? defaultContentType(body.mode) : null;
   if (type !== null && !hasEnabledHeader(outHeaders, "Content-Type")) add(outHeaders, "Content-Type", type);
   return { params: outParams, headers: outHeaders, body: text };
+}
+
+/** The Authorization header of an OAuth 2.0 token: its prefix, then the token. */
+export function oauth2HeaderValue(auth: Pick<OAuth2Auth, "headerPrefix" | "accessToken">): string {
+  const prefix = auth.headerPrefix.trim();
+  const token = auth.accessToken.value ?? "";
+  return prefix === "" ? token : `${prefix} ${token}`;
 }
 
 /**

@@ -2,6 +2,7 @@
 // applied here. It returns new records, never changes old ones, and reads no
 // clock and no random source.
 import type { Action } from "./actions";
+import { applyToken } from "./authChanges";
 import {
   applyImport,
   hydrate,
@@ -238,6 +239,8 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
             : environment,
         ),
       };
+    case "auth-token":
+      return applyToken(state, action.owner, action.token);
     case "reveal":
       return { ...state, revealedSecret: action.key };
     case "palette":

@@ -5,6 +5,7 @@ import type { HistoryEntry, RequestDraft } from "../model/documents";
 import { historyId, type UuidSource } from "../model/ids";
 import { codeOf, messageOf } from "../native/errors";
 import { historySnapshotOf } from "./drafts";
+import { ownerOf, resolveAuth } from "./inheritedAuth";
 import { IMPORTED_LEFT_OUT, runnableChain, scriptChainOf, type TrustState, trustStateOf } from "./scriptChain";
 import { type FlowReport, type FlowResult, runScriptedSend, type ScriptSource } from "./scriptFlow";
 import { pageHost, type RunScriptCall } from "./scriptHost";
@@ -12,6 +13,7 @@ import type { ScriptFailure } from "../model/scriptJob";
 import { type SendCall, tabResponseOf } from "./sendDraft";
 import { activeTabOf, globalsOf, selectedEnvironment, type Tab, type TabResponse } from "./state";
 import type { WorkbenchStore } from "./store";
+import type { TokenOperations } from "./tokenOperations";
 
 export const CANCEL_READY_MS = 300;
 /** What a tab shows after its send was cancelled: the pane offers Retry. */
@@ -29,6 +31,8 @@ export interface SenderDeps {
   uuid: UuidSource;
   /** The time limit of each script; the core's default when it gives none. */
   scriptTimeLimitMs?: () => number | undefined;
+  /** Makes an OAuth 2.0 token ready before the send; without it the token in hand is sent. */
+  tokens?: Pick<TokenOperations, "readyAuth">;
 }
 
 export interface Sender {
@@ -64,7 +68,7 @@ function keptReport(report: FlowReport): FlowReport | undefined {
   return report.ran > 0 || report.console.length > 0 ? report : undefined;
 }
 
-export function createSender({ store, send, runScript, now, uuid, scriptTimeLimitMs }: SenderDeps): Sender {
+export function createSender({ store, send, runScript, now, uuid, scriptTimeLimitMs, tokens }: SenderDeps): Sender {
   const signals = new Map<string, AbortController>();
   let pendingTrust: { tabId: string; settle: (answer: TrustAnswer) => void } | null = null;
 
@@ -175,9 +179,18 @@ export function createSender({ store, send, runScript, now, uuid, scriptTimeLimi
       owners: { environment: environment?.id ?? "", collection: collection?.id ?? "", globals: current.workspaceId },
       onProgress: (progress) => store.dispatch({ type: "send-progress", tabId: tab.id, progress }),
     });
+    // The authorisation is taken from where it stands now: a moved request inherits from its new place.
+    const resolved = resolveAuth(tab.draft.auth, tab.draft, current);
+    const answer = tokens ? tokens.readyAuth(resolved, ownerOf(resolved.source, tab.id), signal) : null;
+    const ready = answer instanceof Promise ? await answer : (answer ?? { ok: true as const, auth: resolved.auth });
+    if (!ready.ok) {
+      if (ready.cancelled || signal.aborted) return { kind: "cancelled" };
+      const report: FlowReport = { ran: 0, testsRan: false, tests: [], console: [] };
+      return { kind: "failed", error: { message: ready.message, code: "upstream" }, sent: tab.draft, report };
+    }
     return runScriptedSend(
       {
-        draft: tab.draft,
+        draft: { ...tab.draft, auth: ready.auth },
         chain: runnableChain(chain, trust),
         scopes: {
           environment: environment ? environment.variables : null,

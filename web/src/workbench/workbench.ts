@@ -21,6 +21,7 @@ import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
 import { createWorkbenchStore, type WorkbenchStore } from "./store";
 import { createTabOperations } from "./tabOperations";
+import { createTokenOperations } from "./tokenOperations";
 
 export interface WorkbenchDeps<A = unknown> {
   native: NativeCall;
@@ -48,17 +49,19 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
         if (event.event === "progress") onProgress?.(event.data);
       },
     });
+  const tokens = createTokenOperations({ store, native: deps.native, now });
   const sender = createSender({
     store,
     now,
     uuid,
+    tokens,
     send,
     runScript: (job, signal) => deps.native("RunScript", [job], signal),
     ...(deps.scriptTimeLimitMs ? { scriptTimeLimitMs: deps.scriptTimeLimitMs } : {}),
   });
   const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
   const scriptOperations = createScriptOperations(operationDeps, sender, deps.native);
-  const socketOperations = createSocketOperations(store, deps.native, uuid, now);
+  const socketOperations = createSocketOperations({ store, native: deps.native, uuid, now, tokens });
   const tabOperations = createTabOperations(operationDeps, sender);
   const stops: Array<() => void> = [];
 
@@ -122,6 +125,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     ...socketOperations,
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
+    getNewToken: tokens.getNewToken,
     ...createSchemaOperations(store, send),
     enterGuest: enterGuestOnce,
   };

@@ -15,8 +15,8 @@ const collection = {
       item: [
         { name: "List orders", request: { method: "GET", url: "{{baseUrl}}/orders" } },
         {
-          name: "Digest login",
-          request: { method: "POST", url: "{{baseUrl}}/login", auth: { type: "digest" } },
+          name: "Hawk login",
+          request: { method: "POST", url: "{{baseUrl}}/login", auth: { type: "hawk" } },
         },
       ],
     },
@@ -29,13 +29,13 @@ async function expectPreview(dialog) {
   await preview.getByText("Postman collection v2.1").waitFor();
   await preview.getByText("3 requests, 1 folder, 2 variables in Shop API").waitFor();
   await preview.getByText("Secrets are encrypted and not shown here: apiKey.").waitFor();
-  await preview.getByText("Digest login: This auth type is not imported.").waitFor();
+  await preview.getByText("Hawk login: This auth type is not imported.").waitFor();
 }
 
 async function importAndFinish(page, dialog) {
   await dialog.getByRole("button", { name: "Import", exact: true }).click();
   await dialog.getByText(/^Imported \d+ of \d+\.$/).waitFor();
-  await dialog.getByText("Digest login: This auth type is not imported.").waitFor();
+  await dialog.getByText("Hawk login: This auth type is not imported.").waitFor();
   await dialog.getByRole("button", { name: "Done" }).click();
   await dialog.waitFor({ state: "detached" });
   await page.getByTestId("collections-tree").getByRole("button", { name: "Shop API", exact: true }).waitFor();

@@ -353,9 +353,34 @@ describe("headers and authorisation", () => {
     ["-H 'Authorization: Bearer a' -H 'Authorization: Bearer b'", bearer("a")],
     ["-H 'Authorization: Digest z' -H 'Authorization: Bearer b'", bearer("b")],
     ["-H 'Authorization: Other x'", { type: "none" }],
+    // The scheme -u goes out with: the last one named wins.
+    ["--digest -u alice:pw", { type: "digest", username: "alice", password: "pw", hasValue: true, secretEdit: "set" }],
+    ["--digest --basic -u alice:pw", basic("alice", "pw")],
+    [
+      "--ntlm -u 'CORP\\alice:pw'",
+      { type: "ntlm", username: "alice", password: "pw", domain: "CORP", hasValue: true, secretEdit: "set" },
+    ],
+    [
+      "--ntlm -u alice:pw",
+      { type: "ntlm", username: "alice", password: "pw", domain: "", hasValue: true, secretEdit: "set" },
+    ],
+    [
+      "--aws-sigv4 aws:amz:eu-west-1:execute-api -u AK:SK -H 'X-Amz-Security-Token: tok'",
+      {
+        type: "awsv4",
+        accessKey: "AK",
+        secretKey: { value: "SK", hasValue: true, secretEdit: "set" },
+        sessionToken: { value: "tok", hasValue: true, secretEdit: "set" },
+        region: "eu-west-1",
+        service: "execute-api",
+      },
+    ],
   ])("%s", (option, auth) => {
     const result = parsed(`curl ${option} https://h/`);
     expect(result.auth).toEqual(auth);
+    expect(result.ignored).toEqual([]);
+    // A session token is part of the signature, not a header of its own.
+    expect(result.headers.some((header) => header.key.toLowerCase() === "x-amz-security-token")).toBe(false);
     if (auth.type !== "none") {
       expect(
         result.headers.filter(
@@ -381,7 +406,7 @@ describe("ignored options", () => {
     ["curl -xhttp://p:1 -Y 5 --speed-limit=3 https://h/", ["-x", "-Y", "--speed-limit"]],
     ["curl -s -S -v --compressed -sS https://h/", []],
     ["curl -sSjL https://h/", ["-j", "-L"]],
-    ["curl -sSo /dev/null -w '%{http_code}' --retry 3 --digest https://h/", ["-o", "-w", "--retry", "--digest"]],
+    ["curl -sSo /dev/null -w '%{http_code}' --retry 3 --negotiate https://h/", ["-o", "-w", "--retry", "--negotiate"]],
     ["curl --no-progress-meter --no-verbose --ca-native https://h/", []],
     ["curl --insecure=yes https://h/", []],
     ["curl -sZq9 https://h/", []],

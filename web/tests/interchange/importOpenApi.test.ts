@@ -27,14 +27,14 @@ describe("an OpenAPI 3.0 document in YAML (anchors, $refs, allOf, server variabl
     expect(collection?.name).toBe("Pet Shop");
     expect(collection?.variables.map((variable) => [variable.key, variable.value, variable.secret])).toEqual([
       ["baseUrl", "https://eu.shop.test/v2", false],
-      ["storeId", "main", false],
-      ["basicAuthUsername", "", false],
-      ["basicAuthPassword", "", true],
       ["bearerAuth", "", true],
+      ["storeId", "main", false],
+      ["oauthClientId", "", false],
+      ["oauthClientSecret", "", true],
       ["petId", "7", false],
       ["apiKey", "", true],
     ]);
-    expect(result.counts.secrets).toEqual(["basicAuthPassword", "bearerAuth", "apiKey"]);
+    expect(result.counts.secrets).toEqual(["bearerAuth", "oauthClientSecret", "apiKey"]);
   });
 
   test("folders by tag in the declared order, untagged operations at the top", () => {
@@ -82,16 +82,79 @@ describe("an OpenAPI 3.0 document in YAML (anchors, $refs, allOf, server variabl
     expect(byName(result, "Order").body).toEqual({ mode: "raw", content: "<order/>" });
   });
 
-  test("security: the operation's own, else the document's; what cannot be used is reported once", () => {
+  test("security: the document's on the collection, inherited; an operation's own where it differs", () => {
+    expect(collection?.auth).toMatchObject({ type: "bearer", token: "{{bearerAuth}}" });
     expect(byName(result, "GET /health").auth).toEqual({ type: "none" });
-    expect(byName(result, "List pets").auth).toMatchObject({ type: "bearer", token: "{{bearerAuth}}" });
+    expect(byName(result, "List pets").auth).toEqual({ type: "inherit" });
     expect(byName(result, "PUT /pets/{petId}").auth).toMatchObject({ type: "apikey", key: "X-Api-Key", in: "header" });
-    expect(byName(result, "Order").auth).toMatchObject({ type: "basic", username: "{{basicAuthUsername}}" });
-    expect(result.failures).toEqual([
-      { name: "oauth", reason: "OAuth 2.0 is not imported yet." },
-      { name: "PUT /pets/{petId}", reason: "file fields are not imported" },
+    // The first requirement that can be used: the OAuth 2.0 flow, with the scopes it asks for.
+    expect(byName(result, "Order").auth).toMatchObject({
+      type: "oauth2",
+      grantType: "client_credentials",
+      tokenUrl: "https://shop.test/token",
+      clientId: "{{oauthClientId}}",
+      clientSecret: { value: "{{oauthClientSecret}}" },
+      scope: "write",
+    });
+    expect(result.failures).toEqual([{ name: "PUT /pets/{petId}", reason: "file fields are not imported" }]);
+    expect(result.total).toBe(result.imported + 1);
+  });
+
+  test.each([
+    [
+      "an authorization code flow",
+      {
+        type: "oauth2",
+        flows: {
+          authorizationCode: { authorizationUrl: "https://id.test/a", tokenUrl: "https://id.test/t", scopes: {} },
+        },
+      },
+      {
+        type: "oauth2",
+        grantType: "authorization_code",
+        authUrl: "https://id.test/a",
+        tokenUrl: "https://id.test/t",
+        scope: "pets:read",
+      },
+    ],
+    [
+      "a password flow",
+      { type: "oauth2", flows: { password: { tokenUrl: "https://id.test/t", scopes: {} } } },
+      { type: "oauth2", grantType: "password", username: "{{sUsername}}", userPassword: { value: "{{sPassword}}" } },
+    ],
+    [
+      "digest",
+      { type: "http", scheme: "digest" },
+      { type: "digest", username: "{{sUsername}}", password: "{{sPassword}}" },
+    ],
+  ])("%s becomes the collection's authorisation", async (_name, scheme, auth) => {
+    const document = {
+      openapi: "3.0.3",
+      info: { title: "S" },
+      security: [{ s: ["pets:read"] }],
+      components: { securitySchemes: { s: scheme } },
+      paths: { "/x": { get: { responses: {} } } },
+    };
+    const imported = await run(JSON.stringify(document));
+    expect(imported.collections[0]?.auth).toMatchObject(auth);
+    expect(imported.requests[0]?.auth).toEqual({ type: "inherit" });
+  });
+
+  test("what cannot be used is reported once, and the collection has no auth", async () => {
+    const document = {
+      openapi: "3.0.3",
+      info: { title: "S" },
+      security: [{ oidc: [] }],
+      components: {
+        securitySchemes: { oidc: { type: "openIdConnect", openIdConnectUrl: "https://id.test/.well-known" } },
+      },
+      paths: { "/x": { get: { responses: {} } }, "/y": { get: { security: [{ oidc: [] }], responses: {} } } },
+    };
+    const imported = await run(JSON.stringify(document));
+    expect(imported.collections[0]?.auth).toBeUndefined();
+    expect(imported.failures).toEqual([
+      { name: "oidc", reason: "OpenID Connect is not imported: its settings are fetched from a server." },
     ]);
-    expect(result.total).toBe(result.imported + 2);
   });
 
   test("the same document as JSON reads the same; a second import never shares an id", async () => {
@@ -141,8 +204,9 @@ describe("Swagger 2.0 and OpenAPI 3.1", () => {
   test("host, base path and scheme as baseUrl; body and form parameters; security definitions", async () => {
     const result = await run(JSON.stringify(swagger));
     expect(result.label).toBe("Swagger 2.0 · 2 operations");
-    expect(result.collections[0]?.variables.slice(0, 2).map((v) => [v.key, v.value])).toEqual([
+    expect(result.collections[0]?.variables.slice(0, 3).map((v) => [v.key, v.value])).toEqual([
       ["baseUrl", "http://old.test:8443/api"],
+      ["key", ""],
       ["id", "42"],
     ]);
     const post = byName(result, "POST /users/{id}");
@@ -150,7 +214,13 @@ describe("Swagger 2.0 and OpenAPI 3.1", () => {
     expect(JSON.parse(post.body.content)).toEqual({ id: 3 });
     // The API key's own query row goes: the authorisation sends it.
     expect(rows(post.params)).toEqual(["-tags=a"]);
-    expect(post.auth).toMatchObject({ type: "apikey", key: "api_key", in: "query", value: "{{key}}" });
+    expect(post.auth).toEqual({ type: "inherit" });
+    expect(result.collections[0]?.auth).toMatchObject({
+      type: "apikey",
+      key: "api_key",
+      in: "query",
+      value: "{{key}}",
+    });
     const put = byName(result, "PUT /users/{id}");
     expect(put.body).toMatchObject({ mode: "form", content: "nick=zed" });
     expect(put.auth).toMatchObject({ type: "basic", password: "{{loginPassword}}" });

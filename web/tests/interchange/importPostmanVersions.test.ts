@@ -1,5 +1,6 @@
 // Postman v1 collections converted, and v2.0 read as v2.1.
 import { describe, expect, test } from "vitest";
+import { resolveAuth } from "../../src/workbench/inheritedAuth";
 import { run } from "./importHelpers";
 
 const v1 = {
@@ -88,10 +89,16 @@ describe("a Postman v1 collection", async () => {
       ["a", true],
       ["off", false],
     ]);
-    expect(named("Raw")).toMatchObject({
+    // The folder's authorisation stays on the folder; the request inherits it.
+    const raw = named("Raw");
+    expect(raw).toMatchObject({
       body: { mode: "json", content: '{"a":1}' },
       params: [{ key: "q", value: "v" }],
+      auth: { type: "inherit" },
+    });
+    expect(raw && resolveAuth(raw.auth, raw, result)).toMatchObject({
       auth: { type: "bearer", token: "T" },
+      source: { kind: "folder", name: "Inner" },
     });
     expect(result.failures).toEqual([
       { name: "Form", reason: "file fields are not imported" },
@@ -130,6 +137,14 @@ test("a Postman v2.0 collection: object auth, string host and path, description 
     url: "https://api.test/v1/users",
     params: [{ key: "a", value: "b", description: "d" }],
     headers: [{ key: "Y", value: "kept" }],
-    auth: { type: "apikey", key: "X-K", value: "v", in: "header" },
+    auth: { type: "inherit" },
+  });
+  expect(result.collections[0]?.auth).toEqual({
+    type: "apikey",
+    key: "X-K",
+    value: "v",
+    in: "header",
+    hasValue: true,
+    secretEdit: "set",
   });
 });

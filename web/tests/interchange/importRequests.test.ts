@@ -1,5 +1,6 @@
 // How the importer reads one Postman request: URL, method, headers, body, authorisation and limits.
 import { describe, expect, test } from "vitest";
+import { resolveAuth } from "../../src/workbench/inheritedAuth";
 import { collection, get, onlyRequest, run } from "./importHelpers";
 
 describe("URLs", () => {
@@ -297,29 +298,96 @@ describe("authorisation", () => {
     ],
     [
       {
-        type: "oauth2",
-        oauth2: [
-          { key: "accessToken", value: "a" },
-          { key: "token", value: "b" },
+        type: "digest",
+        digest: [
+          { key: "username", value: "u" },
+          { key: "password", value: "p" },
+          { key: "realm", value: "r" },
         ],
       },
-      { type: "bearer", token: "a", ...set },
+      { type: "digest", username: "u", password: "p", ...set },
     ],
     [
-      { type: "oauth1", oauth1: { token: "b" } },
-      { type: "bearer", token: "b", ...set },
+      { type: "ntlm", ntlm: { username: "u", password: "p", domain: "CORP", workstation: "w" } },
+      { type: "ntlm", username: "u", password: "p", domain: "CORP", ...set },
+    ],
+    [
+      { type: "awsv4", awsv4: { accessKey: "AK", secretKey: "SK", region: "eu-west-1", service: "s3" } },
+      {
+        type: "awsv4",
+        accessKey: "AK",
+        secretKey: { value: "SK", ...set },
+        sessionToken: { value: "", hasValue: false, secretEdit: "set" },
+        region: "eu-west-1",
+        service: "s3",
+      },
     ],
     [{ type: "bearer" }, { type: "bearer", token: "", ...set }],
     [{ type: "noauth" }, { type: "none" }],
     [{ type: "none" }, { type: "none" }],
-    [{}, { type: "none" }],
-    ["bearer", { type: "none" }],
+    // No type, or none at all: the request takes its parent's.
+    [{}, { type: "inherit" }],
+    ["bearer", { type: "inherit" }],
+    [{ type: "inherit" }, { type: "inherit" }],
   ])("%j", async (auth, expected) => {
     expect(onlyRequest(await run(collection([get("r", { auth })]))).auth).toEqual(expected);
   });
 
-  test("an unsupported type gives a failure and no authorisation", async () => {
-    const result = await run(collection([get("r", { auth: { type: "digest" } })]));
+  test("OAuth 2.0 keeps its settings; a token saved with the file is sent until a new one is got", async () => {
+    const auth = onlyRequest(
+      await run(
+        collection([
+          get("r", {
+            auth: {
+              type: "oauth2",
+              oauth2: [
+                { key: "accessToken", value: "a" },
+                { key: "grant_type", value: "password_credentials" },
+                { key: "accessTokenUrl", value: "https://id.test/token" },
+                { key: "clientId", value: "app" },
+                { key: "clientSecret", value: "{{secret}}" },
+                { key: "username", value: "ann" },
+                { key: "password", value: "pw" },
+                { key: "scope", value: "read" },
+                { key: "client_authentication", value: "body" },
+                { key: "addTokenTo", value: "queryParams" },
+                {
+                  key: "tokenRequestParams",
+                  value: [
+                    { key: "audience", value: "api", enabled: true },
+                    { key: "off", value: "x", enabled: false },
+                  ],
+                },
+              ],
+            },
+          }),
+        ]),
+      ),
+    ).auth;
+    expect(auth).toMatchObject({
+      type: "oauth2",
+      grantType: "password",
+      tokenUrl: "https://id.test/token",
+      clientId: "app",
+      clientSecret: { value: "{{secret}}", ...set },
+      username: "ann",
+      userPassword: { value: "pw", ...set },
+      scope: "read",
+      clientAuth: "body",
+      tokenIn: "query",
+      headerPrefix: "Bearer",
+      extraParams: [
+        { key: "audience", value: "api", enabled: true },
+        { key: "off", value: "x", enabled: false },
+      ],
+      accessToken: { value: "a", ...set },
+      tokenType: "Bearer",
+      expiresAt: null,
+    });
+  });
+
+  test.each(["hawk", "oauth1", "edgegrid"])("%s cannot be mapped: a failure, and no authorisation", async (type) => {
+    const result = await run(collection([get("r", { auth: { type, [type]: { token: "b" } } })]));
     expect(onlyRequest(result).auth).toEqual({ type: "none" });
     expect(result.failures).toEqual([{ name: "r", reason: "This auth type is not imported." }]);
   });
@@ -340,14 +408,32 @@ describe("authorisation", () => {
         { auth: { type: "bearer", bearer: { token: "c" } } },
       ),
     );
+    // Kept where it was set, and resolved from there when sent.
+    expect(result.collections[0]?.auth).toMatchObject({ type: "bearer", token: "c" });
+    expect(result.folders.map((folder) => [folder.name, folder.auth?.type])).toEqual([
+      ["f", "basic"],
+      ["g", undefined],
+      ["h", "none"],
+    ]);
     expect(Object.fromEntries(result.requests.map((request) => [request.name, request.auth.type]))).toEqual({
-      top: "bearer",
-      inherits: "basic",
+      top: "inherit",
+      inherits: "inherit",
       stops: "none",
-      deep: "basic",
-      none: "none",
+      deep: "inherit",
+      none: "inherit",
     });
-    expect(result.counts.secrets).toEqual(["top", "inherits", "deep"]);
+    const sentWith = (name: string) => {
+      const request = result.requests.find((candidate) => candidate.name === name);
+      return request && resolveAuth(request.auth, request, result).auth.type;
+    };
+    expect(["top", "inherits", "stops", "deep", "none"].map(sentWith)).toEqual([
+      "bearer",
+      "basic",
+      "none",
+      "basic",
+      "none",
+    ]);
+    expect(result.counts.secrets).toEqual(["Shop", "f"]);
   });
 
   test("rows carried by the authorisation are dropped", async () => {

@@ -9,6 +9,8 @@ declare module "postman-collection" {
     events: { all(): EventLike[] };
     items?: { all(): ItemLike[] };
     request?: { method: string; url: { toString(): string }; auth?: { type: string } };
+    /** The item's own auth or, where it has none, the nearest parent's. */
+    getAuth?(): { type: string } | undefined;
   }
   export class Collection {
     constructor(definition: unknown);
@@ -17,6 +19,8 @@ declare module "postman-collection" {
     items: { all(): ItemLike[] };
     events: { all(): EventLike[] };
     variables: { all(): { key: string; value: unknown; type: string; disabled?: boolean }[] };
+    auth?: { type: string };
+    forEachItem(callback: (item: ItemLike) => void): void;
     toJSON(): unknown;
   }
 }

@@ -116,7 +116,7 @@ describe("draft constructors", () => {
       params: [],
       headers: [],
       body: { mode: "none", content: "" },
-      auth: { type: "none" },
+      auth: { type: "inherit" },
       collectionId: "col_9",
       folderId: null,
       sortKey: "n1700000000123",

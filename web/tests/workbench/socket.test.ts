@@ -3,7 +3,7 @@ import type { RequestDraft } from "../../src/model/documents";
 import { DEFAULT_TRANSPORT } from "../../src/model/transport";
 import type { SocketEntry } from "../../src/model/websocket";
 import { blankSocketDraft, draftFromRequest, draftFromSnapshot, historySnapshotOf } from "../../src/workbench/drafts";
-import { prepareSocket, SOCKET_URL_NEEDED } from "../../src/workbench/socket/prepareSocket";
+import { prepareSocket, SOCKET_AUTH_UNSUPPORTED, SOCKET_URL_NEEDED } from "../../src/workbench/socket/prepareSocket";
 import { SocketLog } from "../../src/workbench/socket/socketLog";
 import { draftTitle } from "../../src/workbench/titles";
 import { variable } from "./fixtures";
@@ -89,6 +89,20 @@ describe("a WebSocket draft made ready to connect", () => {
       ],
       protocols: ["json", "chat"],
       transport: { verify: true },
+    });
+  });
+
+  test("an authorisation the core works out per request is refused in words", () => {
+    const digest = {
+      type: "digest" as const,
+      username: "u",
+      password: "p",
+      hasValue: true,
+      secretEdit: "keep" as const,
+    };
+    expect(prepareSocket(draft({ url: "ws://h.test/", auth: digest }), [], DEFAULT_TRANSPORT, "ws_1")).toEqual({
+      ok: false,
+      message: SOCKET_AUTH_UNSUPPORTED,
     });
   });
 

@@ -171,7 +171,8 @@ function withChange<T extends object>(holder: T, field: string, change: SecretCh
   };
 }
 
-const SECRET_FIELD: Record<Exclude<Auth["type"], "none">, string> = {
+// The kinds the steps make; an inheriting new draft holds no secret.
+const SECRET_FIELD: Partial<Record<Auth["type"], string>> = {
   bearer: "token",
   basic: "password",
   apikey: "value",
@@ -266,9 +267,9 @@ async function perform(h: Harness, step: Step): Promise<void> {
         auth: { type: "bearer", token: step.token, hasValue: false, secretEdit: "set", secretOriginal: null },
       });
     case "tab-secret": {
-      if (!tab || tab.draft.auth.type === "none") return;
-      const { auth } = tab.draft;
-      const field = SECRET_FIELD[auth.type];
+      const auth = tab?.draft.auth;
+      const field = auth && SECRET_FIELD[auth.type];
+      if (!auth || field === undefined) return;
       const change = secretChange(
         { ...auth, value: (auth as unknown as Record<string, string | null>)[field] },
         step.step,
@@ -342,10 +343,10 @@ function documentIds(snapshot: SavedSnapshot): string[] {
 }
 
 function secretHolders(state: WorkbenchState): SecretHolder[] {
-  const ofAuth = (auth: Auth): SecretHolder[] =>
-    auth.type === "none"
-      ? []
-      : [{ ...auth, value: (auth as unknown as Record<string, string | null>)[SECRET_FIELD[auth.type]] }];
+  const ofAuth = (auth: Auth): SecretHolder[] => {
+    const field = SECRET_FIELD[auth.type];
+    return field === undefined ? [] : [{ ...auth, value: (auth as unknown as Record<string, string | null>)[field] }];
+  };
   return [
     ...state.requests.flatMap((request) => ofAuth(request.auth)),
     ...state.tabs.flatMap((tab) => ofAuth(tab.draft.auth)),

@@ -3,7 +3,7 @@
 import { isVariableReference } from "../../workbench/secrets";
 import type { SavedRequest } from "../../model/documents";
 import type { ImportRun } from "./importRun";
-import { authSecret } from "./postmanAuth";
+import { authSecrets } from "../../model/authParts";
 import { requestBreach } from "./postmanRequest";
 
 /** The fields of a saved request that a reader makes; the id and the format version come from here. */
@@ -15,8 +15,8 @@ export type RequestParts = Pick<
 
 /** The new request, or null when it broke a limit; the failure is then recorded under `failName`. */
 export function addRequest(run: ImportRun, parts: RequestParts, failName: string): SavedRequest | null {
-  const secret = authSecret(parts.auth);
-  const breach = requestBreach({ ...parts, secret });
+  const secrets = authSecrets(parts.auth);
+  const breach = requestBreach({ ...parts, secrets });
   if (breach) {
     run.fail(failName, breach);
     return null;
@@ -30,6 +30,9 @@ export function addRequest(run: ImportRun, parts: RequestParts, failName: string
     ...(description ? { description } : {}),
   };
   // A secret that is only a reference names a variable; the variable is what holds the secret.
-  run.addRequest(request, secret !== "" && !isVariableReference(secret));
+  run.addRequest(
+    request,
+    secrets.some((secret) => !isVariableReference(secret)),
+  );
   return request;
 }

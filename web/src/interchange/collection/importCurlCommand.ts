@@ -4,7 +4,7 @@ import type { Collection, RequestBody } from "../../model/documents";
 import { validationError } from "../../model/apiError";
 import { parseCurl } from "../curl/parseCurl";
 import { type ImportRun, positionKey } from "./importRun";
-import { authSecret } from "./postmanAuth";
+import { authSecrets } from "../../model/authParts";
 import { requestBreach } from "./postmanRequest";
 import { validateName } from "./postmanValues";
 
@@ -34,14 +34,14 @@ export function importCurlCommand(text: string, workspaceId: string, run: Import
     return null;
   }
   const body = withRowsFromContent(parsed.body);
-  const secret = authSecret(parsed.auth);
+  const secrets = authSecrets(parsed.auth);
   const fields = {
     method: parsed.method,
     url: parsed.url,
     params: parsed.params,
     headers: parsed.headers,
     body,
-    secret,
+    secrets,
   };
   const breach = requestBreach(fields);
   if (breach) {
@@ -65,7 +65,7 @@ export function importCurlCommand(text: string, workspaceId: string, run: Import
       sortKey: positionKey(0),
       formatVersion: 1,
     },
-    secret !== "",
+    secrets.length > 0,
   );
   return { id: run.collectionId, workspaceId, name: CURL_COLLECTION_NAME, sortKey: "z", variables: [] };
 }

@@ -1,6 +1,8 @@
 // The walk over a Postman v2.1 collection: folders, requests, variables,
 // inherited authorisation and scripts.
-import type { Auth, Collection, Scripts, Variable } from "../../model/documents";
+import { authSecrets, importedSecret } from "../../model/authParts";
+import type { Auth, Collection, Scripts, SecretValue, Variable } from "../../model/documents";
+import { isVariableReference } from "../../workbench/secrets";
 import { settingsOfBehavior } from "./postmanBehavior";
 import { validationError } from "../../model/apiError";
 import { isRecord, isSet, member, readText } from "../text";
@@ -15,7 +17,7 @@ import {
   Refusal,
   VARIABLE_KEY,
 } from "./limits";
-import { authSecret, readAuth } from "./postmanAuth";
+import { readAuth } from "./postmanAuth";
 import { readBody, readHeaders, requestBreach, withoutAuthRows } from "./postmanRequest";
 import { readScripts } from "./postmanScripts";
 import { readUrl, validateName } from "./postmanValues";
@@ -25,7 +27,38 @@ const NO_AUTH: Auth = { type: "none" };
 interface Parent {
   folderId: string | null;
   depth: number;
-  auth: Auth;
+  /** What a request here is sent with when it inherits; its rows that carry the same are left out. */
+  effective: Auth;
+}
+
+/** A secret the export withheld comes in empty, to be entered again. */
+function unwithheld(secret: SecretValue): SecretValue {
+  return hasReservedReference(secret.value ?? "") ? importedSecret("") : secret;
+}
+
+/**
+ * The kinds with several settings keep them when a secret was withheld; the
+ * secret comes in empty. The single-secret kinds come in without auth, as before.
+ */
+function withoutWithheld(auth: Auth): Auth | null {
+  if (!authSecrets(auth).some(hasReservedReference)) return auth;
+  switch (auth.type) {
+    case "digest":
+    case "ntlm":
+      return { ...auth, password: "", hasValue: false };
+    case "awsv4":
+      return { ...auth, secretKey: unwithheld(auth.secretKey), sessionToken: unwithheld(auth.sessionToken) };
+    case "oauth2":
+      return {
+        ...auth,
+        clientSecret: unwithheld(auth.clientSecret),
+        userPassword: unwithheld(auth.userPassword),
+        accessToken: unwithheld(auth.accessToken),
+        refreshToken: unwithheld(auth.refreshToken),
+      };
+    default:
+      return null;
+  }
 }
 
 class PostmanWalk {
@@ -39,15 +72,25 @@ class PostmanWalk {
     return scripts ? { scripts } : {};
   }
 
-  /** The owner's own authorisation, else the inherited one. */
-  authOf(owner: unknown, name: string, inherited: Auth): Auth {
+  /** The owner's own authorisation; null when it inherits its parent's. */
+  ownAuth(owner: unknown, name: string): Auth | null {
     const read = readAuth(member(owner, "auth"));
-    if (read.kind === "inherit") return inherited;
+    if (read.kind === "inherit") return null;
+    // What cannot be read is not replaced by what the parent has: the owner sends none.
     if (read.kind === "unsupported") {
       this.run.fail(name, Reason.authType);
       return NO_AUTH;
     }
-    return read.auth;
+    const kept = withoutWithheld(read.auth);
+    if (kept !== read.auth) this.run.fail(name, kept ? Reason.secretWithheld : Reason.secretNotExported);
+    return kept ?? NO_AUTH;
+  }
+
+  /** A folder's or the collection's authorisation: recorded when it holds a secret of its own. */
+  containerAuth(owner: unknown, name: string): Auth | null {
+    const auth = this.ownAuth(owner, name);
+    if (auth && authSecrets(auth).some((secret) => !isVariableReference(secret))) this.run.secretRequests.push(name);
+    return auth;
   }
 
   readVariables(entries: unknown): void {
@@ -96,6 +139,7 @@ class PostmanWalk {
       return;
     }
     const id = this.run.newId("fld");
+    const auth = this.containerAuth(item, checked.name);
     this.run.addFolder({
       id,
       collectionId: this.collectionId,
@@ -103,9 +147,13 @@ class PostmanWalk {
       name: checked.name,
       sortKey: positionKey(index),
       ...this.scriptsOf(item, checked.name),
+      ...(auth ? { auth } : {}),
     });
-    const auth = this.authOf(item, checked.name, parent.auth);
-    this.walkItems(member(item, "item") as unknown[], { folderId: id, depth: parent.depth + 1, auth });
+    this.walkItems(member(item, "item") as unknown[], {
+      folderId: id,
+      depth: parent.depth + 1,
+      effective: auth ?? parent.effective,
+    });
   }
 
   request(item: Record<string, unknown>, index: number, parent: Parent): void {
@@ -124,19 +172,16 @@ class PostmanWalk {
     }
     const source = typeof request === "string" ? { url: request } : request;
     const url = readUrl(member(source, "url"));
-    let auth = this.authOf(source, failName, parent.auth);
-    // An export writes a secret it may not give out as a reserved placeholder: the request comes in without it.
-    if (hasReservedReference(authSecret(auth))) {
-      run.fail(failName, Reason.secretNotExported);
-      auth = NO_AUTH;
-    }
+    // An export writes a secret it may not give out as a reserved placeholder: see ownAuth.
+    const own = this.ownAuth(source, failName);
+    const auth: Auth = own ?? { type: "inherit" };
     const method = readText(member(source, "method")).trim().toUpperCase() || "GET";
-    const rows = withoutAuthRows(auth, url.query, readHeaders(member(source, "header")));
+    const rows = withoutAuthRows(own ?? parent.effective, url.query, readHeaders(member(source, "header")));
     const body = readBody(member(source, "body"), (reason) => run.fail(failName, reason));
     const zembra = member(item, "_zembra");
     const deprecated = isRecord(zembra) && member(zembra, "deprecated") === true;
     const settings = settingsOfBehavior(member(item, "protocolProfileBehavior"));
-    const secret = authSecret(auth);
+    const secrets = authSecrets(auth);
     const fields = {
       method,
       url: url.url,
@@ -144,7 +189,7 @@ class PostmanWalk {
       pathVariables: url.pathVariables,
       headers: rows.headers,
       body,
-      secret,
+      secrets,
     };
     const breach = requestBreach(fields);
     if (breach) {
@@ -170,7 +215,7 @@ class PostmanWalk {
         formatVersion: 1,
         ...scripts,
       },
-      secret !== "",
+      secrets.length > 0,
     );
   }
 }
@@ -190,8 +235,8 @@ export function importPostman(
   const walk = new PostmanWalk(run, run.collectionId);
   const scripts = walk.scriptsOf(document, checked.name);
   walk.readVariables(member(document, "variable"));
-  const auth = walk.authOf(document, checked.name, NO_AUTH);
-  walk.walkItems(member(document, "item") as unknown[], { folderId: null, depth: 0, auth });
+  const auth = walk.containerAuth(document, checked.name);
+  walk.walkItems(member(document, "item") as unknown[], { folderId: null, depth: 0, effective: auth ?? NO_AUTH });
   return {
     id: run.collectionId,
     workspaceId,
@@ -199,5 +244,6 @@ export function importPostman(
     sortKey: "z",
     variables: run.variables,
     ...scripts,
+    ...(auth ? { auth } : {}),
   };
 }

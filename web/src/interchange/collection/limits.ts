@@ -72,4 +72,5 @@ export const Reason = {
   scriptDisabled: "Disabled scripts are not imported.",
   scriptElsewhere: "Scripts kept in another file are not imported.",
   scriptTooLong: "The script is longer than 1 MB.",
+  secretWithheld: "The auth secret was not exported: enter it again before sending.",
 } as const;

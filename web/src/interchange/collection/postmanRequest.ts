@@ -95,7 +95,10 @@ export function withoutAuthRows(
   query: KeyValueRow[],
   headers: KeyValueRow[],
 ): { query: KeyValueRow[]; headers: KeyValueRow[] } {
-  if (auth.type === "basic" || auth.type === "bearer") {
+  if (
+    ["basic", "bearer", "digest", "ntlm", "awsv4"].includes(auth.type) ||
+    (auth.type === "oauth2" && auth.tokenIn === "header")
+  ) {
     return { query, headers: headers.filter((row) => row.key.toLowerCase() !== "authorization") };
   }
   if (auth.type === "apikey" && auth.key !== "") {
@@ -113,7 +116,8 @@ export interface RequestFields {
   pathVariables?: KeyValueRow[];
   headers: KeyValueRow[];
   body: RequestBody;
-  secret: string;
+  /** The authorisation's secrets (`authSecrets`). */
+  secrets: readonly string[];
 }
 
 function rowsBreach(rows: readonly KeyValueRow[], tooMany: string, tooLong: string): string | null {
@@ -136,7 +140,8 @@ export function requestBreach(fields: RequestFields): string | null {
   if (params) return params;
   const headers = rowsBreach(fields.headers, Reason.tooManyHeaders, Reason.headerTooLong);
   if (headers) return headers;
-  if ([fields.url, fields.body.content, variables, fields.secret].some(hasReservedReference)) return Reason.reserved;
-  if (fields.secret.length > MAX_SECRET) return Reason.secretTooLong;
+  if ([fields.url, fields.body.content, variables, ...fields.secrets].some(hasReservedReference))
+    return Reason.reserved;
+  if (fields.secrets.some((secret) => secret.length > MAX_SECRET)) return Reason.secretTooLong;
   return null;
 }

@@ -22,6 +22,9 @@ export type OptionRole =
   | "urlQuery"
   | "get"
   | "head"
+  /** --basic, --digest, --ntlm: how the -u credentials are sent. */
+  | "authScheme"
+  | "awsSigv4"
   /** How the request reaches its server: carried into the request's settings. */
   | "transport";
 
@@ -47,6 +50,7 @@ const VALUE_ROLES: Record<string, OptionRole> = {
   referer: "referer",
   cookie: "cookie",
   "oauth2-bearer": "bearer",
+  "aws-sigv4": "awsSigv4",
   form: "form",
   "form-string": "form",
   "upload-file": "upload",
@@ -73,7 +77,7 @@ tlspassword tlsuser trace trace-ascii trace-config unix-socket upload-file uploa
 user-agent variable vlan-priority write-out`;
 
 /** Switches that affect only the tool's own output, files or connection plumbing. */
-const QUIET_SWITCHES = `append basic ca-native compressed create-dirs disable fail fail-early fail-with-body globoff
+const QUIET_SWITCHES = `append ca-native compressed create-dirs disable fail fail-early fail-with-body globoff
 help http0.9 http1.0 http1.1 http2 http2-prior-knowledge http3 http3-only include ipv4 ipv6 list-only manual
 mptcp netrc netrc-optional no-alpn no-buffer no-clobber no-keepalive no-npn no-progress-meter no-sessionid
 out-null parallel parallel-immediate path-as-is progress-bar proxy-ca-native raw remote-header-name
@@ -82,11 +86,11 @@ show-headers silent skip-existing styled-output suppress-connect-headers tcp-fas
 verbose version xattr`;
 
 /** Switches that would change what is sent or how, which the request cannot carry. */
-const IGNORED_SWITCHES = `anyauth cert-status compressed-ssh crlf digest disable-eprt disable-epsv
+const IGNORED_SWITCHES = `anyauth cert-status compressed-ssh crlf disable-eprt disable-epsv
 disallow-username-in-url doh-cert-status doh-insecure dump-ca-embed false-start follow form-escape
 ftp-create-dirs ftp-pasv ftp-pret ftp-skip-pasv-ip ftp-ssl-ccc ftp-ssl-control haproxy-protocol
 ignore-content-length insecure junk-session-cookies location location-trusted mail-rcpt-allowfails metalink
-negotiate next ntlm ntlm-wb post301 post302 post303 proxy-anyauth proxy-basic proxy-digest proxy-dump-ca-embed
+negotiate next ntlm-wb post301 post302 post303 proxy-anyauth proxy-basic proxy-digest proxy-dump-ca-embed
 proxy-http2 proxy-insecure proxy-negotiate proxy-ntlm proxy-ssl-allow-beast proxy-ssl-auto-client-cert
 proxy-tlsv1 proxytunnel sasl-ir socks5-basic socks5-gssapi socks5-gssapi-nec ssl ssl-allow-beast
 ssl-auto-client-cert ssl-no-revoke ssl-reqd ssl-revoke-best-effort sslv2 sslv3 tftp-no-options tls-earlydata
@@ -186,6 +190,8 @@ function table(): Map<string, CurlOption> {
   }
   options.set("get", { name: "--get", takesValue: false, role: "get" });
   options.set("head", { name: "--head", takesValue: false, role: "head" });
+  for (const scheme of ["basic", "digest", "ntlm"])
+    options.set(scheme, { name: `--${scheme}`, takesValue: false, role: "authScheme" });
   return options;
 }
 

@@ -2,14 +2,15 @@
 // the curl tool would send that command. Nothing is sent or executed; options
 // that cannot be carried over are reported, never fatal.
 import { withFormRows } from "../../model/body";
-import type { Auth, BodyMode, KeyValueRow, RequestBody } from "../../model/documents";
+import type { BodyMode, KeyValueRow, RequestBody } from "../../model/documents";
 import { encodeFormRows, parseFormText } from "../../model/formCodec";
 import type { CurlImport } from "../../model/importResult";
 import { decodeQueryPart, splitQuery } from "../text";
+import { authFromHeaders, givenAuth } from "./curlAuth";
 import { type Collected, type DataPiece, FILE_READ_WARNING, walk } from "./walk";
 import { commandWords } from "./words";
 
-export { FILE_READ_WARNING };
+export { authFromHeaders, FILE_READ_WARNING };
 export const CURL_UNREADABLE = "This cURL command could not be parsed.";
 export const CURL_NO_URL = "This cURL command has no URL.";
 
@@ -34,14 +35,6 @@ export function startsWithCurl(text: string): boolean {
 
 function row(key: string, value: string): KeyValueRow {
   return { key, value, enabled: true };
-}
-
-function basicAuth(username: string, password: string): Auth {
-  return { type: "basic", username, password, hasValue: true, secretEdit: "set" };
-}
-
-function bearerAuth(token: string): Auth {
-  return { type: "bearer", token, hasValue: true, secretEdit: "set" };
 }
 
 /** The data pieces as curl joins them: "&" between pieces, nothing before a --json piece. */
@@ -114,51 +107,6 @@ function addIfMissing(headers: KeyValueRow[], key: string, value: string): void 
   if (!headers.some((header) => header.key.toLowerCase() === lower)) headers.push(row(key, value));
 }
 
-/** Basic credentials from a header value; text that does not decode becomes the password as written. */
-function basicFromHeader(encoded: string): Auth {
-  let decoded: string;
-  try {
-    decoded = atob(encoded);
-  } catch {
-    return basicAuth("", encoded);
-  }
-  const at = decoded.indexOf(":");
-  return at < 0 ? basicAuth("", encoded) : basicAuth(decoded.slice(0, at), decoded.slice(at + 1));
-}
-
-/**
- * Takes the authorisation out of the header rows. An Authorization header
- * wins over -u and --oauth2-bearer, as curl sends the header given in place of
- * its own; the first such header counts and later ones are dropped.
- */
-export function authFromHeaders(headers: readonly KeyValueRow[], given: Auth): { auth: Auth; headers: KeyValueRow[] } {
-  let fromHeader: Auth | null = null;
-  const kept: KeyValueRow[] = [];
-  for (const header of headers) {
-    if (header.key.toLowerCase() !== "authorization") {
-      kept.push(header);
-      continue;
-    }
-    if (fromHeader) continue;
-    const value = header.value;
-    const scheme = value.slice(0, 7).toLowerCase();
-    if (scheme === "bearer ") fromHeader = bearerAuth(value.slice(7).trim());
-    else if (scheme.startsWith("basic ")) fromHeader = basicFromHeader(value.slice(6).trim());
-    else kept.push(header);
-  }
-  return { auth: fromHeader ?? given, headers: kept };
-}
-
-function givenAuth(collected: Collected): Auth {
-  if (collected.user !== null) {
-    const at = collected.user.indexOf(":");
-    return at < 0
-      ? basicAuth(collected.user, "")
-      : basicAuth(collected.user.slice(0, at), collected.user.slice(at + 1));
-  }
-  return collected.bearer !== null ? bearerAuth(collected.bearer) : { type: "none" };
-}
-
 function methodOf(collected: Collected, sendsBody: boolean): string {
   // An empty -X would leave the request without a method; it counts as not given.
   if (collected.method?.trim()) return collected.method.toUpperCase();
@@ -213,7 +161,8 @@ export function parseCurl(text: string): CurlImport {
   }
 
   const sendsBody = (hasData && !toQuery) || collected.form;
-  const withAuth = authFromHeaders(headers, givenAuth(collected));
+  const given = givenAuth(collected, headers);
+  const withAuth = authFromHeaders(given.headers, given.auth);
   return {
     ok: true,
     method: methodOf(collected, sendsBody),

@@ -45,6 +45,10 @@ export class Collected {
   data: DataPiece[] = [];
   urlQuery: string[] = [];
   user: string | null = null;
+  /** The last of --basic, --digest and --ntlm given. */
+  authScheme: "basic" | "digest" | "ntlm" = "basic";
+  /** --aws-sigv4's "provider1[:provider2[:region[:service]]]". */
+  awsSigv4: string | null = null;
   bearer: string | null = null;
   cookies: string[] = [];
   ignored: string[] = [];
@@ -130,6 +134,12 @@ export class Collected {
         return;
       case "bearer":
         this.bearer = value;
+        return;
+      case "authScheme":
+        this.authScheme = option.name.slice(2) as Collected["authScheme"];
+        return;
+      case "awsSigv4":
+        this.awsSigv4 = value;
         return;
       case "form": {
         this.form = true;

@@ -1,6 +1,5 @@
 // The Postman collection v2.1 document of one collection.
 import type {
-  Auth,
   CollectionFolder,
   KeyValueRow,
   RequestBody,
@@ -13,7 +12,8 @@ import { formEncode } from "../../model/formCodec";
 import { graphqlPartsOf } from "../../model/graphql";
 import { splitQuery } from "../text";
 import { type ExportSource, groupByParent } from "./exportSource";
-import { exportedAuth, isSensitiveHeader, maskRequest, maskScripts } from "./secrets";
+import { postmanAuth } from "./postmanAuth";
+import { isSensitiveHeader, maskRequest, maskScripts } from "./secrets";
 
 export const POSTMAN_SCHEMA = "https://schema.getpostman.com/json/collection/v2.1.0/collection.json";
 
@@ -39,6 +39,7 @@ interface PostmanFolder {
   name: string;
   item: PostmanItem[];
   event?: PostmanEvent[];
+  auth?: Record<string, unknown>;
 }
 
 interface PostmanRequestItem {
@@ -74,30 +75,6 @@ function postmanRow(row: KeyValueRow, withType = false): PostmanRow {
   if (row.description) written.description = row.description;
   if (!row.enabled) written.disabled = true;
   return written;
-}
-
-function attribute(key: string, value: string) {
-  return { key, value, type: "string" };
-}
-
-function postmanAuth(auth: Auth): Record<string, unknown> {
-  const written = exportedAuth(auth);
-  switch (written.type) {
-    case "none":
-      return { type: "noauth" };
-    case "bearer":
-      return { type: "bearer", bearer: [attribute("token", written.token ?? "")] };
-    case "basic":
-      return {
-        type: "basic",
-        basic: [attribute("username", written.username), attribute("password", written.password ?? "")],
-      };
-    case "apikey":
-      return {
-        type: "apikey",
-        apikey: [attribute("key", written.key), attribute("value", written.value ?? ""), attribute("in", written.in)],
-      };
-  }
 }
 
 function formRowsForExport(body: RequestBody): KeyValueRow[] {
@@ -192,8 +169,9 @@ function postmanRequest(source: SavedRequest, collection: ExportSource["collecti
       .filter((row) => row.key !== "" && !isSensitiveHeader(row.key))
       .map((row) => postmanRow(row)),
     url: query.length === 0 && pathVariables.length === 0 ? request.url : postmanUrl(request.url, query, pathVariables),
-    auth: postmanAuth(request.auth),
   };
+  const auth = postmanAuth(request.auth);
+  if (auth) written.auth = auth;
   const body = postmanBody(request.body);
   if (body) written.body = body;
   const item: PostmanRequestItem = {
@@ -222,15 +200,23 @@ export function postmanDocument(source: ExportSource): Record<string, unknown> {
   const entered = new Set<string>();
   const folderItem = (folder: CollectionFolder): PostmanFolder => {
     entered.add(folder.id);
-    return { name: folder.name, item: level(folder.id), ...postmanEvents(folder.scripts, collection.variables) };
+    const auth = folder.auth ? postmanAuth(folder.auth) : undefined;
+    return {
+      name: folder.name,
+      item: level(folder.id),
+      ...postmanEvents(folder.scripts, collection.variables),
+      ...(auth ? { auth } : {}),
+    };
   };
   const level = (parent: string | null): PostmanItem[] => [
     ...(folders.get(parent) ?? []).filter((folder) => !entered.has(folder.id)).map(folderItem),
     ...(requests.get(parent) ?? []).map((request) => postmanRequest(request, collection)),
   ];
+  const auth = collection.auth ? postmanAuth(collection.auth) : undefined;
   return {
     info: { name: collection.name, schema: POSTMAN_SCHEMA },
     ...postmanEvents(collection.scripts, collection.variables),
+    ...(auth ? { auth } : {}),
     variable: collection.variables.map((variable) => ({
       key: variable.key,
       value: variable.secret ? "" : (variable.value ?? ""),

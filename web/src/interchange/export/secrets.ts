@@ -1,6 +1,6 @@
 // Keeping secrets out of exported files: values of secret variables become
 // references, and authorisation secrets become references or placeholders.
-import type { Auth, KeyValueRow, SavedRequest, Scripts, Variable } from "../../model/documents";
+import type { Auth, KeyValueRow, SavedRequest, Scripts, SecretValue, Variable } from "../../model/documents";
 
 /** Header names never written into an export or a snippet; the authorisation is written from `auth` instead. */
 const SENSITIVE_HEADERS = new Set(["authorization", "cookie", "x-api-key"]);
@@ -15,7 +15,7 @@ export function isSingleReference(text: string): boolean {
   return SINGLE_REFERENCE.test(text);
 }
 
-export type SecretSlot = "token" | "password" | "value";
+export type SecretSlot = "token" | "password" | "value" | "secretKey" | "sessionToken" | "clientSecret";
 
 /** A reference is kept as written; anything else is replaced by the reserved placeholder. */
 export function exportedSecret(secret: string | null, slot: SecretSlot): string {
@@ -74,16 +74,47 @@ export function maskScripts(scripts: Scripts | undefined, variables: readonly Va
   return masked;
 }
 
-/** The authorisation as an export writes it: its secret a reference or a placeholder. */
+function exportedValue(secret: SecretValue, slot: SecretSlot): SecretValue {
+  // An empty secret stays empty: there is nothing to hold back.
+  return (secret.value ?? "") === "" ? secret : { ...secret, value: exportedSecret(secret.value, slot) };
+}
+
+const NO_SECRET: SecretValue = { value: "", hasValue: false, secretEdit: "set" };
+
+/**
+ * The authorisation as an export writes it: its secret a reference or a
+ * placeholder. Tokens got from a server are not written at all: they belong
+ * to this computer's session with it.
+ */
 export function exportedAuth(auth: Auth): Auth {
   switch (auth.type) {
     case "none":
+    case "inherit":
       return auth;
     case "bearer":
       return { ...auth, token: exportedSecret(auth.token, "token") };
     case "basic":
+    case "digest":
+    case "ntlm":
       return { ...auth, password: exportedSecret(auth.password, "password") };
     case "apikey":
       return { ...auth, value: exportedSecret(auth.value, "value") };
+    case "awsv4":
+      return {
+        ...auth,
+        secretKey: exportedValue(auth.secretKey, "secretKey"),
+        sessionToken: exportedValue(auth.sessionToken, "sessionToken"),
+      };
+    case "oauth2":
+      return {
+        ...auth,
+        clientSecret: exportedValue(auth.clientSecret, "clientSecret"),
+        userPassword: exportedValue(auth.userPassword, "password"),
+        accessToken: NO_SECRET,
+        refreshToken: NO_SECRET,
+        tokenType: "",
+        expiresAt: null,
+        grantedScope: "",
+      };
   }
 }

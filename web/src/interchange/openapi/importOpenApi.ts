@@ -87,6 +87,8 @@ function requestName(entry: Operation): string {
 class OpenApiWalk {
   private readonly keys = new Set<string>();
   private readonly security: SecuritySchemes;
+  /** What requests that inherit are sent with: the collection's authorisation. */
+  private inherited: Auth = { type: "none" };
 
   constructor(
     private readonly run: ImportRun,
@@ -99,6 +101,14 @@ class OpenApiWalk {
       },
       leaveOut: (name, reason) => run.fail(name, reason),
     });
+  }
+
+  /** The document's own security becomes the collection's authorisation. */
+  collectionAuth(): void {
+    const auth = this.security.collectionAuth();
+    if (!auth) return;
+    this.collection.auth = auth;
+    this.inherited = auth;
   }
 
   define(variable: Variable): void {
@@ -129,7 +139,7 @@ class OpenApiWalk {
       headers.push({ key: "Content-Type", value: contentType, enabled: true });
     }
     const auth: Auth = this.security.authFor(entry.operation);
-    const rows = withoutAuthRows(auth, parts.params, headers);
+    const rows = withoutAuthRows(auth.type === "inherit" ? this.inherited : auth, parts.params, headers);
     const ownServer = firstServer(entry.operation.servers) ?? firstServer(entry.pathItem.servers);
     addRequest(
       run,
@@ -172,6 +182,7 @@ export function importOpenApi(
   run.addCollection(collection);
   const walk = new OpenApiWalk(run, collection, document);
   walk.define({ key: "baseUrl", value: firstServer(member(document, "servers")) ?? "", enabled: true, secret: false });
+  walk.collectionAuth();
 
   const operations = operationsOf(member(document, "paths"));
   let position = 0;

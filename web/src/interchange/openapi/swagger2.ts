@@ -91,9 +91,23 @@ function convertPaths(paths: unknown, document: Json): Json {
   return converted;
 }
 
+/** Swagger's one OAuth 2.0 flow under the name OpenAPI 3 gives it. */
+const FLOW_NAMES: Record<string, string> = {
+  accessCode: "authorizationCode",
+  application: "clientCredentials",
+  password: "password",
+  implicit: "implicit",
+};
+
 function convertScheme(scheme: unknown): unknown {
   if (!isRecord(scheme)) return scheme;
-  return scheme.type === "basic" ? { ...scheme, type: "http", scheme: "basic" } : scheme;
+  if (scheme.type === "basic") return { ...scheme, type: "http", scheme: "basic" };
+  const flow = FLOW_NAMES[String(scheme.flow)];
+  if (scheme.type === "oauth2" && flow) {
+    const { authorizationUrl, tokenUrl, scopes } = scheme;
+    return { type: "oauth2", flows: { [flow]: { authorizationUrl, tokenUrl, scopes } } };
+  }
+  return scheme;
 }
 
 export function fromSwagger2(document: Json): Json {

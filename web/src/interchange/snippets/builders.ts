@@ -8,6 +8,7 @@ import {
   type PreparedSnippet,
   prepareSnippet,
   type SnippetBody,
+  type SnippetChallenge,
   type SnippetHeader,
   type SnippetPart,
   type SnippetRequest,
@@ -66,6 +67,33 @@ function curlHeader(header: SnippetHeader): string {
   return `-H ${shellQuote(header.value === "" ? `${header.key};` : `${header.key}: ${header.value}`)}`;
 }
 
+/** curl answers Digest and NTLM challenges and signs for AWS itself. */
+function curlChallenge(challenge: SnippetChallenge | null): string[] {
+  if (!challenge) return [];
+  if (challenge.kind === "awsv4") {
+    const lines = [
+      `--aws-sigv4 ${shellQuote(`aws:amz:${challenge.region}:${challenge.service}`)}`,
+      `-u ${shellQuote(`${challenge.accessKey}:${challenge.secretKey}`)}`,
+    ];
+    if (challenge.sessionToken !== "")
+      lines.push(`-H ${shellQuote(`X-Amz-Security-Token: ${challenge.sessionToken}`)}`);
+    return lines;
+  }
+  return [`--${challenge.kind}`, `-u ${shellQuote(`${challenge.username}:${challenge.password}`)}`];
+}
+
+const CHALLENGE_NAMES: Record<SnippetChallenge["kind"], string> = {
+  digest: "Digest authentication",
+  ntlm: "NTLM authentication",
+  awsv4: "AWS Signature v4",
+};
+
+/** The line a runtime without the scheme starts with; nothing when there is none to apply. */
+function missingChallenge(challenge: SnippetChallenge | null, runtime: string, comment: "//" | "#"): string {
+  if (!challenge) return "";
+  return `${comment} ${CHALLENGE_NAMES[challenge.kind]} is not built into ${runtime}: the request below goes without it.\n`;
+}
+
 export function curlSnippet(request: SnippetRequest): string {
   const prepared = prepareSnippet(request);
   const { body, headers } = prepared;
@@ -74,6 +102,7 @@ export function curlSnippet(request: SnippetRequest): string {
     prepared.method === "HEAD"
       ? `curl -g --head ${shellQuote(prepared.url)}`
       : `curl -g -X ${prepared.method} ${shellQuote(prepared.url)}`,
+    ...curlChallenge(prepared.challenge),
     ...headers.map(curlHeader),
   ];
   // curl labels data as a form unless told otherwise; the engine sends raw text unlabelled.
@@ -131,8 +160,9 @@ export function fetchSnippet(request: SnippetRequest): string {
   const lines = [`method: ${scriptString(prepared.method)}`];
   if (prepared.headers.length > 0) lines.push(`headers: ${scriptHeaderObject(prepared.headers)}`);
   const body = prepared.body;
+  const missing = missingChallenge(prepared.challenge, "fetch", "//");
   const call = (member: string) =>
-    `await fetch(${scriptString(prepared.url)}, {\n${members(member ? [...lines, member] : lines)}\n});`;
+    `${missing}await fetch(${scriptString(prepared.url)}, {\n${members(member ? [...lines, member] : lines)}\n});`;
   if (!body) return call("");
   if (prepared.method === "GET")
     return `// fetch cannot send a body with a GET request, so it is left out.\n${call("")}`;
@@ -207,7 +237,7 @@ export function axiosSnippet(request: SnippetRequest): string {
     lines.push(`data: ${scriptString(prepared.body.content)}`);
     if (axiosAltersJson(prepared)) lines.push("transformRequest: [(data) => data]");
   }
-  return `await axios({\n${members(lines)}\n});`;
+  return `${missingChallenge(prepared.challenge, "axios", "//")}await axios({\n${members(lines)}\n});`;
 }
 
 /** requests sends text as Latin-1; text beyond ASCII is passed as its UTF-8 bytes instead, as the engine sends it. */
@@ -238,7 +268,15 @@ export function pythonSnippet(request: SnippetRequest): string {
   if (body?.mode === "multipart") args.push(`files=[\n${body.parts.map(pythonPart).join("")}    ]`);
   else if (body?.mode === "file") args.push(`data=open(${scriptString(body.path)}, "rb")`);
   else if (body) args.push(`data=${pythonBytes(body.content)}`);
-  return `import requests\n\nrequests.request(\n${args.map((arg) => `    ${arg}`).join(",\n")}\n)`;
+  const { challenge } = prepared;
+  let imports = "import requests\n";
+  if (challenge?.kind === "digest") {
+    imports += "from requests.auth import HTTPDigestAuth\n";
+    args.push(`auth=HTTPDigestAuth(${scriptString(challenge.username)}, ${scriptString(challenge.password)})`);
+  } else {
+    imports += missingChallenge(challenge, "requests", "#");
+  }
+  return `${imports}\nrequests.request(\n${args.map((arg) => `    ${arg}`).join(",\n")}\n)`;
 }
 
 const BUILDERS: Record<SnippetTarget, (request: SnippetRequest) => string> = {

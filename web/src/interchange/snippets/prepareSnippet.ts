@@ -8,6 +8,7 @@ import { fillPathVariables } from "../../model/pathVariables";
 import { mediaTypeOf } from "../../model/mediaType";
 import { base64OfUtf8, buildUrl, defaultContentType, formPartsOf, isSendableRow } from "../../workbench/prepare";
 import { isSensitiveHeader } from "../export/secrets";
+import { decodeQueryPart, splitQuery } from "../text";
 
 export interface SnippetRequest {
   draft: Pick<RequestDraft, "method" | "url" | "params" | "pathVariables" | "headers" | "body" | "auth">;
@@ -34,11 +35,17 @@ export type SnippetBody =
   | { mode: "multipart"; parts: SnippetPart[] }
   | { mode: "file"; path: string };
 
+/** An authorisation that answers a challenge or signs the request: the runtime has to do it itself. */
+export type SnippetChallenge =
+  | { kind: "digest" | "ntlm"; username: string; password: string }
+  | { kind: "awsv4"; accessKey: string; secretKey: string; sessionToken: string; region: string; service: string };
+
 export interface PreparedSnippet {
   method: string;
   url: string;
   headers: SnippetHeader[];
   body: SnippetBody | null;
+  challenge: SnippetChallenge | null;
 }
 
 const REFERENCE = /\{\{\s*([A-Za-z_][A-Za-z0-9_.-]*)\s*\}\}/g;
@@ -75,12 +82,46 @@ function basicValue(auth: Extract<Auth, { type: "basic" }>, variables: readonly 
 interface AuthPart {
   header?: SnippetHeader;
   query?: SnippetHeader;
+  challenge?: SnippetChallenge;
 }
 
 function authPart(auth: Auth, variables: readonly Variable[]): AuthPart {
   switch (auth.type) {
     case "none":
+    case "inherit":
       return {};
+    case "digest":
+    case "ntlm": {
+      const user = fillVariables(auth.username, variables);
+      const domain = auth.type === "ntlm" ? fillVariables(auth.domain, variables) : "";
+      return {
+        challenge: {
+          kind: auth.type,
+          username: domain === "" ? user : `${domain}\\${user}`,
+          password: renderSecret(auth.password, "password", variables),
+        },
+      };
+    }
+    case "awsv4":
+      return {
+        challenge: {
+          kind: "awsv4",
+          accessKey: fillVariables(auth.accessKey, variables),
+          secretKey: renderSecret(auth.secretKey.value, "secretKey", variables),
+          sessionToken:
+            (auth.sessionToken.value ?? "") === ""
+              ? ""
+              : renderSecret(auth.sessionToken.value, "sessionToken", variables),
+          region: fillVariables(auth.region, variables),
+          service: fillVariables(auth.service, variables),
+        },
+      };
+    case "oauth2": {
+      const token = renderSecret(auth.accessToken.value, "accessToken", variables);
+      if (auth.tokenIn === "query") return { query: { key: auth.queryName.trim() || "access_token", value: token } };
+      const prefix = fillVariables(auth.headerPrefix, variables).trim();
+      return { header: { key: "Authorization", value: prefix === "" ? token : `${prefix} ${token}` } };
+    }
     case "bearer":
       return { header: { key: "Authorization", value: `Bearer ${renderSecret(auth.token, "token", variables)}` } };
     case "basic":
@@ -118,6 +159,26 @@ function engineUrl(url: string, query: readonly SnippetHeader[]): string {
   if (built?.ok) return restore(built.value);
   const encoded = encodeFormRows(rows);
   return restore(encoded === "" ? keptUrl : `${keptUrl}${keptUrl.includes("?") ? "&" : "?"}${encoded}`);
+}
+
+/** RFC 3986's escapes, which AWS signs with: everything but the unreserved characters. */
+function awsEncode(text: string): string {
+  return encodeURIComponent(text).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`);
+}
+
+/**
+ * The query as AWS Signature v4 signs it, sorted by name, then value. The
+ * engine sends it so; curl 7.88 signs the query in the order given, so it
+ * is handed over already in that order.
+ */
+function inSignedOrder(url: string): string {
+  const question = url.indexOf("?");
+  if (question < 0) return url;
+  const pairs = splitQuery(url.slice(question + 1), decodeQueryPart).map(
+    ({ key, value }) => [awsEncode(key), awsEncode(value)] as const,
+  );
+  pairs.sort(([ak, av], [bk, bv]) => (ak !== bk ? (ak < bk ? -1 : 1) : av < bv ? -1 : av > bv ? 1 : 0));
+  return `${url.slice(0, question)}?${pairs.map(([key, value]) => `${key}=${value}`).join("&")}`;
 }
 
 export function hasHeader(headers: readonly SnippetHeader[], name: string): boolean {
@@ -194,14 +255,16 @@ export function prepareSnippet({ draft, variables }: SnippetRequest): PreparedSn
     ...row,
     value: fillVariables(row.value, variables),
   }));
+  const url = withGraphqlQuery(
+    engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
+    graphql?.query ?? "",
+  );
   return {
     method,
-    url: withGraphqlQuery(
-      engineUrl(fillPathVariables(fillVariables(draft.url, variables), pathVariables), query),
-      graphql?.query ?? "",
-    ),
+    url: auth.challenge?.kind === "awsv4" ? inSignedOrder(url) : url,
     headers,
     // A HEAD request carries no body on the wire; its label is sent as the engine sends it.
     body: method === "HEAD" ? null : body,
+    challenge: auth.challenge ?? null,
   };
 }

@@ -13,6 +13,7 @@ import type {
 } from "../../model/documents";
 import type { SchemaOutcome } from "../../workbench/graphqlSchema";
 import type { Tab } from "../../workbench/state";
+import type { TokenOutcome, TokenProgress } from "../../workbench/tokenOperations";
 import { composeUrl, readTypedUrl } from "../../workbench/urlQuery";
 import { Button } from "../../ui/button";
 import { MethodSelect } from "./MethodSelect";
@@ -32,6 +33,8 @@ export interface RequestEditorActions {
   setDeprecated: (deprecated: boolean) => void;
   setScript: (phase: ScriptPhase, source: string) => void;
   prepareScripts: () => void;
+  /** An OAuth 2.0 token for the draft's own authorisation. */
+  getNewToken: (signal: AbortSignal, progress: TokenProgress) => Promise<TokenOutcome>;
   fetchSchema?: () => Promise<SchemaOutcome>;
 }
 

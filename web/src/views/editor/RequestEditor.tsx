@@ -7,7 +7,8 @@ import { pathVariableRows } from "../../model/pathVariables";
 import type { ScriptFocus, Tab } from "../../workbench/state";
 import { ScriptsPanel } from "../scripts/ScriptsPanel";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
-import { AuthEditor } from "./AuthEditor";
+import type { ResolvedAuth } from "../../workbench/inheritedAuth";
+import { AuthEditor } from "../auth/AuthEditor";
 import { BodyEditor } from "./BodyEditor";
 import { bodyCount, rowCount, scriptCount } from "./counts";
 import { MoreMenu } from "./MoreMenu";
@@ -19,6 +20,8 @@ import { SnippetDialog } from "./SnippetDialog";
 import { TemplateVariablesContext } from "./TemplateField";
 
 export interface RequestEditorProps extends RequestBarProps {
+  /** What the draft's place gives a request that inherits its authorisation. */
+  inherited: ResolvedAuth;
   /** The method, URL and send row at the top: left out where it stands above the split. */
   withBar?: boolean;
   /** A place in this request's scripts to show. */
@@ -56,6 +59,7 @@ const Editor = memo(function Editor({
   environment,
   collection,
   globals,
+  inherited,
   actions,
   codeTarget,
   onCodeTarget,
@@ -84,6 +88,12 @@ const Editor = memo(function Editor({
   const onHeaders = useCallback((headers: KeyValueRow[]) => patchDraft({ headers }), [patchDraft]);
   const onBody = useCallback((body: RequestBody) => patchDraft({ body }), [patchDraft]);
   const onAuth = useCallback((auth: Auth) => patchDraft({ auth }), [patchDraft]);
+  const tokens = useMemo(() => ({ getNewToken: actions.getNewToken }), [actions.getNewToken]);
+  // The snippets show what is sent: an inherited authorisation too.
+  const snippetRequest = useMemo(
+    () => ({ ...draft, auth: draft.auth.type === "inherit" ? inherited.auth : draft.auth }),
+    [draft, inherited],
+  );
   const onSettings = useCallback((settings: RequestSettings) => patchDraft({ settings }), [patchDraft]);
 
   const templateVariables = useMemo(
@@ -146,7 +156,7 @@ const Editor = memo(function Editor({
             <BodyEditor body={draft.body} onChange={onBody} method={draft.method} onFetchSchema={actions.fetchSchema} />
           </Section>
           <Section value="auth">
-            <AuthEditor auth={draft.auth} onChange={onAuth} />
+            <AuthEditor auth={draft.auth} onChange={onAuth} inherited={inherited} tokens={tokens} />
           </Section>
           <Section value="scripts">
             <ScriptsPanel
@@ -167,7 +177,7 @@ const Editor = memo(function Editor({
           onOpenChange={setCodeOpen}
           target={codeTarget}
           onTargetChange={onCodeTarget}
-          request={draft}
+          request={snippetRequest}
           variables={variables}
         />
       </section>

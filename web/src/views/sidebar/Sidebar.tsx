@@ -83,6 +83,9 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
           operations.focusScript({ owner: row.kind, ownerId: row.id, phase: "preRequest", line: 0, column: 0 });
         }
         return;
+      case "auth":
+        setDialog({ kind: "auth", owner: row.kind === "collection" ? "collection" : "folder", id: row.id });
+        return;
       case "export-postman":
         onExport(row.id, "postman");
         return;

@@ -10,6 +10,7 @@ import { MoveDialog } from "../dialogs/MoveDialog";
 import { NameDialog } from "../dialogs/NameDialog";
 import { CollectionVariablesDialog } from "../environments/CollectionVariablesDialog";
 import { ImportEnvironmentDialog } from "../importing/ImportEnvironmentDialog";
+import { OwnerAuthDialog } from "../auth/OwnerAuthDialog";
 import {
   type ConfirmTarget,
   confirmDialogText,
@@ -142,6 +143,14 @@ export function SidebarDialogs({
         revealedSecret={state.revealedSecret}
         onReveal={operations.revealSecret}
         onSave={operations.saveCollectionVariables}
+        onClose={() => setDialog(null)}
+      />
+      <OwnerAuthDialog
+        owner={dialog?.kind === "auth" ? { kind: dialog.owner, id: dialog.id } : null}
+        state={state}
+        onSetCollectionAuth={operations.setCollectionAuth}
+        onSetFolderAuth={operations.setFolderAuth}
+        getNewToken={operations.getNewToken}
         onClose={() => setDialog(null)}
       />
       <MoveDialog

@@ -5,6 +5,7 @@ export type RowAction =
   | "new-folder"
   | "variables"
   | "scripts"
+  | "auth"
   | "export-postman"
   | "export-openapi"
   | "duplicate"
@@ -16,6 +17,7 @@ const LABELS: Record<RowAction, string> = {
   "new-folder": "New folder",
   variables: "Variables",
   scripts: "Scripts",
+  auth: "Authorization",
   "export-postman": "Export Postman",
   "export-openapi": "Export OpenAPI",
   duplicate: "Duplicate",
@@ -26,11 +28,12 @@ const LABELS: Record<RowAction, string> = {
 
 const MENUS: Record<TreeRowKind, readonly RowAction[]> = {
   request: ["duplicate", "rename", "move", "delete"],
-  folder: ["new-folder", "scripts", "duplicate", "rename", "move", "delete"],
+  folder: ["new-folder", "scripts", "auth", "duplicate", "rename", "move", "delete"],
   collection: [
     "new-folder",
     "variables",
     "scripts",
+    "auth",
     "export-postman",
     "export-openapi",
     "duplicate",

@@ -18,6 +18,7 @@ export type SidebarDialog =
   | { kind: "name"; purpose: NamePurpose }
   | { kind: "confirm"; target: ConfirmTarget }
   | { kind: "variables"; collectionId: string }
+  | { kind: "auth"; owner: "collection" | "folder"; id: string }
   | { kind: "move"; subject: MoveSubject }
   | { kind: "import-environment" };
 

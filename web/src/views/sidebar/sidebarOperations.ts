@@ -1,8 +1,10 @@
 // The workbench operations the sidebar and its dialogs call.
 import type { RequestKind } from "../../model/websocket";
-import type { Variable } from "../../model/documents";
+import type { Auth, Variable } from "../../model/documents";
+import type { AuthOwner } from "../../workbench/inheritedAuth";
 import type { ItemRef, MoveTarget } from "../../workbench/moves";
-import type { ScriptFocus, Mode } from "../../workbench/state";
+import type { Mode, ScriptFocus } from "../../workbench/state";
+import type { TokenOutcome, TokenProgress } from "../../workbench/tokenOperations";
 
 export interface SidebarOperations {
   setMode(mode: Mode): void;
@@ -28,6 +30,9 @@ export interface SidebarOperations {
   createEnvironment(name: string): void;
   setImport(open: boolean): void;
   saveCollectionVariables(id: string, variables: Variable[]): void;
+  setCollectionAuth(id: string, auth: Auth): void;
+  setFolderAuth(id: string, auth: Auth): void;
+  getNewToken(owner: AuthOwner, signal: AbortSignal, progress: TokenProgress): Promise<TokenOutcome>;
   revealSecret(key: string | null): void;
   /** Opens a collection's or a folder's scripts. */
   focusScript(focus: Omit<ScriptFocus, "serial"> | null): void;

@@ -1,6 +1,6 @@
 // A WebSocket tab: the URL with Connect and Disconnect, the request's
 // headers, auth and subprotocols, the message being written, and the log.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import type { Collection, Environment, GlobalVariables } from "../../model/documents";
 import { isLive, protocolsFromText, socketPartsOf } from "../../model/websocket";
 import { globalsOf, type Tab } from "../../workbench/state";
@@ -8,10 +8,12 @@ import { Button } from "../../ui/button";
 import { Input } from "../../ui/input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../../ui/tabs";
 import { useStore } from "../StoreProvider";
-import { AuthEditor } from "../editor/AuthEditor";
+import { AuthEditor } from "../auth/AuthEditor";
+import type { TokenProgress } from "../../workbench/tokenOperations";
 import { RowTable } from "../editor/RowTable";
 import { UrlField } from "../editor/UrlField";
 import { MethodBadge } from "../sidebar/MethodBadge";
+import { useInheritedAuth } from "../workbench/WorkbenchView";
 import { MessageComposer } from "./MessageComposer";
 import { SocketLogView } from "./SocketLogView";
 import { statusText } from "./socketStatus";
@@ -33,6 +35,15 @@ function SocketWorkbenchFor({ tab, environment, collection, globals }: SocketWor
   const [protocolText, setProtocolText] = useState(parts.protocols.join(", "));
   const [section, setSection] = useState("message");
   const connect = () => void store.connectSocket();
+  const inherited = useInheritedAuth();
+  const { getNewToken } = store;
+  const tokens = useMemo(
+    () => ({
+      getNewToken: (signal: AbortSignal, progress: TokenProgress) =>
+        getNewToken({ kind: "tab", tabId: tab.id }, signal, progress),
+    }),
+    [getNewToken, tab.id],
+  );
   return (
     <div data-slot="socket-workbench" data-testid="socket-workbench" className="flex min-h-0 flex-1 flex-col">
       <div className="flex items-center gap-2 p-3 pb-1">
@@ -89,7 +100,12 @@ function SocketWorkbenchFor({ tab, environment, collection, globals }: SocketWor
               <RowTable label="Headers" rows={draft.headers} onChange={(headers) => store.patchDraft({ headers })} />
             </TabsContent>
             <TabsContent value="auth" className="min-h-0 flex-1 overflow-auto">
-              <AuthEditor auth={draft.auth} onChange={(auth) => store.patchDraft({ auth })} />
+              <AuthEditor
+                auth={draft.auth}
+                onChange={(auth) => store.patchDraft({ auth })}
+                inherited={inherited}
+                tokens={tokens}
+              />
             </TabsContent>
             <TabsContent value="protocols" className="flex flex-col gap-2 p-3">
               <Input

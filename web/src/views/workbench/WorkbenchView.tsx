@@ -3,6 +3,8 @@
 import { useCallback, useMemo } from "react";
 import type { ScriptPhase } from "../../model/documents";
 import { globalsOf } from "../../workbench/state";
+import { inheritedAuth } from "../../workbench/inheritedAuth";
+import type { TokenProgress } from "../../workbench/tokenOperations";
 import { useStore } from "../StoreProvider";
 import { RequestBar, type RequestEditorActions } from "../editor/RequestBar";
 import { RequestEditor } from "../editor/RequestEditor";
@@ -25,9 +27,11 @@ export function useEditorActions(): RequestEditorActions {
     setDeprecated,
     setScript,
     prepareScripts,
+    getNewToken,
     fetchGraphqlSchema,
   } = store;
   const sending = useSendAndDownload(store.activeTab, send, downloadResponseBody);
+  const tabId = store.activeTab?.id ?? "";
   return useMemo(
     () => ({
       patchDraft,
@@ -40,6 +44,8 @@ export function useEditorActions(): RequestEditorActions {
       setDeprecated,
       setScript: (phase: ScriptPhase, source: string) => setScript("request", "", phase, source),
       prepareScripts,
+      getNewToken: (signal: AbortSignal, progress: TokenProgress) =>
+        getNewToken({ kind: "tab", tabId }, signal, progress),
       fetchSchema: fetchGraphqlSchema,
     }),
     [
@@ -52,6 +58,8 @@ export function useEditorActions(): RequestEditorActions {
       setDeprecated,
       setScript,
       prepareScripts,
+      getNewToken,
+      tabId,
       fetchGraphqlSchema,
     ],
   );
@@ -65,10 +73,30 @@ function useEditorProps() {
   return { tab, environment: store.environment, collection, globals: globalsOf(store.state), actions };
 }
 
+/** What the active draft's place gives a request that inherits its authorisation. */
+export function useInheritedAuth() {
+  const store = useStore();
+  const tab = store.activeTab;
+  const { collections, folders } = store.state;
+  const collectionId = tab?.draft.collectionId ?? "";
+  const folderId = tab?.draft.folderId ?? null;
+  return useMemo(
+    () => inheritedAuth({ collectionId, folderId }, { collections, folders }),
+    [collectionId, folderId, collections, folders],
+  );
+}
+
 /** The request's parts; with `withBar`, the method and URL row too (where no bar stands above the panes). */
 export function ConnectedRequestEditor({ withBar = true }: { withBar?: boolean }) {
   const store = useStore();
-  return <RequestEditor {...useEditorProps()} withBar={withBar} scriptFocus={store.state.scriptFocus} />;
+  return (
+    <RequestEditor
+      {...useEditorProps()}
+      inherited={useInheritedAuth()}
+      withBar={withBar}
+      scriptFocus={store.state.scriptFocus}
+    />
+  );
 }
 
 export function ConnectedRequestBar() {

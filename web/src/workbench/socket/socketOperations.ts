@@ -10,6 +10,8 @@ import { historySnapshotOf } from "../drafts";
 import { shownUrl } from "../prepare";
 import { activeTabOf, globalsOf, selectedEnvironment, type Tab } from "../state";
 import type { WorkbenchStore } from "../store";
+import { ownerOf, resolveAuth } from "../inheritedAuth";
+import type { TokenOperations } from "../tokenOperations";
 import { prepareSocket } from "./prepareSocket";
 import { SocketLog } from "./socketLog";
 
@@ -22,7 +24,16 @@ export type SocketAnswer = { ok: true } | { ok: false; message: string };
 
 const NOT_OPEN = "Connect first.";
 
-export function createSocketOperations(store: WorkbenchStore, native: NativeCall, uuid: UuidSource, now: () => number) {
+export interface SocketDeps {
+  store: WorkbenchStore;
+  native: NativeCall;
+  uuid: UuidSource;
+  now: () => number;
+  /** Gets an OAuth 2.0 token first where the authorisation needs one, as a send does. */
+  tokens: Pick<TokenOperations, "readyAuth">;
+}
+
+export function createSocketOperations({ store, native, uuid, now, tokens }: SocketDeps) {
   const connections = new Map<string, Connection>();
   const logs = new Map<string, SocketLog>();
 
@@ -42,20 +53,27 @@ export function createSocketOperations(store: WorkbenchStore, native: NativeCall
     const tabId = tab.id;
     const collection = state.collections.find((c) => c.id === tab.draft.collectionId) ?? null;
     const id = newId("ws", uuid);
-    const sources = [selectedEnvironment(state), collection, globalsOf(state)];
-    const prepared = prepareSocket(tab.draft, sources, state.transport, id);
-    if (!prepared.ok) {
-      store.dispatch({ type: "socket-status", tabId, status: { phase: "failed", message: prepared.message } });
-      return { ok: false, message: prepared.message };
-    }
     const controller = new AbortController();
     connections.set(tabId, { id, controller });
+    const refuse = (message: string): SocketAnswer => {
+      if (connections.get(tabId)?.controller === controller) connections.delete(tabId);
+      store.dispatch({ type: "socket-status", tabId, status: { phase: "failed", message } });
+      return { ok: false, message };
+    };
+    store.dispatch({ type: "socket-status", tabId, status: { phase: "connecting" } });
+    // The authorisation is taken from where the request stands now, a token got first where one is due.
+    const resolved = resolveAuth(tab.draft.auth, tab.draft, state);
+    const answer = tokens.readyAuth(resolved, ownerOf(resolved.source, tabId), controller.signal);
+    const ready = answer instanceof Promise ? await answer : answer;
+    if (!ready.ok) return ready.cancelled ? refuse("Disconnected.") : refuse(ready.message);
+    const sources = [selectedEnvironment(state), collection, globalsOf(state)];
+    const prepared = prepareSocket({ ...tab.draft, auth: ready.auth }, sources, state.transport, id);
+    if (!prepared.ok) return refuse(prepared.message);
     const log = logOf(tabId);
     const startedAt = now();
     // Kept like a send's: as typed, every secret masked.
     const entry = (outcome: Pick<HistoryEntry, "status" | "error">): HistoryEntry =>
       historyEntryOf(tab, outcome, now() - startedAt, shownUrl({ ...tab.draft, url: prepared.value.url }, sources));
-    store.dispatch({ type: "socket-status", tabId, status: { phase: "connecting" } });
     try {
       const ended = await native("SocketOpen", [prepared.value], controller.signal, {
         onEvent: (event) => {

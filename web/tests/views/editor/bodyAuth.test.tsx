@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeAll, describe, expect, test } from "vitest";
-import { AuthEditor } from "../../../src/views/editor/AuthEditor";
+import { AuthEditor } from "../../../src/views/auth/AuthEditor";
 import { BodyEditor } from "../../../src/views/editor/BodyEditor";
 import type { Auth, RequestBody } from "../../../src/model/documents";
 import type { SchemaOutcome } from "../../../src/workbench/graphqlSchema";
@@ -112,6 +112,8 @@ function AuthHarness({ initial, seen }: { initial: Auth; seen: Auth[] }) {
   return (
     <AuthEditor
       auth={auth}
+      inherited={null}
+      tokens={{ getNewToken: () => Promise.resolve({ ok: false, cancelled: true, message: "" }) }}
       onChange={(next) => {
         seen.push(next);
         setAuth(next);

@@ -23,6 +23,7 @@ function actions(): RequestEditorActions {
     setDeprecated: vi.fn(),
     setScript: vi.fn(),
     prepareScripts: vi.fn(),
+    getNewToken: vi.fn(),
   };
 }
 
@@ -31,7 +32,15 @@ function tabWith(draft: Partial<RequestDraft>, overrides: Partial<Tab> = {}): Ta
 }
 
 function renderEditor(tab: Tab | null, given = actions()) {
-  render(<RequestEditor tab={tab} environment={null} collection={null} actions={given} />);
+  render(
+    <RequestEditor
+      tab={tab}
+      environment={null}
+      collection={null}
+      inherited={{ auth: { type: "none" }, source: { kind: "nowhere" } }}
+      actions={given}
+    />,
+  );
   return given;
 }
 
@@ -165,6 +174,7 @@ describe("references in the editor's fields", () => {
         })}
         environment={environment}
         collection={null}
+        inherited={{ auth: { type: "none" }, source: { kind: "nowhere" } }}
         actions={actions()}
       />,
     );

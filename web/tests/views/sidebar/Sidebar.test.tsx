@@ -105,6 +105,7 @@ describe("the collections tree", () => {
       "New folder",
       "Variables",
       "Scripts",
+      "Authorization",
       "Export Postman",
       "Export OpenAPI",
       "Duplicate",
