@@ -131,11 +131,11 @@ class App {
   std::unique_ptr<script::ScriptEngine> scripts_;  // sends through client_
   std::unique_ptr<vault::Vault> vault_;            // handed to the store when it opens
   socket::Sessions sockets_;
-  std::mutex mu_;                                  // guards the store
-  std::unique_ptr<store::Store> store_;            // from the first successful Load until close
-  uint64_t storedCookies_ = 0;                     // the jar's version the store holds
-  std::mutex preloadMu_;                           // guards preload_
-  std::future<Preloaded> preload_;                 // last: its thread uses the members above
+  std::mutex mu_;                        // guards the store
+  std::unique_ptr<store::Store> store_;  // from the first successful Load until close
+  uint64_t storedCookies_ = 0;           // the jar's version the store holds
+  std::mutex preloadMu_;                 // guards preload_
+  std::future<Preloaded> preload_;       // last: its thread uses the members above
 };
 
 // Registers the bound methods of `app` with the dispatcher.
