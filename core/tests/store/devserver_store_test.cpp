@@ -23,8 +23,10 @@ class DevServerStoreTest : public ::testing::Test {
   void SetUp() override { server_.start(); }
 
   // The call's reply as JSON: {"result": …} or {"error": {…}}.
+  // Calls get 30 s: a Load of a 20 MB workspace under the sanitizers on a
+  // loaded machine can pass the client's usual 10 s.
   json::Value call(const std::string& method, const std::string& args) {
-    return testing::replyJson(server_.post("call", testing::bridgeCall(method, args)));
+    return testing::replyJson(server_.post("call", testing::bridgeCall(method, args), 30));
   }
 
   testing::DevServer server_{
@@ -157,7 +159,8 @@ TEST_F(DevServerStoreTest, AKilledSaveLeavesTheOldWorkspaceOrTheNew) {
   int sawOld = 0, sawNew = 0;
   for (int tenth : {1, 4, 7, 11}) {
     server_.start();
-    ASSERT_NE(call("Load", "[false]").find("result"), nullptr);
+    json::Value loaded = call("Load", "[false]");
+    ASSERT_NE(loaded.find("result"), nullptr) << json::write(loaded).substr(0, 200);
     ASSERT_EQ(json::write(call("Save", "[" + before + "]")), R"({"result":null})");
     std::thread saving([&] { (void)server_.post("call", testing::bridgeCall("Save", "[" + after + "]"), 30); });
     std::this_thread::sleep_for(whole * tenth / 10);
