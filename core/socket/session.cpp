@@ -124,10 +124,9 @@ struct Loop {
   }
 };
 
-ssize_t receive(wslay_event_context_ptr context, uint8_t* buffer, size_t size, int, void* user) {
-  auto& loop = *static_cast<Loop*>(user);
-  size_t count = 0;
-  switch (loop.stream.read(buffer, size, count)) {
+// What wslay's read and write callbacks answer for one move of the stream.
+ssize_t answerFor(wslay_event_context_ptr context, Loop& loop, Io io, size_t count) {
+  switch (io) {
     case Io::Done:
       return static_cast<ssize_t>(count);
     case Io::WouldBlock:
@@ -142,22 +141,18 @@ ssize_t receive(wslay_event_context_ptr context, uint8_t* buffer, size_t size, i
   return -1;
 }
 
+ssize_t receive(wslay_event_context_ptr context, uint8_t* buffer, size_t size, int, void* user) {
+  auto& loop = *static_cast<Loop*>(user);
+  size_t count = 0;
+  Io io = loop.stream.read(buffer, size, count);
+  return answerFor(context, loop, io, count);
+}
+
 ssize_t transmit(wslay_event_context_ptr context, const uint8_t* data, size_t size, int, void* user) {
   auto& loop = *static_cast<Loop*>(user);
   size_t count = 0;
-  switch (loop.stream.write(data, size, count)) {
-    case Io::Done:
-      return static_cast<ssize_t>(count);
-    case Io::WouldBlock:
-      wslay_event_set_error(context, WSLAY_ERR_WOULDBLOCK);
-      return -1;
-    case Io::Closed:
-    case Io::Failed:
-      loop.streamEnded = true;
-      wslay_event_set_error(context, WSLAY_ERR_CALLBACK_FAILURE);
-      return -1;
-  }
-  return -1;
+  Io io = loop.stream.write(data, size, count);
+  return answerFor(context, loop, io, count);
 }
 
 int mask(wslay_event_context_ptr, uint8_t* buffer, size_t size, void*) {
