@@ -1,27 +1,33 @@
 // The real app in its WebKitGTK window, driven by WebKitWebDriver under the
 // display scripts/bench.sh provides, against a plain WebKitGTK window showing
 // an empty page (floor.c) measured the same way in the same rounds:
-//   - start to an interactive workbench on 2,000 requests and 500 history
-//     entries, cold (a data folder and WebKit profile never opened) and warm
-//     (the next start on the same folder), from asking the driver for a
-//     session to the page showing the workbench;
+//   - start to an interactive workbench on the small workspace (2,000 bare
+//     requests and 500 history entries) and on the heavy one (10.5 MB: the
+//     store bench's 2,000 requests, 500 history entries, 50 tabs and 20
+//     environments, with secrets), cold (a data folder and WebKit profile
+//     never opened) and warm (the next start on the same folder), from
+//     asking the driver for a session to the page showing the workbench;
 //   - proportional memory (PSS) of the app and all its processes, idle and
 //     after a 50 MB response;
 //   - Send → status for a 1 KiB body and Send → first lines for 50 MB, timed
 //     in the page from the click to the next frame after the result shows.
-// Medians of 10. Figures only; nothing passes or fails.
+// Both programs paint the same way: on the CPU when there is no GPU render
+// node, as the app chooses for itself (core/shell/gtk/painting.h), else as
+// WebKit chooses. Medians of 10. Figures only; nothing passes or fails.
 import { spawn } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { startTestServer } from "../../web/tests/e2e/viewerSupport.mjs";
 import { descendants, stopDriven } from "./driven.mjs";
-import { bigWorkspace, startSeedServer } from "./workspace.mjs";
+import { bigWorkspace, heavyWorkspace, startSeedServer } from "./workspace.mjs";
 import { buildFolder, childrenOf, freePort, isRunning } from "../../web/tests/window/harness.mjs";
 import { fill, get, press } from "../../web/tests/window/ui.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
 const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 10);
+// ZEMBRA_BENCH_SENDS=0 measures start-up and idle memory only.
+const SENDS = process.env.ZEMBRA_BENCH_SENDS !== "0";
 const SETTLE_MS = 2_000;
 const MB = 1024 * 1024;
 // The big body's size; another size helps find where a failure starts.
@@ -32,6 +38,10 @@ const bigMB = Number(process.env.ZEMBRA_BENCH_BIG_MB ?? 50);
 const bigBytes = bigMB * MB - 64 * 1024;
 const build = buildFolder();
 const floorBinary = process.argv[2];
+const CPU_PAINTING = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+const hasRenderNode = existsSync("/dev/dri") && readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
+// The app's own rule, applied to both, so the floor does not paint on a software GL rasteriser while the app does not.
+const painting = process.env[CPU_PAINTING] !== undefined || !hasRenderNode ? "CPU" : "GPU";
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -89,6 +99,7 @@ function freshHome(seed) {
   const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_CACHE_HOME: join(home, ".cache") };
   env.XDG_DATA_HOME = join(home, ".local/share");
   for (const name of Object.keys(env)) if (name.startsWith("ZEMBRA_")) delete env[name];
+  if (painting === "CPU") env[CPU_PAINTING] = "1";
   if (seed) {
     const data = join(home, "data");
     mkdirSync(data);
@@ -99,8 +110,8 @@ function freshHome(seed) {
 }
 
 
-/** Writes the big workspace into a data folder through the dev server's Save, the page's own path. */
-async function seedFolder() {
+/** Writes `workspace` into a data folder through the dev server's Save, the page's own path. */
+async function seedFolder(workspace) {
   const seeder = await startSeedServer(build);
   const reply = async (method, args) => {
     const answer = JSON.parse(await seeder.call(method, args));
@@ -108,9 +119,12 @@ async function seedFolder() {
     return answer.result;
   };
   await reply("Load", [false]);
-  await reply("Save", [bigWorkspace()]);
+  await reply("Save", [workspace]);
   const loaded = await reply("Load", [false]);
-  if (loaded.requests.length !== 2000 || loaded.history.length !== 500) throw new Error("the workspace was not stored");
+  // Load leaves history to its own call when the core is one that defers it.
+  const history = loaded.history ?? (await reply("LoadHistory", []));
+  if (loaded.requests.length !== workspace.requests.length || history.length !== workspace.history.length)
+    throw new Error("the workspace was not stored");
   await seeder.stop();
   return seeder.folder;
 }
@@ -175,17 +189,27 @@ const fmt = (ms) => `${Math.round(ms)} ms`;
 const mib = (value) => `${Math.round(value)} MiB`;
 const ratio = (a, b) => (a / b).toFixed(2);
 
+const WORKSPACES = [
+  ["small", "small workspace (0.67 MB)"],
+  ["heavy", "10.5 MB workspace"],
+];
+
 async function main() {
   const zembra = join(build, "zembra");
-  const seed = await seedFolder();
-  const figures = { cold: [], warm: [], idle: [], floorCold: [], floorWarm: [], floorIdle: [] };
+  const seeds = { small: await seedFolder(bigWorkspace()), heavy: await seedFolder(heavyWorkspace()) };
+  const figures = {};
+  const keep = (key, value) => {
+    figures[key] ??= [];
+    figures[key].push(value);
+  };
   try {
     for (let run = 1; run <= RUNS; run += 1) {
-      // Both programs in each round, so a change of load on this machine falls on both.
-      for (const [binary, ready, key, seedFrom] of [
-        [zembra, ZEMBRA_READY, "", seed],
+      // Every program in each round, so a change of load on this machine falls on all.
+      const programs = [
+        ...WORKSPACES.map(([key]) => [zembra, ZEMBRA_READY, key, seeds[key]]),
         [floorBinary, FLOOR_READY, "floor", null],
-      ]) {
+      ];
+      for (const [binary, ready, key, seedFrom] of programs) {
         const home = freshHome(seedFrom);
         try {
           const cold = await launch(binary, home.env, ready);
@@ -198,44 +222,49 @@ async function main() {
           await sleep(SETTLE_MS);
           const idle = pssOfTree(warm.pid);
           await warm.stop();
-          const name = (what) => (key ? `${key}${what[0].toUpperCase()}${what.slice(1)}` : what);
-          figures[name("cold")].push(cold.startMs);
-          figures[name("warm")].push(warm.startMs);
-          figures[name("idle")].push(idle);
+          keep(`${key}Cold`, cold.startMs);
+          keep(`${key}Warm`, warm.startMs);
+          keep(`${key}Idle`, idle);
         } finally {
           home.remove();
         }
       }
-      process.stderr.write(
-        `round ${run}: cold ${fmt(figures.cold.at(-1))} warm ${fmt(figures.warm.at(-1))} idle ${mib(figures.idle.at(-1))}` +
-          ` | floor cold ${fmt(figures.floorCold.at(-1))} warm ${fmt(figures.floorWarm.at(-1))} idle ${mib(figures.floorIdle.at(-1))}\n`,
-      );
+      const last = (key) =>
+        `${key} cold ${fmt(figures[`${key}Cold`].at(-1))} warm ${fmt(figures[`${key}Warm`].at(-1))}` +
+        ` idle ${mib(figures[`${key}Idle`].at(-1))}`;
+      process.stderr.write(`round ${run}: ${["small", "heavy", "floor"].map(last).join(" | ")}\n`);
     }
 
-    const local = await startTestServer();
-    const home = freshHome(seed);
     let sent;
-    try {
-      const warmup = await launch(zembra, home.env, ZEMBRA_READY);
-      await warmup.stop();
-      const app = await launch(zembra, home.env, ZEMBRA_READY);
+    if (SENDS) {
+      const local = await startTestServer();
+      const home = freshHome(seeds.small);
       try {
-        sent = await sends(app, local);
+        const warmup = await launch(zembra, home.env, ZEMBRA_READY);
+        await warmup.stop();
+        const app = await launch(zembra, home.env, ZEMBRA_READY);
+        try {
+          sent = await sends(app, local);
+        } finally {
+          await app.stop();
+        }
       } finally {
-        await app.stop();
+        home.remove();
+        await local.stop();
       }
-    } finally {
-      home.remove();
-      await local.stop();
     }
 
     const m = Object.fromEntries(Object.entries(figures).map(([key, values]) => [key, median(values)]));
-    console.log(`Medians of ${RUNS} (Zembra on 2,000 requests and 500 history entries; floor: empty page)`);
+    console.log(`Medians of ${RUNS}; both painting on the ${painting}; floor: empty page`);
     console.log(`| Measure | Zembra | Floor | Ratio (goal) |`);
     console.log(`|---|---|---|---|`);
-    console.log(`| cold start → interactive | ${fmt(m.cold)} | ${fmt(m.floorCold)} | ${ratio(m.cold, m.floorCold)} |`);
-    console.log(`| warm start → interactive | ${fmt(m.warm)} | ${fmt(m.floorWarm)} | ${ratio(m.warm, m.floorWarm)} (≤ 1.5) |`);
-    console.log(`| idle PSS, app + WebKit processes | ${mib(m.idle)} | ${mib(m.floorIdle)} | ${ratio(m.idle, m.floorIdle)} (≤ 1.5) |`);
+    for (const [key, name] of WORKSPACES) {
+      const goals = key === "heavy" ? ["≤ 1.3", "≤ 1.4"] : ["≤ 1.5", "≤ 1.5"];
+      console.log(`| cold start → interactive, ${name} | ${fmt(m[`${key}Cold`])} | ${fmt(m.floorCold)} | ${ratio(m[`${key}Cold`], m.floorCold)} |`);
+      console.log(`| warm start → interactive, ${name} | ${fmt(m[`${key}Warm`])} | ${fmt(m.floorWarm)} | ${ratio(m[`${key}Warm`], m.floorWarm)} (${goals[0]}) |`);
+      console.log(`| idle PSS, app + WebKit processes, ${name} | ${mib(m[`${key}Idle`])} | ${mib(m.floorIdle)} | ${ratio(m[`${key}Idle`], m.floorIdle)} (${goals[1]}) |`);
+    }
+    if (!sent) return;
     console.log(`| PSS after one ${bigMB} MB response | ${mib(sent.afterFirstBig)} | | |`);
     console.log(`| PSS after ${sent.big.length} ${bigMB} MB sends | ${mib(sent.afterLastBig)} | | |`);
     console.log(`| Send → status, 1 KiB | ${fmt(median(sent.status))} | | |`);
@@ -244,7 +273,7 @@ async function main() {
       : "not shown within 30 s";
     console.log(`| Send → first lines, ${bigMB} MB JSON | ${bigFigure} | | (< 2.5 s) |`);
   } finally {
-    rmSync(seed, { recursive: true, force: true });
+    for (const seed of Object.values(seeds)) rmSync(seed, { recursive: true, force: true });
   }
 }
 

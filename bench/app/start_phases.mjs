@@ -1,12 +1,14 @@
-// Where a warm start of the real window goes, phase by phase, on the app
-// benchmark's workspace (2,000 requests, 500 history entries). Each run opens
+// Where a warm start of the real window goes, phase by phase, on one of the
+// app benchmark's workspaces (ZEMBRA_BENCH_WORKSPACE: "small", 2,000 bare
+// requests and 500 history entries, or "heavy", the 10.5 MB one). Each run opens
 // a fresh home once (cold, not measured) and then again (warm), and puts the
 // warm start on one clock (wall time, which the page, this script and the
 // app's "first call" report share):
 //   session asked → app process → web process → page request → HTML → scripts
 //   → DOMContentLoaded → first bridge call → Load reply → workbench with tree.
 // After the start it times Load again through the page's relay and splits it
-// into a trivial call's round trip, the JSON parse and the copy into the page.
+// into a trivial call's round trip, the JSON parse and the copy into the page,
+// and times LoadHistory the same way.
 // Run: ZEMBRA_BUILD=$PWD/build scripts/with-session.sh node bench/app/start_phases.mjs [FLOOR]
 // with FLOOR the plain window run.sh builds (build/bench-app-floor), measured alongside.
 // Medians of ZEMBRA_BENCH_RUNS (5). Figures only; nothing passes or fails.
@@ -15,11 +17,12 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } fro
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { descendants, stopDriven } from "./driven.mjs";
-import { bigWorkspace, startSeedServer } from "./workspace.mjs";
+import { bigWorkspace, heavyWorkspace, startSeedServer } from "./workspace.mjs";
 import { buildFolder, childrenOf, freePort, isRunning } from "../../web/tests/window/harness.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
 const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 5);
+const heavy = process.env.ZEMBRA_BENCH_WORKSPACE === "heavy";
 const build = buildFolder();
 const zembra = join(build, "zembra");
 
@@ -44,7 +47,7 @@ const commOf = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 async function seedFolder() {
   const seeder = await startSeedServer(build);
   await seeder.call("Load", [false]);
-  await seeder.call("Save", [bigWorkspace()]);
+  await seeder.call("Save", [heavy ? heavyWorkspace() : bigWorkspace()]);
   const loads = [];
   let bytes = 0;
   for (let i = 0; i < 5; i += 1) {
@@ -117,12 +120,14 @@ const call = (method, args) => new Promise((resolve) => {
 });
 (async () => {
   const timed = async (method, args) => { const s = performance.now(); const r = await call(method, args); return [performance.now() - s, r]; };
-  const trivial = [], load = [], parse = [], copy = [];
-  let reply;
+  const trivial = [], load = [], parse = [], copy = [], history = [];
+  let reply, entries;
   for (let i = 0; i < 5; i += 1) {
     trivial.push((await timed("WebApp", []))[0]);
     const [ms, r] = await timed("Load", [false]);
     load.push(ms); reply = r;
+    const [historyMs, h] = await timed("LoadHistory", []);
+    history.push(historyMs); entries = h;
   }
   const text = JSON.stringify(reply);
   for (let i = 0; i < 5; i += 1) {
@@ -131,7 +136,8 @@ const call = (method, args) => new Promise((resolve) => {
   }
   const mid = (v) => v.sort((a, b) => a - b)[2];
   finish({ trivial: mid(trivial), load: mid(load), parse: mid(parse), copy: mid(copy), bytes: text.length,
-    requests: reply.result.requests.length, history: reply.result.history.length });
+    requests: reply.result.requests.length, historyMs: mid(history),
+    history: (reply.result.history ?? entries.result ?? []).length });
 })();`;
 
 async function launch(env, binary = zembra, readyCheck = WATCH) {
@@ -259,6 +265,7 @@ async function main() {
     console.log(
       `Load in the page after start: ${s("load")} ms round trip (a trivial call ${s("trivial")} ms); ` +
         `reply ${(runs[0].split.bytes / 1024).toFixed(0)} KiB JSON, parse ${s("parse")} ms, structured copy ${s("copy")} ms; ` +
+        `LoadHistory ${s("historyMs")} ms round trip (${runs[0].split.history} entries); ` +
         `core Load over the dev server's loopback HTTP ${seed.coreLoadMs.toFixed(1)} ms (${(seed.loadBytes / 1024).toFixed(0)} KiB)`,
     );
     console.log(`DOM elements in the workbench: ${median(runs.map((r) => r.nodes))}`);

@@ -20,6 +20,10 @@ namespace {
 
 Error notLoaded() { return plainError("the workspace is not loaded"); }
 
+Error storeError(const Error& error) {
+  return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
+}
+
 Result<json::Value> userValue(Result<account::User> user) { return account::toJson(TRY(std::move(user))); }
 
 Result<json::Value> userOrNothing(Result<std::optional<account::User>> user) {
@@ -57,12 +61,10 @@ Result<json::Value> valueOf(Result<Value> result) {
 }
 
 Result<json::Value> recordOf(store::Store& store, bool dropLocked) {
-  auto workspace = store.Load(dropLocked ? store::DropLocked::Yes : store::DropLocked::No);
-  if (!workspace) {
-    const Error& error = workspace.error();
-    return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
-  }
-  auto record = store::workspaceToJson(*workspace);
+  auto workspace =
+      store.Load(dropLocked ? store::DropLocked::Yes : store::DropLocked::No, store::Store::History::Apart);
+  if (!workspace) return storeError(workspace.error());
+  auto record = store::workspaceToJson(std::move(workspace).value());
   if (!record) return codedError("storage", record.error().message);
   return record;
 }
@@ -170,12 +172,21 @@ Result<json::Value> App::Load(bool dropLocked) {
   return record;
 }
 
+Result<json::Value> App::LoadHistory() {
+  std::lock_guard lock(mu_);
+  if (!store_) return notLoaded();
+  auto texts = store_->LoadHistory();
+  if (!texts) return storeError(texts.error());
+  // Each text was written by the store as it opened it: it goes out as it is.
+  json::Array entries;
+  entries.reserve(texts->size());
+  for (std::string& text : *texts) entries.push_back(json::Raw{std::move(text)});
+  return json::Value(std::move(entries));
+}
+
 Status App::loadCookies(bool dropLocked) {
   auto rows = store_->LoadCookies(dropLocked ? store::DropLocked::Yes : store::DropLocked::No);
-  if (!rows) {
-    const Error& error = rows.error();
-    return codedError(error.is(store::kLocked) ? "locked" : "storage", error.message);
-  }
+  if (!rows) return storeError(rows.error());
   std::vector<send::Cookie> cookies;
   for (const auto& row : *rows) {
     auto document = json::parse(row.text);

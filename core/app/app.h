@@ -46,7 +46,10 @@ class App {
   // large transfer posts "progress" events as it goes.
   Result<std::optional<json::Value>> Send(CancelToken& context, const bridge::Events& events,
                                           const json::Value& request);
+  // The workspace without its history, which LoadHistory gives.
   Result<json::Value> Load(bool dropLocked);
+  // The stored history, secrets opened by the rule of the last Load.
+  Result<json::Value> LoadHistory();
   Status Save(const json::Value& workspace);
   Result<bool> SaveFile(const std::string& suggestedName, const std::string& contentBase64);
   // The open panel: the chosen file's path, nothing when it was cancelled.

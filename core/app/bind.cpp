@@ -10,6 +10,7 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bridge::Binding bind(dispatcher, app);
   bind("Send", &App::Send);
   bind("Load", &App::Load);
+  bind("LoadHistory", &App::LoadHistory);
   bind("Save", &App::Save);
   bind("SaveFile", &App::SaveFile);
   bind("ChooseFile", &App::ChooseFile);

@@ -1,5 +1,7 @@
 #include "bridge/dispatcher.h"
 
+#include "bridge/messages.h"
+
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,18 @@ Result<json::Value> Calls::run(Call call, std::string_view method, const json::V
 
 Result<json::Value> Calls::run(const std::string& id, std::string_view method, const json::Value& args) {
   return run(TRY(open(id)), method, args);
+}
+
+std::string Calls::answer(Call call, std::string_view method, const json::Value& args) {
+  Events events(outbox_, call.id());
+  auto outcome = dispatcher_.call(method, args, *call.token_, events);
+  return replyText(std::move(outcome), events.posted());
+}
+
+std::string Calls::answer(const std::string& id, std::string_view method, const json::Value& args) {
+  auto call = open(id);
+  if (!call) return replyText(std::move(call).error());
+  return answer(std::move(call).value(), method, args);
 }
 
 void Calls::close(const std::string& id) {

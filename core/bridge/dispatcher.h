@@ -69,6 +69,10 @@ class Calls {
   Result<json::Value> run(Call call, std::string_view method, const json::Value& args);
   // Both in one, for a transport that runs a call where it arrives.
   Result<json::Value> run(const std::string& id, std::string_view method, const json::Value& args);
+  // The same, answered as the reply's text with the count of the events the
+  // call posted (bridge/messages.h).
+  std::string answer(Call call, std::string_view method, const json::Value& args);
+  std::string answer(const std::string& id, std::string_view method, const json::Value& args);
   // True when a pending call had that id.
   bool cancel(const std::string& id);
   // Cancels every pending call.

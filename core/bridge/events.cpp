@@ -38,11 +38,15 @@ bool Outbox::closed() const {
 }
 
 void Events::post(std::string_view event, json::Value data) const {
-  if (outbox_) outbox_->post(eventText(event, id_, std::move(data)));
+  if (!outbox_) return;
+  outbox_->post(eventText(event, id_, std::move(data)));
+  posted_.fetch_add(1);
 }
 
 void Events::postWritten(std::string_view event, std::string_view data) const {
-  if (outbox_) outbox_->post(eventTextWritten(event, id_, data));
+  if (!outbox_) return;
+  outbox_->post(eventTextWritten(event, id_, data));
+  posted_.fetch_add(1);
 }
 
 }  // namespace zembra::bridge

@@ -6,6 +6,7 @@
 // one long-lived response.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -52,21 +53,28 @@ class Outbox {
 };
 
 // What a running call may post: events under its own id. Posts nothing when
-// the transport has no outbox.
+// the transport has no outbox. The count goes with the call's reply, so the
+// page can wait for events that travel on another channel than the reply.
 class Events {
  public:
   Events() = default;
   Events(Outbox* outbox, std::string id) : outbox_(outbox), id_(std::move(id)) {}
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
 
+  // Any thread.
   void post(std::string_view event, json::Value data) const;
   // `data` already written as one line of JSON: for records posted thousands
   // of times a second, where building values first would cost more than the
   // rest of the work.
   void postWritten(std::string_view event, std::string_view data) const;
+  // How many were handed to the outbox so far.
+  size_t posted() const { return posted_.load(); }
 
  private:
   Outbox* outbox_ = nullptr;
   std::string id_;
+  mutable std::atomic<size_t> posted_ = 0;
 };
 
 }  // namespace zembra::bridge

@@ -59,12 +59,13 @@ json::Value failureBody(const Error& error) {
   return body;
 }
 
-std::string replyText(Result<json::Value> outcome) {
+std::string replyText(Result<json::Value> outcome, size_t events) {
   json::Value reply{json::Object{}};
   if (outcome)
     reply.set("result", std::move(outcome).value());
   else
     reply.set("error", failureBody(outcome.error()));
+  if (events > 0) reply.set("events", static_cast<int64_t>(events));
   return json::write(reply);
 }
 

@@ -44,8 +44,9 @@ Result<std::string> parseCancel(std::string_view text);
 // The failure as it crosses: {message, detail?}; detail is the {code, message}
 // record for coded errors and absent for plain ones.
 json::Value failureBody(const Error& error);
-// The JSON text answering a call: {result} or {error}.
-std::string replyText(Result<json::Value> outcome);
+// The JSON text answering a call: {result} or {error}, and {events}: how
+// many events the call posted, when it posted any.
+std::string replyText(Result<json::Value> outcome, size_t events = 0);
 // The dev transport's answer to a cancel.
 std::string cancelledText(bool cancelled);
 

@@ -219,4 +219,20 @@ Result<Value> parse(std::string_view text) {
   return std::move(values.front());
 }
 
+struct ObjectCheck::Parser {
+  simdjson::dom::parser dom;
+};
+
+ObjectCheck::ObjectCheck() : parser_(std::make_unique<Parser>()) {}
+ObjectCheck::~ObjectCheck() = default;
+
+bool ObjectCheck::operator()(std::string_view text) {
+  // The DOM parser checks UTF-8 and structure at memory speed; it refuses
+  // numbers our reader keeps (1e400), which then simply take the long way.
+  if (parser_->dom.capacity() < text.size() && parser_->dom.allocate(text.size(), kMaxDepth)) return false;
+  simdjson::dom::element root;
+  if (parser_->dom.parse(text.data(), text.size()).get(root)) return false;
+  return root.is_object();
+}
+
 }  // namespace zembra::json

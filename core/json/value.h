@@ -24,9 +24,16 @@ struct Number {
   std::string literal;  // exactly as written, e.g. "1.50e3"
 };
 
+// JSON text this writer wrote before (a stored document as the store encoded
+// it), carried as it is so that a large reply writes it out without reading
+// it again. It is no value to look into: read it with json::parse.
+struct Raw {
+  std::string text;
+};
+
 class Value {
  public:
-  enum class Kind { Null, Bool, Number, String, Array, Object };
+  enum class Kind { Null, Bool, Number, String, Array, Object, Raw };
 
   Value() = default;
   Value(std::nullptr_t) {}
@@ -39,6 +46,7 @@ class Value {
   Value(const char* s) : data_(std::string(s)) {}
   Value(Array a) : data_(std::move(a)) {}
   Value(Object o) : data_(std::move(o)) {}
+  Value(Raw r) : data_(std::move(r)) {}
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
@@ -47,6 +55,7 @@ class Value {
   bool isString() const { return kind() == Kind::String; }
   bool isArray() const { return kind() == Kind::Array; }
   bool isObject() const { return kind() == Kind::Object; }
+  bool isRaw() const { return kind() == Kind::Raw; }
 
   bool asBool() const { return std::get<bool>(data_); }
   const Number& asNumber() const { return std::get<Number>(data_); }
@@ -56,6 +65,7 @@ class Value {
   Array& asArray() { return std::get<Array>(data_); }
   const Object& asObject() const { return std::get<Object>(data_); }
   Object& asObject() { return std::get<Object>(data_); }
+  const Raw& asRaw() const { return std::get<Raw>(data_); }
 
   // Member lookup on an object; null for a missing member or a non-object.
   const Value* find(std::string_view key) const;
@@ -73,10 +83,11 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
-  std::variant<std::nullptr_t, bool, Number, std::string, Array, Object> data_;
+  std::variant<std::nullptr_t, bool, Number, std::string, Array, Object, Raw> data_;
 };
 
 inline bool operator==(const Number& a, const Number& b) { return a.literal == b.literal; }
+inline bool operator==(const Raw& a, const Raw& b) { return a.text == b.text; }
 
 // A number written from a double with at most three decimals, the form
 // durations take on the bridge.

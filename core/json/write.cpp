@@ -84,6 +84,8 @@ size_t writtenSize(const Value& value) {
       for (const Member& member : members) size += writtenStringSize(member.first) + 1 + writtenSize(member.second);
       return size;
     }
+    case Value::Kind::Raw:
+      return value.asRaw().text.size();
   }
   return 0;
 }
@@ -179,6 +181,9 @@ void writeTo(std::string& out, const Value& value) {
       out += '}';
       return;
     }
+    case Value::Kind::Raw:
+      out += value.asRaw().text;
+      return;
   }
 }
 

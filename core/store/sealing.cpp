@@ -1,5 +1,7 @@
 #include "store/sealing.h"
 
+#include <algorithm>
+
 #include "store/canonical.h"
 
 #include "json/write.h"
@@ -141,6 +143,21 @@ Result<std::vector<std::string>> sealSecrets(vault::Vault& vault, std::string_vi
 }
 
 bool holdsSealedValues(std::string_view data) { return data.find(kEnvelopeOpening) != std::string_view::npos; }
+
+bool opensAsStored(std::string_view data) {
+  if (holdsSealedValues(data)) return false;
+  // Canonical text has no space between tokens: an object-valued member is
+  // "name":{ and one inside a string would have its quotes escaped.
+  constexpr std::string_view kObjectMember = "\":{";
+  for (size_t at = data.find(kObjectMember); at != std::string_view::npos; at = data.find(kObjectMember, at + 1)) {
+    size_t open = at == 0 ? std::string_view::npos : data.rfind('"', at - 1);
+    if (open == std::string_view::npos) return false;
+    std::string_view name = data.substr(open + 1, at - open - 1);
+    auto among = [&](const auto& fields) { return std::ranges::find(fields, name) != std::end(fields); };
+    if (among(kAuthFields) || among(kVariableFields) || among(kClientCertificateFields)) return false;
+  }
+  return true;
+}
 
 // `previous` is canonical text as the store writes it, so a plain string
 // value stands in it quoted and escaped as the writer writes it, and every

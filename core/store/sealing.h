@@ -48,6 +48,10 @@ Result<std::vector<std::string>> sealSecrets(vault::Vault& vault, std::string_vi
 bool leavesSecretBehind(std::string_view previous, const std::vector<std::string>& sealed);
 // Whether a stored row holds any sealed value.
 bool holdsSealedValues(std::string_view data);
+// Whether opening a stored row (canonical text) would give back its text as
+// it is: no sealed value in it, and no member that may hold one is an object
+// (opening refuses such a member as a sealed value that does not open).
+bool opensAsStored(std::string_view data);
 
 struct Opened {
   std::string text;  // canonical, secrets in plain text

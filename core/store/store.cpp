@@ -110,11 +110,12 @@ std::string nameOf(std::string_view kind, const json::Value& document, const std
 struct Store::Run {
   Statement move;
   Statement write;
-  Statement previous;             // a row's stored data
-  RowStates states;               // the rows this snapshot holds, as stored once it commits
-  std::set<RowKey> kept;          // rows left as they were (too large to store)
-  std::optional<Error> tooLarge;  // the first document too large to store
-  bool leavesSecret = false;      // the old pages hold a secret the new rows do not
+  Statement previous;                            // a row's stored data
+  RowStates states;                              // the rows this snapshot holds, as stored once it commits
+  std::set<RowKey> kept;                         // rows left as they were (too large to store)
+  std::set<std::string, std::less<>> keptKinds;  // kinds left as they were
+  std::optional<Error> tooLarge;                 // the first document too large to store
+  bool leavesSecret = false;                     // the old pages hold a secret the new rows do not
 };
 
 Result<std::unique_ptr<Store>> Store::Open(const std::string& dir, vault::Vault& vault) {
@@ -141,10 +142,20 @@ Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, Ro
   auto select =
       TRY(Statement::prepare(db_.get(), "SELECT id, position, data FROM items WHERE kind = ?1 ORDER BY position"));
   select.bind(1, kind);
+  json::ObjectCheck isObject;
   while (TRY(select.step())) {
     std::string id(select.text(0));
     int64_t position = select.integer(1);
-    auto opened = openSecrets(vault_, kind, id, select.text(2), dropLocked);
+    std::string_view data = select.text(2);
+    // A row with no sealed value is stored as the canonical text it was saved
+    // as: checked, not read and written again. One with an escape may hold a
+    // lone surrogate, which the reader replaces; it takes the long way too.
+    if (opensAsStored(data) && data.find("\\u") == std::string_view::npos && isObject(data)) {
+      states[{std::string(kind), id}] = RowState{sha256(data), position};
+      list.emplace_back(data);
+      continue;
+    }
+    auto opened = openSecrets(vault_, kind, id, data, dropLocked);
     if (!opened) {
       if (opened.error().is(kLocked)) return std::move(opened).error();
       return wrapError("read the row " + std::string(kind) + "/" + id, std::move(opened).error());
@@ -157,7 +168,7 @@ Status Store::loadKind(std::string_view kind, std::vector<std::string>& list, Ro
   return {};
 }
 
-Result<Workspace> Store::Load(DropLocked dropLocked) {
+Result<Workspace> Store::Load(DropLocked dropLocked, History history) {
   std::lock_guard lock(mu_);
   if (!db_) return plainError("the workspace store is closed");
   // Until this load succeeds the interface holds nothing it may save.
@@ -165,8 +176,12 @@ Result<Workspace> Store::Load(DropLocked dropLocked) {
   Workspace workspace;
   workspace.meta = "null";
   workspace.damaged = damaged_;
+  workspace.historyApart = history == History::Apart;
   RowStates states;
-  for (size_t k = 0; k < kKinds.size(); ++k) TRY(loadKind(kKinds[k], workspace.lists[k], states, dropLocked));
+  for (size_t k = 0; k < kKinds.size(); ++k) {
+    if (k == kHistoryKind && workspace.historyApart) continue;
+    TRY(loadKind(kKinds[k], workspace.lists[k], states, dropLocked));
+  }
 
   auto meta = TRY(Statement::prepare(db_.get(), "SELECT data FROM meta WHERE key = 'state'"));
   if (TRY(meta.step())) {
@@ -176,7 +191,20 @@ Result<Workspace> Store::Load(DropLocked dropLocked) {
   }
 
   saved_ = std::move(states);
+  lastDrop_ = dropLocked;
   return workspace;
+}
+
+Result<std::vector<std::string>> Store::LoadHistory() {
+  std::lock_guard lock(mu_);
+  if (!saved_ || !db_) return plainError("the workspace is not loaded");
+  std::vector<std::string> list;
+  RowStates states;
+  TRY(loadKind(kKinds[kHistoryKind], list, states, lastDrop_));
+  // What the store knows of the history is now what it just read.
+  std::erase_if(*saved_, [](const auto& row) { return row.first.first == kKinds[kHistoryKind]; });
+  saved_->merge(states);
+  return list;
 }
 
 Result<bool> Store::rewriteLeavesSecret(Run& run, const RowKey& key, const std::vector<std::string>& sealed) {
@@ -237,7 +265,8 @@ Status Store::deleteMissing(Run& run) {
   std::vector<RowKey> missing;
   while (TRY(select.step())) {
     RowKey key{std::string(select.text(0)), std::string(select.text(1))};
-    if (!run.states.contains(key) && !run.kept.contains(key)) missing.push_back(std::move(key));
+    if (!run.states.contains(key) && !run.kept.contains(key) && !run.keptKinds.contains(key.first))
+      missing.push_back(std::move(key));
   }
   if (missing.empty()) return {};
   auto remove = TRY(Statement::prepare(db_.get(), "DELETE FROM items WHERE kind = ?1 AND id = ?2"));
@@ -258,8 +287,18 @@ Status Store::saveInTransaction(const Workspace& workspace, Run& run) {
   return finishRows(run, workspace.meta);
 }
 
+void Store::keepKind(Run& run, std::string_view kind) {
+  run.keptKinds.emplace(kind);
+  for (const auto& [key, state] : *saved_)
+    if (key.first == kind) run.states.emplace(key, state);
+}
+
 Status Store::saveInTransaction(const Snapshot& snapshot, Run& run) {
   for (size_t k = 0; k < kKinds.size(); ++k) {
+    if (snapshot.kept[k]) {
+      keepKind(run, kKinds[k]);
+      continue;
+    }
     const auto& list = snapshot.lists[k];
     for (size_t position = 0; position < list.size(); ++position)
       TRY(saveDocument(run, kKinds[k], static_cast<int64_t>(position), *list[position]));
@@ -293,7 +332,7 @@ Status Store::saveWith(const std::function<Status(Run&)>& rows) {
                                       "ON CONFLICT (kind, id) DO UPDATE SET position = excluded.position, "
                                       "data = excluded.data"));
   auto previous = TRY(Statement::prepare(db_.get(), "SELECT data FROM items WHERE kind = ?1 AND id = ?2"));
-  Run run{std::move(move), std::move(write), std::move(previous), {}, {}, {}, false};
+  Run run{std::move(move), std::move(write), std::move(previous), {}, {}, {}, {}, false};
 
   TRY(execute(db_.get(), "BEGIN IMMEDIATE"));
   Status outcome = rows(run);

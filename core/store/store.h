@@ -45,7 +45,12 @@ class Store {
   static Result<std::unique_ptr<Store>> Open(const std::string& dir, vault::Vault& vault);
 
   // A failed Load forgets what the store knew, so no Save can follow it.
-  Result<Workspace> Load(DropLocked dropLocked);
+  // With History::Apart the history is not read (LoadHistory reads it).
+  enum class History { WithTheRest, Apart };
+  Result<Workspace> Load(DropLocked dropLocked, History history = History::WithTheRest);
+  // The stored history, opened by the rule of the last Load; refused with
+  // "the workspace is not loaded" before a Load has succeeded.
+  Result<std::vector<std::string>> LoadHistory();
   // Refused with "the workspace is not loaded" until a Load has succeeded, and
   // with nothing written when the snapshot repeats a kind and id. A document
   // over kMaxDocumentBytes keeps its stored row while every other change is
@@ -82,6 +87,8 @@ class Store {
   Status deleteMissing(Run& run);
   Status saveInTransaction(const Workspace& workspace, Run& run);
   Status saveInTransaction(const Snapshot& snapshot, Run& run);
+  // The rows of a kind the save leaves as they are: known as before, never deleted.
+  void keepKind(Run& run, std::string_view kind);
   // The rows the snapshot left out deleted and the state document written.
   Status finishRows(Run& run, const std::string& meta);
   // A transaction around `rows`; what the store believes it holds changes only when it commits.
@@ -97,6 +104,7 @@ class Store {
   vault::Vault& vault_;
   bool damaged_;                              // found at Open; told by every Load
   std::optional<RowStates> saved_;            // absent until the first successful Load
+  DropLocked lastDrop_ = DropLocked::No;      // the rule of the last Load, for LoadHistory
   bool scrubPending_ = false;                 // a scrub that did not complete is tried again after the next save
   std::map<std::string, Digest> cookieRows_;  // what the cookies table holds, by key
 };

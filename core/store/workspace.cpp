@@ -10,6 +10,7 @@ Result<Snapshot> snapshotFromJson(const json::Value& record) {
   Snapshot snapshot;
   for (size_t k = 0; k < kKinds.size(); ++k) {
     const json::Value* list = record.find(kKinds[k]);
+    if (!list && k == kHistoryKind) snapshot.kept[k] = true;
     if (!list || list->isNull()) continue;
     if (!list->isArray()) return plainError("the workspace's " + std::string(kKinds[k]) + " is not a list");
     auto& documents = snapshot.lists[k];
@@ -21,12 +22,13 @@ Result<Snapshot> snapshotFromJson(const json::Value& record) {
   return snapshot;
 }
 
-Result<json::Value> workspaceToJson(const Workspace& workspace) {
+Result<json::Value> workspaceToJson(Workspace workspace) {
   json::Value record{json::Object{}};
   for (size_t k = 0; k < kKinds.size(); ++k) {
+    if (k == kHistoryKind && workspace.historyApart) continue;
     json::Array documents;
     documents.reserve(workspace.lists[k].size());
-    for (const std::string& text : workspace.lists[k]) documents.push_back(TRY(json::parse(text)));
+    for (std::string& text : workspace.lists[k]) documents.push_back(json::Raw{std::move(text)});
     record.set(kKinds[k], std::move(documents));
   }
   auto meta = json::parse(workspace.meta.empty() ? std::string_view("null") : std::string_view(workspace.meta));

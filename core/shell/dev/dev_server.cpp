@@ -79,7 +79,7 @@ struct Server::Impl {
   void call(const httplib::Request& request, httplib::Response& response) {
     auto call = bridge::parseCall(request.body);
     if (!call) return answerError(response, 400, std::move(call).error());
-    reply(response, 200, bridge::replyText(calls.run(call->id, call->method, call->args)));
+    reply(response, 200, calls.answer(call->id, call->method, call->args));
   }
 
   void cancel(const httplib::Request& request, httplib::Response& response) {

@@ -1,6 +1,9 @@
 #include "shell/gtk/script_bridge.h"
 
+#include <malloc.h>
+
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 #include "bridge/messages.h"
@@ -40,6 +43,20 @@ void postReply(std::unique_ptr<PendingReply> pending) {
         return G_SOURCE_REMOVE;
       },
       pending.release(), [](gpointer data) { delete static_cast<PendingReply*>(data); });
+}
+
+// A call that moved a large text (a workspace, a response body) leaves tens of
+// megabytes of freed heap that glibc keeps for later; half a second on, once
+// the message and the reply are gone, it goes back to the system.
+constexpr size_t kLargeText = 1024 * 1024;
+void trimSoon() {
+  g_timeout_add(
+      500,
+      [](gpointer) -> gboolean {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 }  // namespace
@@ -163,9 +180,12 @@ void ScriptBridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     std::unique_ptr<PendingReply> reply;
   };
   auto job = std::make_shared<Job>(Job{std::move(opened).value(), std::move(call), std::move(pending)});
-  startWorker([this, job] {
-    job->reply->text = bridge::replyText(calls_.run(std::move(job->call), job->message.method, job->message.args));
+  bool largeMessage = std::strlen(text.get()) >= kLargeText;
+  startWorker([this, job, largeMessage] {
+    job->reply->text = calls_.answer(std::move(job->call), job->message.method, job->message.args);
+    bool large = largeMessage || job->reply->text.size() >= kLargeText;
     postReply(std::move(job->reply));
+    if (large) trimSoon();
   });
 }
 

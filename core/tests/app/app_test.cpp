@@ -122,10 +122,12 @@ json::Value workspaceWith(const std::string& requestId) {
   return json::parse(R"({"requests":[{"id":")" + requestId + R"(","name":"R"}]})").value();
 }
 
+// Read as the page reads the reply: the stored documents cross as their texts.
 std::string requestIdsOf(const Result<json::Value>& loaded) {
   if (!loaded) return "error: " + loaded.error().message;
   std::string ids;
-  for (const auto& request : loaded->find("requests")->asArray()) ids += request.find("id")->asString() + ";";
+  json::Value record = json::parse(json::write(*loaded)).value();
+  for (const auto& request : record.find("requests")->asArray()) ids += request.find("id")->asString() + ";";
   return ids;
 }
 

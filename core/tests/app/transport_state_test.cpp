@@ -139,8 +139,11 @@ TEST_F(TransportStateTest, TransportSettingsAreStoredWithTheirSecretsSealed) {
       "key":"private-key-contents","pkcs12":"pkcs12-contents","passphrase":"passphrase-value"}]}]})");
   ASSERT_TRUE(app().Save(workspace).ok());
   restart();
-  auto loaded = app().Load(false);
-  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  auto reply = app().Load(false);
+  ASSERT_TRUE(reply.ok()) << reply.error().message;
+  // Read as the page reads the reply: the stored documents cross as their texts.
+  auto loaded = json::parse(json::write(*reply));
+  ASSERT_TRUE(loaded.ok());
   const json::Value* settings = loaded->find("settings");
   ASSERT_TRUE(settings && settings->isArray() && settings->asArray().size() == 1u);
   const json::Value& document = settings->asArray()[0];

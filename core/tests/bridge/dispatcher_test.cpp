@@ -141,6 +141,24 @@ TEST_F(DispatcherTest, EventsGoOutUnderTheCallsId) {
   EXPECT_TRUE(quiet.run("c5", "main.App.Tell", args("[5]")).ok());
 }
 
+// The reply says how many events its call posted, so that a page can wait
+// for events that travel apart from the reply; none is said when none went.
+TEST_F(DispatcherTest, TheReplyCountsTheEventsItsCallPosted) {
+  dispatcher_.add("TellEach", [](CancelToken&, const Events& events, const json::Array& a) -> Result<json::Value> {
+    for (const json::Value& each : a) events.post("told", each);
+    return codedError("storage", "told and failed");
+  });
+  Outbox outbox;
+  Calls calls(dispatcher_, &outbox);
+  EXPECT_EQ(calls.answer("c1", "main.App.Tell", args("[1]")), R"({"events":1,"result":null})");
+  EXPECT_EQ(json::parse(calls.answer("c2", "main.App.TellEach", args("[1,2,3]")))->find("events")->toDouble(), 3);
+  EXPECT_EQ(calls.answer("c3", "main.App.Echo", args("[]")), R"({"result":[]})");
+  EXPECT_EQ(outbox.take(std::chrono::milliseconds(0)).size(), 4u);
+  // Nothing reached a page when there is no outbox: nothing to wait for.
+  Calls quiet(dispatcher_);
+  EXPECT_EQ(quiet.answer("c4", "main.App.Tell", args("[5]")), R"({"result":null})");
+}
+
 TEST(CancelToken, CallbacksRunOnceAndLateOnesAtOnce) {
   CancelToken context;
   int runs = 0;

@@ -48,6 +48,14 @@ TEST(Json, CanonicalWriting) {
   for (const auto& c : cases) EXPECT_EQ(roundTrip(c.input), c.canonical) << c.input;
 }
 
+// Text written before goes out as it is, inside whatever holds it.
+TEST(Json, RawTextIsWrittenAsItIs) {
+  Value record{Object{}};
+  record.set("b", Array{Raw{R"({"z":1,"a":"\u0001"})"}, Raw{"[]"}});
+  record.set("a", Raw{"null"});
+  EXPECT_EQ(write(record), R"({"a":null,"b":[{"z":1,"a":"\u0001"},[]]})");
+}
+
 // Malformed input is an error, never silently repaired.
 TEST(Json, RejectsMalformedInput) {
   const char* cases[] = {

@@ -37,10 +37,9 @@ class DevServerStoreTest : public ::testing::Test {
 
 TEST_F(DevServerStoreTest, LoadOnAFreshFolderGivesEveryListEmptyAndNullMeta) {
   json::Value reply = call("Load", "[false]");
-  EXPECT_EQ(
-      json::write(reply),
-      R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"history":[],"meta":null,"requests":[],)"
-      R"("settings":[],"tabs":[]}})");
+  EXPECT_EQ(json::write(reply),
+            R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"meta":null,"requests":[],)"
+            R"("settings":[],"tabs":[]}})");
   EXPECT_TRUE(fs::exists(server_.dataDir() / "workspace.db"));
 }
 
@@ -56,12 +55,38 @@ TEST_F(DevServerStoreTest, SaveThenLoadRoundTrips) {
   // The dev folder keeps the key beside the data, in a file of its own.
   EXPECT_TRUE(fs::exists(server_.dataDir() / "development.secrets-key"));
   json::Value loaded = call("Load", "[false]");
-  EXPECT_EQ(
-      json::write(loaded),
-      R"({"result":{"collections":[{"id":"col1","name":"API","variables":[{"key":"k","secret":true,)"
-      R"("value":"s3cr3t"}]}],"environments":[],"folders":[],"globals":[],"history":[],"meta":{"activeTabId":"tab1"},)"
-      R"("requests":[{"auth":{"token":"tok-123","type":"bearer"},"id":"req1","n":1.50,"name":"Get"},)"
-      R"({"auth":{"token":"{{token}}"},"id":"req0"}],"settings":[],"tabs":[]}})");
+  EXPECT_EQ(json::write(loaded),
+            R"({"result":{"collections":[{"id":"col1","name":"API","variables":[{"key":"k","secret":true,)"
+            R"("value":"s3cr3t"}]}],"environments":[],"folders":[],"globals":[],"meta":{"activeTabId":"tab1"},)"
+            R"("requests":[{"auth":{"token":"tok-123","type":"bearer"},"id":"req1","n":1.50,"name":"Get"},)"
+            R"({"auth":{"token":"{{token}}"},"id":"req0"}],"settings":[],"tabs":[]}})");
+}
+
+// Load leaves the history to LoadHistory, so the first drawing does not wait
+// for it; a Save made before the history was read (no history member) keeps
+// the stored entries, while an empty list still clears them.
+TEST_F(DevServerStoreTest, HistoryIsReadApartAndKeptBySavesWithoutIt) {
+  EXPECT_EQ(json::write(call("LoadHistory", "[]")), R"({"error":{"message":"the workspace is not loaded"}})");
+  ASSERT_NE(call("Load", "[false]").find("result"), nullptr);
+  const std::string history =
+      R"("history":[{"id":"his1","snapshot":{"auth":{"token":"tok-1","type":"bearer"}}},{"id":"his2"}])";
+  ASSERT_EQ(json::write(call("Save", R"([{"requests":[{"id":"r1"}],)" + history + "}]")), R"({"result":null})");
+  const std::string entries =
+      R"({"result":[{"id":"his1","snapshot":{"auth":{"token":"tok-1","type":"bearer"}}},{"id":"his2"}]})";
+
+  struct Step {
+    const char* saved;    // what the page saves after a fresh Load
+    const char* history;  // what LoadHistory answers then
+  };
+  for (const Step& step : {Step{R"([{"requests":[{"id":"r2"}]}])", entries.c_str()},
+                           Step{R"([{"requests":[{"id":"r2"}],"history":null}])", R"({"result":[]})"}}) {
+    json::Value loaded = call("Load", "[false]");
+    ASSERT_NE(loaded.find("result"), nullptr);
+    EXPECT_EQ(loaded.find("result")->find("history"), nullptr);
+    ASSERT_EQ(json::write(call("Save", step.saved)), R"({"result":null})");
+    EXPECT_EQ(json::write(call("LoadHistory", "[]")), step.history) << step.saved;
+    EXPECT_EQ(json::write(*call("Load", "[false]").find("result")->find("requests")), R"([{"id":"r2"}])");
+  }
 }
 
 TEST_F(DevServerStoreTest, SaveBeforeLoadIsRefused) {
@@ -91,7 +116,7 @@ TEST_F(DevServerStoreTest, LockedSecretsAreReportedAsLocked) {
             R"({"error":{"detail":{"code":"locked","message":"the saved secrets could not be unlocked: not in the )"
             R"(keychain"},"message":"the saved secrets could not be unlocked: not in the keychain"}})");
   EXPECT_EQ(json::write(call("Load", "[true]")),
-            R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"history":[],"meta":null,)"
+            R"({"result":{"collections":[],"environments":[],"folders":[],"globals":[],"meta":null,)"
             R"("requests":[{"auth":{"token":""},"id":"r1"}],"settings":[],"tabs":[]}})");
 }
 

@@ -38,6 +38,25 @@ TEST(VariableReference, OnlyASingleWholeReferenceMatches) {
 }
 
 // Which members of which kinds end up sealed in storage.
+// A row that opens as it is stored is loaded without being read again; any
+// row that opening would change or refuse must not be taken for one.
+TEST(OpensAsStored, OnlyRowsWithNothingToOpen) {
+  struct Case {
+    const char* data;
+    bool asStored;
+  } cases[] = {
+      {R"({"auth":{"token":"{{token}}","type":"bearer"},"id":"r1"})", true},
+      {R"({"body":{"content":"{\"token\":{\"a\":1}}","mode":"json"},"id":"r1"})", true},
+      {R"({"auth":{"token":{"$sealed":"v1:AAAA"},"type":"bearer"},"id":"r1"})", false},
+      {R"({"auth":{"token":{"sealed":"v1:AAAA"}},"id":"r1"})", false},
+      {R"({"id":"e1","variables":[{"secret":true,"value":{"x":1}}]})", false},
+      {R"({"clientCertificates":[{"passphrase":{}}],"id":"transport"})", false},
+      {R"({"id":"s1","proxy":{"password":{"a":1}}})", false},
+      {R"(":{"id":"x"})", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opensAsStored(c.data), c.asStored) << c.data;
+}
+
 TEST_F(SealingTest, SecretSlotsPerKind) {
   std::string name129 = "{{" + std::string(129, 'n') + "}}";
   struct Case {

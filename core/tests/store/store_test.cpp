@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "json/parse.h"
 #include "store_fixture.h"
 
 namespace zembra::store {
@@ -364,6 +365,51 @@ TEST_F(RowStoreTest, TheRowRecordStaysTrueToTheFile) {
       EXPECT_EQ(entry->second.position, row.position) << round << ": " << key.second;
     }
   }
+}
+
+// History read apart: a Save made before it was read keeps every stored
+// entry untouched and still known, so the save after LoadHistory that holds
+// the same entries writes nothing; LoadHistory opens secrets the way the last
+// Load did.
+TEST_F(RowStoreTest, HistoryReadApartIsKeptByASaveWithoutIt) {
+  openAndLoad();
+  Workspace workspace = requests(2);
+  workspace.lists[kHistory] = {R"({"id":"his1","snapshot":{"auth":{"token":"tok-1","type":"bearer"}}})",
+                               R"({"id":"his2"})"};
+  ASSERT_EQ(saveCountingChanges(workspace), 4);
+  StoredRows before = rows();
+
+  ASSERT_TRUE(store_->Close().ok());
+  store_.reset();
+  auto opened = Store::Open(dir_.string(), *vault_);
+  ASSERT_TRUE(opened.ok());
+  store_ = std::move(opened).value();
+  auto loaded = store_->Load(DropLocked::No, Store::History::Apart);
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_TRUE(loaded->historyApart);
+  EXPECT_TRUE(loaded->lists[kHistory].empty());
+  EXPECT_EQ(loaded->lists[kRequests].size(), 2u);
+
+  // The page's record without a history member: requests change, history stays.
+  auto record = json::parse(R"({"requests":[{"id":"req0","name":"renamed","sortKey":"a"},{"id":"req1","name":"req1",)"
+                            R"("sortKey":"a"}]})");
+  auto snapshot = snapshotFromJson(*record);
+  ASSERT_TRUE(snapshot.ok());
+  int changes = sqlite3_total_changes(store_->database());
+  ASSERT_TRUE(store_->Save(*snapshot).ok());
+  EXPECT_EQ(sqlite3_total_changes(store_->database()) - changes, 1);
+  StoredRows after = rows();
+  for (const auto& [key, row] : before)
+    if (key.first == "history") {
+      EXPECT_EQ(after.at(key).data, row.data) << key.second;
+    }
+
+  auto history = store_->LoadHistory();
+  ASSERT_TRUE(history.ok()) << history.error().message;
+  EXPECT_EQ(*history, workspace.lists[kHistory]);
+  workspace.lists[kRequests][0] = R"({"id":"req0","name":"renamed","sortKey":"a"})";
+  EXPECT_EQ(saveCountingChanges(workspace), 0);
+  EXPECT_EQ(store_->knownRows()->size(), 4u);
 }
 
 // The case that lost a save: the same id twice is refused, writing nothing,

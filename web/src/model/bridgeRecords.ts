@@ -1,6 +1,6 @@
 // The records that cross the bridge: what the core's Send, Load and Save take
 // and give, and the account's user and sign-up challenge.
-import type { Catalog, OAuth2Grant, StoredTab, WorkspaceMeta } from "./documents";
+import type { Catalog, HistoryEntry, OAuth2Grant, StoredTab, WorkspaceMeta } from "./documents";
 import type { HttpVersionChoice, ProxySettings, TransportSettings } from "./transport";
 
 export interface Header {
@@ -168,7 +168,12 @@ export interface TransferProgress {
 }
 
 /** The whole local workspace as Load gives it and Save takes it. */
-export interface Workspace extends Catalog {
+/**
+ * From Load, the history is absent: LoadHistory gives it. Given to Save
+ * without a history, the core keeps the stored entries.
+ */
+export interface Workspace extends Omit<Catalog, "history"> {
+  history?: HistoryEntry[];
   tabs: StoredTab[];
   /** The transport settings, one document at most; missing or empty in a workspace saved before them. */
   settings?: TransportSettings[];

@@ -18,8 +18,15 @@ export interface CallOptions {
   onEvent?: EventListener;
 }
 
+/** A call's answer: its result, and how many events the core posted for it. */
+export interface CallReply {
+  result: unknown;
+  events: number;
+}
+
 export interface Transport {
-  call(id: string, method: string, args: unknown[], options?: CallOptions): Promise<unknown>;
+  /** Rejects with the call's failure record. */
+  call(id: string, method: string, args: unknown[], options?: CallOptions): Promise<CallReply>;
   cancel(id: string): void;
   /**
    * Starts carrying the core's events, each as its JSON text, to `deliver`;
@@ -40,6 +47,19 @@ export function nativeErrorFrom(failure: unknown): NativeError {
 
 export function cancelledError(): NativeError {
   return new NativeError("cancelled", CANCELLED_MESSAGE);
+}
+
+/**
+ * The events of a call travel apart from its reply and may arrive after it:
+ * a call waits this long at most for the ones its reply counts before it
+ * settles without them (an outbox that overflowed lost some).
+ */
+export const LATE_EVENTS_MS = 1_000;
+
+/** The reply's count of events, as a transport reads it from the reply record. */
+export function eventCountOf(reply: unknown): number {
+  const events = typeof reply === "object" && reply !== null ? (reply as { events?: unknown }).events : undefined;
+  return typeof events === "number" && Number.isSafeInteger(events) && events > 0 ? events : 0;
 }
 
 let counter = 0;
@@ -71,11 +91,21 @@ export function makeCallNative(transport: () => Transport) {
     const id = nextCallId();
     const bridge = transport();
     const onEvent = options?.onEvent;
-    const unsubscribe = onEvent ? hub.subscribe(id, onEvent) : () => undefined;
+    let heard = 0;
+    // Runs when the events the reply counts have all been heard.
+    let allHeard: (() => void) | undefined;
+    const unsubscribe = onEvent
+      ? hub.subscribe(id, (event) => {
+          heard += 1;
+          onEvent(event);
+          allHeard?.();
+        })
+      : () => undefined;
     return new Promise((resolve, reject) => {
       let aborted = false;
       const onAbort = () => {
         aborted = true;
+        allHeard = undefined;
         unsubscribe();
         bridge.cancel(id);
         reject(cancelledError());
@@ -85,18 +115,27 @@ export function makeCallNative(transport: () => Transport) {
         signal?.removeEventListener("abort", onAbort);
         unsubscribe();
       };
+      const resolveWhenHeard = (reply: CallReply) => {
+        const finish = () => {
+          if (aborted) return;
+          allHeard = undefined;
+          clearTimeout(timer);
+          settled();
+          resolve(reply.result as Awaited<ReturnType<NativeMethods[M]>>);
+        };
+        let timer: ReturnType<typeof setTimeout> | undefined;
+        if (!onEvent || heard >= reply.events) return finish();
+        allHeard = () => {
+          if (heard >= reply.events) finish();
+        };
+        timer = setTimeout(finish, LATE_EVENTS_MS);
+      };
       const start = () => {
         if (aborted) return;
-        bridge.call(id, `main.App.${method}`, args, options).then(
-          (result) => {
-            settled();
-            resolve(result as Awaited<ReturnType<NativeMethods[M]>>);
-          },
-          (failure: unknown) => {
-            settled();
-            reject(nativeErrorFrom(failure));
-          },
-        );
+        bridge.call(id, `main.App.${method}`, args, options).then(resolveWhenHeard, (failure: unknown) => {
+          settled();
+          reject(nativeErrorFrom(failure));
+        });
       };
       if (onEvent) void listen(bridge).then(start);
       else start();

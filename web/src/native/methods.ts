@@ -13,13 +13,17 @@ import type {
   User,
   Workspace,
 } from "../model/bridgeRecords";
+import type { HistoryEntry } from "../model/documents";
 import type { Job, Outcome } from "../model/scriptJob";
 import type { SocketConnection, SocketEnded, SocketOutgoing } from "../model/websocket";
 
 export interface NativeMethods {
   /** Nothing when the call was cancelled. */
   Send(request: Request): Response | null;
+  /** Everything but the history, which LoadHistory gives. */
   Load(dropLocked: boolean): Workspace;
+  /** The stored history, newest first. */
+  LoadHistory(): HistoryEntry[];
   Save(workspace: Workspace): null;
   /** False when the save panel was cancelled. */
   SaveFile(suggestedName: string, contentBase64: string): boolean;

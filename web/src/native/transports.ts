@@ -1,6 +1,6 @@
 // The two ways the page reaches the core: the window shell's relay, or the
 // loopback development server when the page runs in a browser.
-import type { Transport } from "./callNative";
+import { type CallReply, eventCountOf, type Transport } from "./callNative";
 import { splitLines } from "./events";
 
 /**
@@ -25,6 +25,13 @@ interface RelayReply {
 interface WindowReply {
   result?: unknown;
   error?: { message?: unknown; detail?: unknown };
+  events?: unknown;
+}
+
+function callReplyOf(reply: WindowReply | null): CallReply {
+  if (!reply || typeof reply !== "object") return { result: null, events: 0 };
+  if (reply.error) throw reply.error;
+  return { result: reply.result ?? null, events: eventCountOf(reply) };
 }
 
 interface RelayEvent {
@@ -80,9 +87,7 @@ export function windowTransport(target: Window = window): Transport {
     });
   return {
     async call(id, method, args) {
-      const reply = (await send({ id, method, args })) as WindowReply | null;
-      if (reply && typeof reply === "object" && reply.error) throw reply.error;
-      return reply && typeof reply === "object" ? (reply.result ?? null) : null;
+      return callReplyOf((await send({ id, method, args })) as WindowReply | null);
     },
     cancel(id) {
       void send({ cancel: id });
@@ -112,8 +117,7 @@ export function devTransport(token: string, base = ""): Transport {
       }
       const body = (await response.json().catch(() => null)) as WindowReply | null;
       if (!body || typeof body !== "object") throw { message: `the bridge answered ${response.status}` };
-      if (body.error) throw body.error;
-      return body.result ?? null;
+      return callReplyOf(body);
     },
     cancel(id) {
       void fetch(`${base}/__bridge/cancel`, { method: "POST", headers, body: JSON.stringify({ id }) }).catch(

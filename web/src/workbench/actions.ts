@@ -32,7 +32,10 @@ import type {
 export type Action =
   | { type: "mode"; mode: Mode }
   | { type: "environment"; environmentId: string }
-  | { type: "hydrate"; catalog: Catalog }
+  /** `historyPending`: the catalog's history is not the stored one, which is still to be read. */
+  | { type: "hydrate"; catalog: Catalog; historyPending?: boolean }
+  /** The stored history, read after the rest: merged with the entries added meanwhile. */
+  | { type: "history-loaded"; history: HistoryEntry[] }
   | { type: "collection-upsert"; collection: Collection; replaceId?: string }
   | { type: "collection-remove"; id: string }
   | { type: "folder-upsert"; folder: CollectionFolder; replaceId?: string }

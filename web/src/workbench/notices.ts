@@ -18,4 +18,5 @@ export type Notify = (notice: Notice) => void;
 
 export const SAVE_NOTICE_ID = "native-save";
 export const DAMAGE_NOTICE_ID = "storage-damaged";
+export const HISTORY_NOTICE_ID = "history-read";
 export const DAMAGE_SENTENCE = "Your saved work could not be read completely.";

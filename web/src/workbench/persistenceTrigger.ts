@@ -27,10 +27,11 @@ export function startPersistence(
   store: WorkbenchStore,
   queue: SaveQueue,
   notify: Notify,
-  enteredSaveDelayMs: number,
+  /** Null when the state as entered is the stored one and needs no save of its own. */
+  enteredSaveDelayMs: number | null,
 ): Persistence {
   let watched: Promise<void> | null = null;
-  let saved = false;
+  let saved = enteredSaveDelayMs === null;
   let failed = false;
   const save = (state: WorkbenchState) => {
     saved = true;
@@ -57,7 +58,7 @@ export function startPersistence(
   // Entering changed the state already: save it as entered, unless a change has saved it sooner.
   const entered = setTimeout(() => {
     if (!saved) save(store.getState());
-  }, enteredSaveDelayMs);
+  }, enteredSaveDelayMs ?? 0);
   const unsubscribe = store.subscribe((next, previous) => {
     if (next.guest && persistedPartChanged(previous, next)) save(next);
   });

@@ -6,6 +6,7 @@ import { applyToken } from "./authChanges";
 import {
   applyImport,
   hydrate,
+  mergeHistory,
   removeCollection,
   removeEnvironment,
   removeFolder,
@@ -70,7 +71,11 @@ export function workbenchReducer(state: WorkbenchState, action: Action): Workben
     case "environment":
       return { ...state, environmentId: action.environmentId, revealedSecret: null };
     case "hydrate":
-      return hydrate(state, action.catalog);
+      return { ...hydrate(state, action.catalog), historyPending: action.historyPending === true };
+    case "history-loaded":
+      return state.historyPending
+        ? { ...state, history: mergeHistory(state.history, action.history), historyPending: false }
+        : state;
     case "collection-upsert":
       return { ...state, collections: upsert(state.collections, action.collection, action.replaceId) };
     case "collection-remove":

@@ -4,14 +4,18 @@ import type { Action } from "./actions";
 import { draftFromRequest } from "./drafts";
 import type { LoadedSnapshot } from "./persistence";
 import { sampleWorkspace } from "./sample";
-import { LOCAL_WORKSPACE, makeTab } from "./state";
+import { LOCAL_WORKSPACE, makeTab, type WorkbenchState } from "./state";
 
 export interface SessionDeps {
   dispatch: (action: Action) => void;
   nextTabId: () => string;
 }
 
-/** Nothing of the user's: the samples may go in without taking the place of anything. */
+/**
+ * Nothing of the user's: the samples may go in without taking the place of
+ * anything. A history still to be read does not count: the samples never
+ * replace it, it is merged in when it arrives.
+ */
 function isEmpty(loaded: LoadedSnapshot): boolean {
   return (
     loaded.collections.length === 0 &&
@@ -24,6 +28,23 @@ function isEmpty(loaded: LoadedSnapshot): boolean {
   );
 }
 
+/**
+ * Whether the state as entered is what the store already holds, so that
+ * saving it would write nothing: no samples went in, every stored tab came
+ * back under its own id, and the active tab, the environment and the
+ * transport settings are the stored ones.
+ */
+export function enteredAsStored(loaded: LoadedSnapshot, state: WorkbenchState): boolean {
+  return (
+    state.samplesSeeded === loaded.samplesSeeded &&
+    loaded.transportStored &&
+    state.tabs.length === loaded.storedTabCount &&
+    state.tabs.every((tab, at) => tab.id === loaded.previousTabs[at]?.id) &&
+    state.activeTabId === loaded.previousActiveTabId &&
+    state.environmentId === loaded.previousEnvironmentId
+  );
+}
+
 export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: SessionDeps): void {
   const seededBefore = loaded.samplesSeeded;
   // The samples replace the catalog, so they go only into an empty workspace:
@@ -31,10 +52,12 @@ export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: Sess
   const seedingNeeded = !seededBefore && isEmpty(loaded);
   dispatch({ type: "guest-enter", samplesSeeded: seededBefore || seedingNeeded });
   dispatch({ type: "transport", settings: loaded.transport });
+  const { historyPending } = loaded;
   if (seedingNeeded) {
     const sample = sampleWorkspace(LOCAL_WORKSPACE.id);
     dispatch({
       type: "hydrate",
+      historyPending,
       catalog: {
         collections: [sample.collection],
         folders: [],
@@ -55,6 +78,7 @@ export function enterGuest(loaded: LoadedSnapshot, { dispatch, nextTabId }: Sess
   }
   dispatch({
     type: "hydrate",
+    historyPending,
     catalog: {
       collections: loaded.collections,
       folders: loaded.folders,

@@ -104,6 +104,11 @@ export interface WorkbenchState {
   requests: SavedRequest[];
   environments: Environment[];
   history: HistoryEntry[];
+  /**
+   * The stored history is not read yet (Load leaves it to LoadHistory):
+   * `history` holds only the entries added since, and saves keep the stored ones.
+   */
+  historyPending: boolean;
   globals: GlobalVariables[];
   /** Empty for none. */
   environmentId: string;
@@ -151,6 +156,7 @@ export function initialState(panelOpen: boolean): WorkbenchState {
     requests: [],
     environments: [],
     history: [],
+    historyPending: false,
     globals: [],
     environmentId: "",
     user: null,

@@ -11,12 +11,13 @@ import { type LoadedSnapshot, loadWorkspace } from "./persistence";
 import { ENTERED_SAVE_DELAY_MS, type Persistence, startPersistence } from "./persistenceTrigger";
 import { writePanelOpen } from "../native/storage";
 import { createSaveQueue } from "./saveQueue";
+import { type HistoryReading, startHistoryReading, type WhenIdle } from "./historyReading";
 import { createScriptOperations } from "./scriptOperations";
 import { createSchemaOperations } from "./schemaOperations";
 import type { SendCall } from "./sendDraft";
 import { createSender } from "./sending";
 import { createSocketOperations } from "./socket/socketOperations";
-import { enterGuest } from "./session";
+import { enteredAsStored, enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
 import { createWorkbenchStore, type WorkbenchStore } from "./store";
@@ -34,6 +35,8 @@ export interface WorkbenchDeps<A = unknown> {
   scriptTimeLimitMs?: () => number | undefined;
   now?: () => number;
   uuid?: UuidSource;
+  /** When the page is idle enough to read the history; the browser's idle callback by default. */
+  whenIdle?: WhenIdle;
 }
 
 export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: WorkbenchState) {
@@ -72,6 +75,7 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   );
 
   let persistence: Persistence | null = null;
+  let historyReading: HistoryReading | null = null;
   function enterGuestOnce(loaded: LoadedSnapshot, droppedLocked = false): void {
     if (persistence) return;
     enterGuest(loaded, { dispatch, nextTabId });
@@ -86,8 +90,16 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
       }),
     );
     if (loaded.damaged) deps.notify({ kind: "error", id: DAMAGE_NOTICE_ID, title: DAMAGE_SENTENCE });
-    // Secrets removed on the user's word must leave the store at once.
-    persistence = startPersistence(store, saveQueue, deps.notify, droppedLocked ? 0 : ENTERED_SAVE_DELAY_MS);
+    if (loaded.historyPending) {
+      const reading = startHistoryReading(store, deps.native, deps.notify, deps.whenIdle);
+      historyReading = reading;
+      stops.push(reading.stop);
+    }
+    // Secrets removed on the user's word must leave the store at once; a state
+    // as entered that the store already holds needs no save (at 10 MB it would
+    // cost the core and the page a whole workspace's worth of work and memory).
+    const enteredDelay = droppedLocked ? 0 : enteredAsStored(loaded, getState()) ? null : ENTERED_SAVE_DELAY_MS;
+    persistence = startPersistence(store, saveQueue, deps.notify, enteredDelay);
     stops.push(persistence.stop);
   }
 
@@ -135,7 +147,11 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
     operations,
     start,
     /** Before the window closes: saves what waits; true when saved, or when nothing was entered to save. */
-    flushSaves: () => persistence?.flush() ?? Promise.resolve(true),
+    flushSaves: async () => {
+      // Entries sent before the history was read are saved only with it: read it first.
+      if (getState().historyPending && getState().history.length > 0) await historyReading?.readNow();
+      return (await persistence?.flush()) ?? true;
+    },
     dispose() {
       for (const stop of stops.splice(0)) stop();
     },

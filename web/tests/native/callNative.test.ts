@@ -1,18 +1,25 @@
-import { describe, expect, test } from "vitest";
-import { makeCallNative, nativeErrorFrom, type Transport } from "../../src/native/callNative";
+import { describe, expect, test, vi } from "vitest";
+import { LATE_EVENTS_MS, makeCallNative, nativeErrorFrom, type Transport } from "../../src/native/callNative";
 import { NativeError } from "../../src/native/errors";
 
 // A transport that answers each call when the test says so.
 function controlledTransport() {
   const pending = new Map<
     string,
-    { resolve: (v: unknown) => void; reject: (e: unknown) => void; method: string; args: unknown[] }
+    {
+      resolve: (result: unknown, events?: number) => void;
+      reject: (e: unknown) => void;
+      method: string;
+      args: unknown[];
+    }
   >();
   const cancelled: string[] = [];
   const events: { deliver?: (text: string) => void; listens: number } = { listens: 0 };
   const transport: Transport = {
     call(id, method, args) {
-      return new Promise((resolve, reject) => pending.set(id, { resolve, reject, method, args }));
+      return new Promise((resolve, reject) =>
+        pending.set(id, { resolve: (result, events = 0) => resolve({ result, events }), reject, method, args }),
+      );
     },
     cancel(id) {
       cancelled.push(id);
@@ -43,6 +50,53 @@ describe("callNative", () => {
     expect(heard).toEqual([1]);
     void callNative("WebApp", [], undefined, { onEvent: () => undefined });
     expect(events.listens).toBe(1);
+  });
+
+  test("a reply that counts events not yet heard waits for them, and for a bounded time only", async () => {
+    vi.useFakeTimers();
+    try {
+      const { transport, pending, events } = controlledTransport();
+      const callNative = makeCallNative(() => transport);
+      const event = (id: string, data: number) => JSON.stringify({ event: "progress", id, data });
+      const settledWith = (answer: Promise<unknown>, heard: unknown[]) => {
+        const state = { settled: false, heard: [] as unknown[] };
+        void answer.then(() => {
+          state.settled = true;
+          state.heard = [...heard];
+        });
+        return state;
+      };
+
+      // The reply overtakes its last two events: the call settles once both are heard.
+      const heard: unknown[] = [];
+      const overtaken = callNative("WebApp", [], undefined, { onEvent: (e) => heard.push(e.data) });
+      await vi.advanceTimersByTimeAsync(0);
+      const [first] = [...pending.keys()];
+      events.deliver?.(event(first ?? "", 1));
+      pending.get(first ?? "")?.resolve("done", 3);
+      const one = settledWith(overtaken, heard);
+      await vi.advanceTimersByTimeAsync(0);
+      events.deliver?.(event(first ?? "", 2));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(one.settled).toBe(false);
+      events.deliver?.(event(first ?? "", 3));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(one).toEqual({ settled: true, heard: [1, 2, 3] });
+
+      // Events that never come (an outbox that overflowed) hold the call up to the bound, then it settles.
+      const lost = callNative("WebApp", [], undefined, { onEvent: () => undefined });
+      await vi.advanceTimersByTimeAsync(0);
+      const second = [...pending.keys()][1] ?? "";
+      pending.get(second)?.resolve("late", 2);
+      const two = settledWith(lost, []);
+      await vi.advanceTimersByTimeAsync(LATE_EVENTS_MS - 1);
+      expect(two.settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(two.settled).toBe(true);
+      await expect(lost).resolves.toBe("late");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   test("calls the service method by its full name with positional arguments", async () => {

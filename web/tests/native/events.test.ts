@@ -64,10 +64,7 @@ describe("events over the dev transport", () => {
     expect(progress.length).toBeGreaterThanOrEqual(3);
     const done = progress.map((p: TransferProgress) => p.done);
     expect(done).toEqual([...done].sort((a, b) => a - b));
-    // The reply travels on its own connection and may overtake the last report,
-    // which the page then drops: the reply itself carries the whole size.
-    expect(progress.at(-1)).toMatchObject({ direction: "download", total: SIZE });
-    expect(done.at(-1)).toBeLessThanOrEqual(SIZE);
+    expect(progress.at(-1)).toMatchObject({ direction: "download", done: SIZE, total: SIZE });
   });
 
   test("a second page's stream takes the events over from the first", async () => {

@@ -4,6 +4,7 @@ import { NativeError } from "../../src/native/errors";
 import type { Response, Workspace } from "../../src/model/bridgeRecords";
 import type { StoredTab } from "../../src/model/documents";
 import { blankDraft } from "../../src/workbench/drafts";
+import { transportSettingsOf } from "../../src/model/transport";
 import { loadedSnapshotOf } from "../../src/workbench/persistence";
 import { ENTERED_SAVE_DELAY_MS } from "../../src/workbench/persistenceTrigger";
 import { emptyWorkspace } from "./fakeNative";
@@ -104,6 +105,33 @@ describe("entering the local workspace", () => {
     expect(saved?.environments).toEqual(workspace.environments);
     expect(saved?.history).toEqual(workspace.history);
     expect(saved?.tabs.map((tab) => tab.draft.url)).toEqual(workspace.tabs.map((tab) => tab.draft.url));
+  });
+
+  // Entering a large workspace must not cost a whole save when the store already holds the state as entered.
+  const asStored: Workspace = {
+    ...emptyWorkspace(),
+    requests: [request("r1")],
+    environments: [environment("e1")],
+    tabs: [stored("tab_1", "a"), stored("tab_2", "b")],
+    settings: [transportSettingsOf(undefined)],
+    meta: { samplesSeeded: true, activeTabId: "tab_2", environmentId: "e1" },
+  };
+  test.each<[string, boolean, Partial<Workspace>]>([
+    ["the state as stored", false, {}],
+    ["tabs stored under other ids", true, { tabs: [stored("tab_4", "a"), stored("tab_2", "b")] }],
+    ["a stored tab without a draft", true, { tabs: [...asStored.tabs, { id: "tab_3" } as StoredTab] }],
+    ["an active tab that is gone", true, { meta: { samplesSeeded: true, activeTabId: "tab_8", environmentId: "e1" } }],
+    ["an environment that is gone", true, { meta: { samplesSeeded: true, activeTabId: "tab_2", environmentId: "e9" } }],
+    ["no transport settings stored yet", true, { settings: [] }],
+    ["the samples seeded on entering", true, { ...emptyWorkspace(), meta: null }],
+  ])("entering %s saves the state as entered: %s", async (_name, saves, parts) => {
+    const h = await entered({ ...asStored, ...parts });
+    await vi.advanceTimersByTimeAsync(ENTERED_SAVE_DELAY_MS * 2);
+    expect(h.native.saves.length).toBe(saves ? 1 : 0);
+    // Whatever entering did, the first change is saved.
+    h.ops.patchDraft({ url: "http://127.0.0.1/changed" });
+    await expect(h.workbench.flushSaves()).resolves.toBe(true);
+    expect(h.native.saves.at(-1)?.tabs.map((tab) => tab.draft.url)).toContain("http://127.0.0.1/changed");
   });
 
   test("a store marked seeded with no requests stays empty", async () => {

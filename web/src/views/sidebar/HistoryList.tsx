@@ -34,11 +34,13 @@ export interface HistoryListProps {
   removable: boolean;
   rowHeight: number;
   wide: boolean;
+  /** The stored entries are still being read: nothing is listed until they are. */
+  reading?: boolean;
   onOpen: (id: string) => void;
   onRemove: (id: string) => void;
 }
 
-export function HistoryList({ entries, removable, rowHeight, wide, onOpen, onRemove }: HistoryListProps) {
+export function HistoryList({ entries, removable, rowHeight, wide, reading, onOpen, onRemove }: HistoryListProps) {
   const [query, setQuery] = useState("");
   const rows = useMemo(() => {
     const words = queryWords(query);
@@ -48,6 +50,7 @@ export function HistoryList({ entries, removable, rowHeight, wide, onOpen, onRem
     );
   }, [entries, query]);
 
+  if (reading) return <p className="px-3 py-4 text-sm text-slate-500">Reading your history…</p>;
   if (entries.length === 0) {
     return <p className="px-3 py-4 text-sm text-slate-500">No history yet. Requests you send show up here.</p>;
   }

@@ -159,7 +159,7 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
             </Tooltip>
           </>
         ) : null}
-        {state.mode === "history" && history.length > 0 ? (
+        {state.mode === "history" && history.length > 0 && !state.historyPending ? (
           <Button
             size="sm"
             variant="ghost"
@@ -198,6 +198,7 @@ export function SidebarView({ state, operations, onExport, account, settings }: 
             removable={state.workspaceId === GUEST_WORKSPACE_ID}
             rowHeight={rowHeight}
             wide={wide}
+            reading={state.historyPending}
             onOpen={operations.openHistory}
             onRemove={(id) => operations.removeHistory([id])}
           />
