@@ -7,11 +7,11 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
   libwebkit2gtk-4.1-dev libgtk-3-dev webkit2gtk-driver libjavascriptcoregtk-4.1-dev libseccomp-dev
-  libcurl4-openssl-dev libnghttp2-dev libssl-dev zlib1g-dev libbrotli-dev libzstd-dev nghttp2-server nghttp2-proxy
+  libcurl4-openssl-dev libwslay-dev libnghttp2-dev libssl-dev zlib1g-dev libbrotli-dev libzstd-dev nghttp2-server nghttp2-proxy
   libsimdjson-dev libsqlite3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   chromium xvfb xauth x11-utils xdotool dbus dbus-x11 gnome-keyring
-  ca-certificates curl python3 python3-requests openssl
+  ca-certificates curl python3 python3-requests python3-websockets openssl
   desktop-file-utils appstream libxml2-utils
 )
 

@@ -20,6 +20,7 @@
 #include "script/engine.h"
 #include "send/body_store.h"
 #include "send/client.h"
+#include "socket/sessions.h"
 #include "store/store.h"
 #include "vault/vault.h"
 
@@ -87,6 +88,18 @@ class App {
   Result<json::Value> OAuth2DeviceStart(CancelToken& context, const json::Value& settings);
   Result<json::Value> OAuth2DevicePoll(CancelToken& context, const json::Value& settings, const json::Value& device);
 
+  // A WebSocket connection, {id, url, headers, protocols, transport?}: the
+  // call runs while the connection is open and answers how it ended
+  // ({code, reason, byServer, error?}); a handshake that fails is its error.
+  // It posts "socket-open" once the handshake passed and "socket-messages"
+  // with batches of the messages in and out. Cancelling it drops the
+  // connection.
+  Result<json::Value> SocketOpen(CancelToken& context, const bridge::Events& events, const json::Value& connection);
+  // A message to an open connection (socket/records.h has its form).
+  Status SocketSend(const std::string& id, const json::Value& message);
+  // Starts the closing handshake: {code, reason}.
+  Status SocketClose(const std::string& id, const json::Value& close);
+
   // The cookie jar, as the Cookies dialog sees and edits it. Each change is
   // stored at once; each answer is the whole jar.
   Result<json::Value> Cookies();
@@ -130,6 +143,7 @@ class App {
   std::unique_ptr<script::ScriptEngine> scripts_;  // sends through client_
   std::unique_ptr<vault::Vault> vault_;            // handed to the store when it opens
   send::BodyStore bodies_;                         // each tab's last response body
+  socket::Sessions sockets_;                       // the open WebSocket connections
   std::mutex mu_;                                  // guards the store
   std::unique_ptr<store::Store> store_;            // from the first successful Load until close
   uint64_t storedCookies_ = 0;                     // the jar's version the store holds

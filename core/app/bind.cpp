@@ -33,6 +33,9 @@ void bindApp(App& app, bridge::Dispatcher& dispatcher) {
   bind("OAuth2Authorize", &App::OAuth2Authorize);
   bind("OAuth2DeviceStart", &App::OAuth2DeviceStart);
   bind("OAuth2DevicePoll", &App::OAuth2DevicePoll);
+  bind("SocketOpen", &App::SocketOpen);
+  bind("SocketSend", &App::SocketSend);
+  bind("SocketClose", &App::SocketClose);
   bind("Cookies", &App::Cookies);
   bind("SetCookie", &App::SetCookie);
   bind("DeleteCookies", &App::DeleteCookies);

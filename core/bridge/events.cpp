@@ -43,4 +43,10 @@ void Events::post(std::string_view event, json::Value data) const {
   posted_.fetch_add(1);
 }
 
+void Events::postWritten(std::string_view event, std::string_view data) const {
+  if (!outbox_) return;
+  outbox_->post(eventTextWritten(event, id_, data));
+  posted_.fetch_add(1);
+}
+
 }  // namespace zembra::bridge

@@ -64,6 +64,10 @@ class Events {
 
   // Any thread.
   void post(std::string_view event, json::Value data) const;
+  // `data` already written as one line of JSON: for records posted thousands
+  // of times a second, where building values first would cost more than the
+  // rest of the work.
+  void postWritten(std::string_view event, std::string_view data) const;
   // How many were handed to the outbox so far.
   size_t posted() const { return posted_.load(); }
 

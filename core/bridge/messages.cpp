@@ -84,6 +84,19 @@ std::string eventText(std::string_view event, std::string_view id, json::Value d
   return json::write(message);
 }
 
+std::string eventTextWritten(std::string_view event, std::string_view id, std::string_view data) {
+  // The members in the canonical writer's order, so both forms read alike.
+  std::string out = "{\"data\":";
+  out.reserve(data.size() + event.size() + id.size() + 32);
+  out += data;
+  out += ",\"event\":";
+  json::writeString(out, event);
+  out += ",\"id\":";
+  json::writeString(out, id);
+  out += '}';
+  return out;
+}
+
 std::string eventLines(const std::vector<std::string>& events) {
   std::string lines;
   for (const std::string& event : events) {

@@ -52,6 +52,8 @@ std::string cancelledText(bool cancelled);
 
 // One event as it crosses: {event, id, data}, a single line.
 std::string eventText(std::string_view event, std::string_view id, json::Value data);
+// The same with `data` already written as one line of JSON.
+std::string eventTextWritten(std::string_view event, std::string_view id, std::string_view data);
 // Events as they cross in one go: each followed by a line break.
 std::string eventLines(const std::vector<std::string>& events);
 

@@ -2,6 +2,7 @@
 // seals the secret fields; every field here belongs to the interface.
 import type { EventLog } from "./bridgeRecords";
 import type { RequestSettings } from "./transport";
+import type { WebSocketParts } from "./websocket";
 
 /** The one local workspace's id, carried by every document that has a `workspaceId`. */
 export const GUEST_WORKSPACE_ID = "guest";
@@ -250,6 +251,10 @@ export interface RequestDraft {
   scripts?: Scripts;
   /** How it is sent, over the workspace's transport settings; absent reads as the workspace's. */
   settings?: RequestSettings;
+  /** Absent for an HTTP request; a WebSocket request keeps its method "GET" and an empty body. */
+  kind?: "websocket";
+  /** Only on a WebSocket request. */
+  websocket?: WebSocketParts;
 }
 
 export interface SavedRequest extends RequestDraft {
@@ -269,6 +274,9 @@ export interface RequestSnapshot {
   auth: Auth;
   /** The request's own settings, without a certificate's passphrase. */
   settings?: RequestSettings;
+  /** A WebSocket connection's, with its subprotocols (its kept drafts stay with the request). */
+  kind?: "websocket";
+  websocket?: WebSocketParts;
 }
 
 /** A response kept from a recording (a HAR file) rather than received by a send from here. */

@@ -1,6 +1,7 @@
 // The push channel's page side: the core posts {event, id, data} under the id
 // of the call it belongs to, and the page listens by that id.
 import type { StreamBatch, TransferProgress } from "../model/bridgeRecords";
+import type { SocketBatch, SocketOpened } from "../model/websocket";
 
 /** Each event the core posts, by name, with its data. */
 export interface NativeEvents {
@@ -13,6 +14,10 @@ export interface NativeEvents {
    * it: the workbench reads it as its RunEvent (workbench/runRecords.ts).
    */
   run: unknown;
+  /** A WebSocket handshake passed. */
+  "socket-open": SocketOpened;
+  /** Messages in and out of a WebSocket, in order, batched by time. */
+  "socket-messages": SocketBatch;
 }
 
 export type NativeEvent = { [K in keyof NativeEvents]: { event: K; data: NativeEvents[K] } }[keyof NativeEvents];

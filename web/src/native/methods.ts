@@ -18,6 +18,7 @@ import type {
 } from "../model/bridgeRecords";
 import type { HistoryEntry } from "../model/documents";
 import type { Job, Outcome } from "../model/scriptJob";
+import type { SocketConnection, SocketEnded, SocketOutgoing } from "../model/websocket";
 
 export interface NativeMethods {
   /** Nothing when the call was cancelled. */
@@ -63,6 +64,15 @@ export interface NativeMethods {
   OAuth2DeviceStart(settings: OAuth2Settings): DeviceAuthorization;
   /** Waits until the device code is approved, denied or expired. */
   OAuth2DevicePoll(settings: OAuth2Settings, device: DeviceAuthorization): OAuth2Token;
+  /**
+   * A WebSocket connection under the page's own id: runs while it is open
+   * (posting "socket-open" and "socket-messages") and answers how it ended;
+   * a failed handshake is its error. Cancelling it drops the connection.
+   */
+  SocketOpen(connection: SocketConnection): SocketEnded;
+  SocketSend(id: string, message: SocketOutgoing): null;
+  /** Starts the closing handshake. */
+  SocketClose(id: string, close: { code: number; reason: string }): null;
   /** The cookie jar; each call below answers with the whole jar as it is then. */
   Cookies(): Cookie[];
   /** Adds a cookie or changes one; `replacing` names the cookie edited (its name, domain and path as they were), `{}` for a new one. */

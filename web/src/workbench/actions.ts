@@ -12,6 +12,7 @@ import type {
   Variable,
 } from "../model/documents";
 import type { TransportSettings } from "../model/transport";
+import type { SocketStatus } from "../model/websocket";
 import type { VariableChange } from "../model/scriptJob";
 import type { AuthOwner } from "./inheritedAuth";
 import type { TokenFields } from "./oauth2Tokens";
@@ -78,6 +79,7 @@ export type Action =
   /** A hidden tab's body read again from the core; null when the core no longer has it. */
   | { type: "body-back"; tabId: string; bodyId: string; kept: KeptBody | null }
   | { type: "send-stream"; tabId: string; batch: StreamBatch }
+  | { type: "socket-status"; tabId: string; status: SocketStatus; entry?: HistoryEntry }
   | { type: "env-variables"; environmentId: string; variables: Variable[] }
   /** A token got for the OAuth 2.0 authorisation of `owner`. */
   | { type: "auth-token"; owner: AuthOwner; token: TokenFields }

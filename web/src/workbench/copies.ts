@@ -2,7 +2,7 @@
 // Every copied document gets a fresh id; only the top copy is renamed and
 // placed right after its source.
 import type { Auth, Catalog, Collection, CollectionFolder, SavedRequest } from "../model/documents";
-import { copyAuth, copyBody, copyPathVariables, copyRows, copyScripts } from "./drafts";
+import { copyAuth, copyBody, copyPathVariables, copyRows, copyScripts, copySocket } from "./drafts";
 import { newId, randomUuid, type UuidSource } from "../model/ids";
 import { copyName, keyAfter, type Sibling } from "./ordering";
 
@@ -29,6 +29,7 @@ function copyRequestDocument(request: SavedRequest, uuid: UuidSource): SavedRequ
     body: copyBody(request.body),
     auth: copyAuth(request.auth),
     ...copyScripts(request),
+    ...copySocket(request),
   };
 }
 

@@ -15,6 +15,7 @@ import type {
   SecretValue,
 } from "../model/documents";
 import type { RequestSettings } from "../model/transport";
+import { emptyCompose, socketPartsOf } from "../model/websocket";
 
 export function copyRow(row: KeyValueRow): KeyValueRow {
   return { ...row };
@@ -164,6 +165,11 @@ export function blankDraft(collectionId: string, nowMs: number = Date.now()): Re
   };
 }
 
+/** A new WebSocket request: an HTTP draft's shape, the kind set, nothing to send yet. */
+export function blankSocketDraft(collectionId: string, nowMs: number = Date.now()): RequestDraft {
+  return { ...blankDraft(collectionId, nowMs), kind: "websocket", websocket: socketPartsOf({}) };
+}
+
 export function draftFromRequest(request: SavedRequest): RequestDraft {
   return {
     name: request.name,
@@ -182,7 +188,14 @@ export function draftFromRequest(request: SavedRequest): RequestDraft {
     ...(request.description === undefined ? {} : { description: request.description }),
     ...copyScripts(request),
     ...copySettings(request),
+    ...copySocket(request),
   };
+}
+
+/** A WebSocket request's kind and parts, copied; nothing for an HTTP request. */
+export function copySocket(source: Pick<RequestDraft, "kind" | "websocket">): Pick<RequestDraft, "kind" | "websocket"> {
+  if (source.kind !== "websocket") return {};
+  return { kind: "websocket", websocket: structuredClone(socketPartsOf(source)) };
 }
 
 export function draftFromSnapshot(
@@ -201,6 +214,7 @@ export function draftFromSnapshot(
     body: { mode: snapshot.body.mode, content: snapshot.body.content, ...graphqlOf(snapshot.body) },
     auth: copyAuth(snapshot.auth),
     ...copySettings(snapshot),
+    ...copySocket(snapshot),
     collectionId,
     folderId,
     sortKey: "z",
@@ -218,6 +232,7 @@ export function snapshotOf(draft: RequestDraft): RequestSnapshot {
     body: { mode: draft.body.mode, content: draft.body.content, ...graphqlOf(draft.body) },
     auth: copyAuth(draft.auth),
     ...copySettings(draft),
+    ...copySocket(draft),
   };
 }
 
@@ -248,6 +263,7 @@ export function historySnapshotOf(draft: RequestDraft): RequestSnapshot {
     const { passphrase: _dropped, ...certificate } = snapshot.settings.clientCertificate;
     snapshot.settings = { ...snapshot.settings, clientCertificate: certificate };
   }
+  if (snapshot.websocket) snapshot.websocket = { ...snapshot.websocket, compose: emptyCompose(), saved: [] };
   const kept = utf8Prefix(snapshot.body.content, HISTORY_BODY_LIMIT);
   if (kept !== snapshot.body.content) snapshot.body = { ...snapshot.body, content: kept, cut: true };
   return snapshot;

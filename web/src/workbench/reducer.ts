@@ -218,6 +218,10 @@ function reduce(state: WorkbenchState, action: Action): WorkbenchState {
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, stream: foldStream(tab.stream, action.batch) }))
         : state;
+    case "socket-status":
+      return tabShowing(state, action.tabId)
+        ? updateTab(withEntry(state, action.entry), action.tabId, (tab) => ({ ...tab, socket: action.status }))
+        : state;
     case "cancel-ready":
       return tabShowing(state, action.tabId)?.sending
         ? updateTab(state, action.tabId, (tab) => ({ ...tab, cancelReady: true }))

@@ -13,6 +13,7 @@ import type {
 } from "../model/documents";
 import { DEFAULT_TRANSPORT, type TransportSettings } from "../model/transport";
 import type { LiveRun, RunnerView, StoredRun } from "./runState";
+import type { SocketStatus } from "../model/websocket";
 import type { FlowReport, OwnerKind } from "./scriptFlow";
 import type { StreamState } from "./stream";
 
@@ -74,6 +75,8 @@ export interface Tab {
   historyMeta: HistoryMeta | null;
   /** What the scripts of the last send did: tests, console, failure; null when none ran. */
   scriptReport: FlowReport | null;
+  /** A WebSocket request's connection, from its first Connect; its messages are kept beside the store. */
+  socket?: SocketStatus;
 }
 
 /** A send waiting for the user to allow or refuse the scripts that came with its collection. */

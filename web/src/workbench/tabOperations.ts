@@ -2,7 +2,8 @@
 // target does nothing.
 import { formRows, isFormLike, withFormRows } from "../model/body";
 import type { HistoryEntry, RequestDraft } from "../model/documents";
-import { draftFromRequest, draftFromSnapshot, blankDraft } from "./drafts";
+import type { RequestKind } from "../model/websocket";
+import { draftFromRequest, draftFromSnapshot, blankDraft, blankSocketDraft } from "./drafts";
 import { savedRequestId } from "../model/ids";
 import { firstCollectionOf, type OperationDeps } from "./operationDeps";
 import { copyName } from "./ordering";
@@ -145,9 +146,9 @@ export function createTabOperations({ store, now, uuid, nextTabId, notify, reade
       dispatch({ type: "open-tab", tab });
       dispatch({ type: "mobile", pane: "response" });
     },
-    newRequest() {
+    newRequest(kind: RequestKind = "http") {
       const collectionId = firstCollectionOf(getState())?.id ?? "";
-      const draft = blankDraft(collectionId, now());
+      const draft = (kind === "websocket" ? blankSocketDraft : blankDraft)(collectionId, now());
       dispatch({ type: "open-tab", tab: makeTab(nextTabId(), draft, { name: draftTitle(draft), dirty: true }) });
       dispatch({ type: "mode", mode: "collections" });
       dispatch({ type: "mobile", pane: "request" });

@@ -1,6 +1,7 @@
 // What an unsaved draft is called until the user names it: its method and the
 // path of its URL ("GET /users"), as the tab strip and the save dialog show it.
 import type { RequestDraft } from "../model/documents";
+import { methodShown } from "../model/websocket";
 
 export const NEW_REQUEST_TITLE = "New request";
 
@@ -28,13 +29,13 @@ export function urlPathTitle(url: string): string {
 }
 
 /** "GET /users"; "New request" while the URL is empty. */
-export function draftTitle(draft: Pick<RequestDraft, "method" | "url">): string {
+export function draftTitle(draft: Pick<RequestDraft, "method" | "url" | "kind">): string {
   const path = urlPathTitle(draft.url);
-  return path === "" ? NEW_REQUEST_TITLE : `${draft.method} ${path}`;
+  return path === "" ? NEW_REQUEST_TITLE : `${methodShown(draft)} ${path}`;
 }
 
 /** The name a tab or a save starts from: the draft's own, else its title. */
-export function draftName(draft: Pick<RequestDraft, "name" | "method" | "url">): string {
+export function draftName(draft: Pick<RequestDraft, "name" | "method" | "url" | "kind">): string {
   return draft.name.trim() === "" ? draftTitle(draft) : draft.name;
 }
 

@@ -18,6 +18,7 @@ import { createScriptOperations } from "./scriptOperations";
 import { createSchemaOperations } from "./schemaOperations";
 import type { SendCall } from "./sendDraft";
 import { createSender } from "./sending";
+import { createSocketOperations } from "./socket/socketOperations";
 import { enteredAsStored, enterGuest } from "./session";
 import { type StartResult, runStart } from "./startup";
 import type { MobilePane, Mode, WorkbenchState } from "./state";
@@ -63,6 +64,8 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
   });
   const operationDeps = { store, now, uuid, nextTabId, notify: deps.notify, readers: deps.readers };
   const scriptOperations = createScriptOperations(operationDeps, sender, deps.native);
+  const socketOperations = createSocketOperations({ store, native: deps.native, uuid, now, tokens });
+  const tabOperations = createTabOperations(operationDeps, sender);
   const stops: Array<() => void> = [];
 
   stops.push(
@@ -127,7 +130,12 @@ export function createWorkbench<A = unknown>(deps: WorkbenchDeps<A>, initial: Wo
       const { environmentId } = getState();
       if (environmentId !== "") dispatch({ type: "env-variables", environmentId, variables });
     },
-    ...createTabOperations(operationDeps, sender),
+    ...tabOperations,
+    closeTabs(tabIds: readonly string[]) {
+      socketOperations.dropSocketTabs(tabIds);
+      tabOperations.closeTabs(tabIds);
+    },
+    ...socketOperations,
     ...createCatalogOperations(operationDeps),
     ...scriptOperations,
     getNewToken: tokens.getNewToken,

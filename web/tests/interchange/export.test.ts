@@ -29,6 +29,17 @@ function openApi(
   return openApiDocument({ collection: collection({ variables }), folders: [], requests, environment }) as Json;
 }
 
+describe("WebSocket requests", () => {
+  // Neither format has a WebSocket item: writing one as an HTTP GET would send a different request on import.
+  test("are left out of both exports, the HTTP requests beside them kept", () => {
+    const http = request({ name: "List", url: "https://h.test/items" });
+    const socket = request({ name: "Feed", url: "wss://h.test/feed", kind: "websocket" });
+    expect(postman([http, socket]).item.map((item: Json) => item.name)).toEqual(["List"]);
+    expect(Object.keys(openApi([http, socket]).paths)).toEqual(["/items"]);
+    expect(postmanValidator()(postman([socket]))).toEqual([]);
+  });
+});
+
 describe("file names", () => {
   test.each([
     ["My API (v2)", "My-API-v2"],

@@ -229,7 +229,8 @@ export function openApiDocument(source: ExportSource): Record<string, unknown> {
   const servers: Server[] = [];
   const listed = new Set<Server>();
   for (const saved of source.requests) {
-    if (saved.collectionId !== collection.id) continue;
+    // A WebSocket request is no HTTP operation.
+    if (saved.collectionId !== collection.id || saved.kind === "websocket") continue;
     const method = saved.method.toLowerCase();
     if (!OPERATION_METHODS.has(method)) continue;
     const request = maskRequest(saved, collection.variables);

@@ -191,8 +191,9 @@ export function postmanDocument(source: ExportSource): Record<string, unknown> {
     source.folders.filter((folder) => folder.collectionId === collection.id),
     (folder) => folder.parentId,
   );
+  // The collection format has no WebSocket item: such requests are left out rather than written as HTTP GETs.
   const requests = groupByParent(
-    source.requests.filter((request) => request.collectionId === collection.id),
+    source.requests.filter((request) => request.collectionId === collection.id && request.kind !== "websocket"),
     (request) => request.folderId,
   );
   // Ids are unique in a sound workspace; the guard keeps a damaged one from looping.

@@ -1,6 +1,6 @@
-// "Create new": four choices in a row; arrows move between them and the footer
+// "Create new": the choices in a row; arrows move between them and the footer
 // describes the highlighted one.
-import { FilePlus2, Folder, Layers, Library } from "lucide-react";
+import { Cable, FilePlus2, Folder, Layers, Library } from "lucide-react";
 import { type KeyboardEvent, useRef } from "react";
 import { focusEmptyUrlField } from "../editor/UrlField";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/dialog";
@@ -8,6 +8,7 @@ import { CREATE_CHOICES, type CreateChoice, stepChoice } from "./createChoices";
 
 const LOOK: Record<CreateChoice, { icon: typeof Folder; tint: string }> = {
   request: { icon: FilePlus2, tint: "text-emerald-600 dark:text-emerald-400" },
+  websocket: { icon: Cable, tint: "text-teal-600 dark:text-teal-400" },
   collection: { icon: Library, tint: "text-blue-600 dark:text-blue-400" },
   folder: { icon: Folder, tint: "text-amber-600 dark:text-amber-400" },
   environment: { icon: Layers, tint: "text-violet-600 dark:text-violet-400" },

@@ -1,11 +1,16 @@
-// The four things the "Create new" dialog makes, in their order.
-export type CreateChoice = "request" | "collection" | "folder" | "environment";
+// The things the "Create new" dialog makes, in their order.
+export type CreateChoice = "request" | "websocket" | "collection" | "folder" | "environment";
 
 export const CREATE_CHOICES: ReadonlyArray<{ choice: CreateChoice; label: string; description: string }> = [
   {
     choice: "request",
     label: "Request",
     description: "Send an HTTP request, such as GET or POST, and read the response.",
+  },
+  {
+    choice: "websocket",
+    label: "WebSocket",
+    description: "Connect to a WebSocket server, send messages and watch what comes back.",
   },
   {
     choice: "collection",

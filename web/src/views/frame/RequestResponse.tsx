@@ -4,8 +4,10 @@ import { useRef, useState } from "react";
 import type { GroupImperativeHandle } from "react-resizable-panels";
 import { SPLIT_KEY, writeText } from "../../native/storage";
 import { useStore } from "../StoreProvider";
+import { activeTabOf } from "../../workbench/state";
 import { ResizableGroup, ResizableHandle, ResizablePanel } from "../../ui/resizable";
 import { useDisplaySettings } from "../settings/displaySettings";
+import { ConnectedSocketWorkbench } from "../socket/SocketWorkbench";
 import { ConnectedRequestBar, ConnectedRequestEditor, ConnectedResponsePane } from "../workbench/WorkbenchView";
 import { clampSplit, DEFAULT_SPLIT, readSplit } from "./preferences";
 import { useFrameServices } from "./services";
@@ -20,6 +22,7 @@ export function RequestResponse({ wide }: { wide: boolean }) {
   const { paneLayout } = useDisplaySettings();
   const stacked = paneLayout === "stacked";
 
+  if (activeTabOf(state)?.draft.kind === "websocket") return <ConnectedSocketWorkbench />;
   if (!wide) {
     return (
       <div className="flex min-h-0 flex-1 flex-col">

@@ -1,4 +1,5 @@
 // The open tabs, the "New tab" button and the tab menu.
+import { methodShown } from "../../model/websocket";
 import { MoreHorizontal, Plus, X } from "lucide-react";
 import { type MouseEvent, type ReactNode, useEffect, useRef, useState } from "react";
 import type { Tab } from "../../workbench/state";
@@ -109,8 +110,10 @@ function TabButton({
             title={tab.name}
             className="flex h-full min-w-0 flex-1 items-center gap-1 rounded-md pl-2 outline-none focus-visible:ring-2 focus-visible:ring-blue-500"
           >
-            <MethodBadge method={tab.draft.method} />
-            <span className="min-w-0 flex-1 truncate text-left">{labelBesideMethod(tab.name, tab.draft.method)}</span>
+            <MethodBadge method={methodShown(tab.draft)} />
+            <span className="min-w-0 flex-1 truncate text-left">
+              {labelBesideMethod(tab.name, methodShown(tab.draft))}
+            </span>
             {tab.dirty ? (
               <span
                 role="img"
@@ -206,7 +209,7 @@ export function TabStrip(props: TabStripProps) {
             <DropdownMenuSubContent>
               {closedTabs.map((tab, index) => (
                 <DropdownMenuItem key={tab.id} onSelect={() => onReopen([tab])}>
-                  <MethodBadge method={tab.draft.method} />
+                  <MethodBadge method={methodShown(tab.draft)} />
                   <span className="min-w-0 flex-1 truncate">{closedTabLabel(tab)}</span>
                   {index === 0 ? <DropdownMenuShortcut>{keysOf(REOPEN, mac)}</DropdownMenuShortcut> : null}
                 </DropdownMenuItem>

@@ -91,6 +91,7 @@ const LIST = [
     available: always,
     run: (store) => store.newRequest(),
   },
+
   {
     id: "close-tab",
     label: "Close tab",

@@ -2,6 +2,7 @@
 // dismissed as soon as a choice is made. Every match is listed; only the rows
 // in view are drawn, so a workspace of thousands of requests types as quickly
 // as a small one.
+import { methodShown } from "../../model/websocket";
 import { type KeyboardEvent, useId, useMemo, useRef, useState } from "react";
 import { Folder } from "lucide-react";
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
@@ -163,9 +164,9 @@ function QuickOpenMenu({
       >
         {row.item.kind === "request" ? (
           <>
-            <MethodBadge method={row.item.request.method} />{" "}
+            <MethodBadge method={methodShown(row.item.request)} />{" "}
             <span className="min-w-0 truncate">
-              {labelBesideMethod(row.item.request.name, row.item.request.method)}
+              {labelBesideMethod(row.item.request.name, methodShown(row.item.request))}
             </span>
             <ItemPath path={row.item.path} />
           </>

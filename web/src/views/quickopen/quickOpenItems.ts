@@ -2,6 +2,7 @@
 // fuzzy score, as the flat list of rows the list draws. Ranking is done here
 // rather than inside the menu, so that every match is listed while only the
 // rows in view are drawn.
+import { methodShown } from "../../model/websocket";
 import { defaultFilter } from "cmdk";
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
 import { type CommandId, commandsIn } from "../frame/commands";
@@ -62,7 +63,7 @@ export function requestItems(
     .map((request) => ({
       kind: "request",
       value: `request:${request.id}`,
-      text: `${request.name} ${request.method}`,
+      text: `${request.name} ${methodShown(request)}`,
       request,
       path: pathOf(request.collectionId, request.folderId),
     }));

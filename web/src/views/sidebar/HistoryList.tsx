@@ -1,4 +1,5 @@
 // Past sends, newest first, grouped by day and searchable by words.
+import { methodShown } from "../../model/websocket";
 import { X } from "lucide-react";
 import { memo, useMemo, useState } from "react";
 import type { HistoryEntry } from "../../model/documents";
@@ -108,7 +109,7 @@ interface HistoryRowViewProps {
 }
 
 const HistoryRowView = memo(function HistoryRowView({ entry, removable, wide, onOpen, onRemove }: HistoryRowViewProps) {
-  const { method } = entry.snapshot;
+  const method = methodShown(entry.snapshot);
   // The URL as it went out, variables filled and secrets masked; older entries keep only the template.
   const url = entry.sentUrl ?? entry.snapshot.url;
   const { main, host } = splitUrl(url);

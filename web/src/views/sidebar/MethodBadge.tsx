@@ -7,6 +7,7 @@ const TINTS: Record<string, string> = {
   PUT: "text-blue-600 dark:text-blue-400",
   PATCH: "text-violet-600 dark:text-violet-400",
   DELETE: "text-red-600 dark:text-red-400",
+  WS: "text-teal-600 dark:text-teal-400",
 };
 const SHORT: Record<string, string> = { DELETE: "DEL", OPTIONS: "OPT" };
 

@@ -49,6 +49,7 @@ export function SidebarDialogs({
   const choose = (choice: CreateChoice) => {
     setDialog(null);
     if (choice === "request") operations.newRequest();
+    else if (choice === "websocket") operations.newRequest("websocket");
     else if (choice === "collection") setDialog({ kind: "name", purpose: { kind: "new-collection" } });
     else if (choice === "environment") setDialog({ kind: "name", purpose: { kind: "new-environment" } });
     else {

@@ -1,5 +1,6 @@
 // The history list: which entries are shown, how they are grouped by day and
 // how a URL is split into the main text and a muted host.
+import { methodShown } from "../../model/websocket";
 import type { HistoryEntry } from "../../model/documents";
 
 export type HistoryRow = { kind: "day"; label: string } | { kind: "entry"; entry: HistoryEntry };
@@ -17,7 +18,7 @@ export function matchesWords(entry: HistoryEntry, words: readonly string[]): boo
   if (words.length === 0) return true;
   const failure = entry.error ? ` failed ${entry.error.message}` : "";
   const sent = entry.sentUrl ? ` ${entry.sentUrl}` : "";
-  const text = `${entry.snapshot.method} ${entry.snapshot.url} ${entry.status}${sent}${failure}`.toLowerCase();
+  const text = `${methodShown(entry.snapshot)} ${entry.snapshot.url} ${entry.status}${sent}${failure}`.toLowerCase();
   return words.every((word) => text.includes(word));
 }
 

@@ -1,4 +1,5 @@
 // The workbench operations the sidebar and its dialogs call.
+import type { RequestKind } from "../../model/websocket";
 import type { Auth, Variable } from "../../model/documents";
 import type { AuthOwner } from "../../workbench/inheritedAuth";
 import type { ItemRef, MoveTarget } from "../../workbench/moves";
@@ -10,7 +11,7 @@ export interface SidebarOperations {
   setPanel(open: boolean): void;
   toggleCollapsed(id: string): void;
   openRequest(id: string): void;
-  newRequest(): void;
+  newRequest(kind?: RequestKind): void;
   duplicateRequest(id: string): void;
   deleteRequest(id: string): void;
   createCollection(name: string): string | null;

@@ -1,6 +1,7 @@
 // The collections tree as a flat list of rows. Sorting happens once per change
 // of the catalog (`indexTree`); collapsing only re-walks the sorted index
 // (`treeRows`), so toggling a folder in a large workspace stays cheap.
+import { methodShown } from "../../model/websocket";
 import type { Collection, CollectionFolder, SavedRequest } from "../../model/documents";
 import { compareLevelItems, type LevelItem } from "../../workbench/moves";
 import { listedCollections } from "../../workbench/ordering";
@@ -78,7 +79,7 @@ export function treeRows(index: TreeIndex, collapsed: readonly string[]): TreeRo
           depth,
           collectionId,
           parentId: folderId,
-          method: request.method,
+          method: methodShown(request),
           deprecated: request.deprecated === true,
         });
         continue;

@@ -74,7 +74,7 @@ function useEditorProps() {
 }
 
 /** What the active draft's place gives a request that inherits its authorisation. */
-function useInheritedAuth() {
+export function useInheritedAuth() {
   const store = useStore();
   const tab = store.activeTab;
   const { collections, folders } = store.state;

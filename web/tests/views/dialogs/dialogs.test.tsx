@@ -64,7 +64,7 @@ function CreateHarness({ chosen }: { chosen: CreateChoice[] }) {
 }
 
 describe("create new", () => {
-  test("arrows move between the four choices, wrapping, and the footer follows", () => {
+  test("arrows move between the choices, wrapping, and the footer follows", () => {
     render(<CreateHarness chosen={[]} />);
     const request = screen.getByRole("button", { name: "Request" });
     expect(document.activeElement).toBe(request);
@@ -75,6 +75,9 @@ describe("create new", () => {
       screen.getByText("Switch values such as the address or a key, for example between local and live."),
     ).toBeTruthy();
     fireEvent.keyDown(document.activeElement as Element, { key: "ArrowRight" });
+    fireEvent.keyDown(document.activeElement as Element, { key: "ArrowRight" });
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "WebSocket" }));
+    expect(screen.getByText("Connect to a WebSocket server, send messages and watch what comes back.")).toBeTruthy();
     fireEvent.keyDown(document.activeElement as Element, { key: "ArrowRight" });
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Collection" }));
     expect(screen.getByText("Keep related requests together, with variables they share.")).toBeTruthy();
