@@ -52,19 +52,25 @@ function median(values) {
 }
 
 
-/** PSS in MiB summed over `pid` and everything it started. */
-function pssOfTree(pid) {
-  let kib = 0;
+/** PSS in MiB of `pid` and everything it started, by process name. */
+function pssByProcess(pid) {
+  const parts = {};
   for (const each of [pid, ...descendants(pid)]) {
     try {
       const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${each}/smaps_rollup`, "utf8"));
-      if (match) kib += Number(match[1]);
+      const name = readFileSync(`/proc/${each}/comm`, "utf8").trim();
+      if (match) parts[name] = (parts[name] ?? 0) + Number(match[1]) / 1024;
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  return parts;
 }
+
+const total = (parts) => Object.values(parts).reduce((sum, each) => sum + each, 0);
+
+/** PSS in MiB summed over `pid` and everything it started. */
+const pssOfTree = (pid) => total(pssByProcess(pid));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -144,7 +150,8 @@ function timeInPage(session, act, done) {
 }
 
 const CLICK_SEND = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Send").click();`;
-const firstRow = `document.querySelector("[data-testid=line-view] [data-row='0']")?.firstElementChild?.lastElementChild?.textContent ?? ""`;
+// A row is its gutter (number, fold toggle) and then its text.
+const firstRow = `document.querySelector("[data-testid=line-view] [data-row='0']")?.lastElementChild?.textContent ?? ""`;
 
 async function sends(app, local) {
   const { session } = app;
@@ -165,7 +172,7 @@ async function sends(app, local) {
     );
   }
   const big = [];
-  let afterFirstBig = 0;
+  let afterFirstBig = {};
   for (let run = 1; run <= BIG_TABS; run += 1) {
     await press(session, "button", "New tab");
     const tabUrl = await get(session, "textbox", "URL");
@@ -182,11 +189,11 @@ async function sends(app, local) {
 
     if (run === 1) {
       await sleep(SETTLE_MS);
-      afterFirstBig = pssOfTree(app.pid);
+      afterFirstBig = pssByProcess(app.pid);
     }
   }
   await sleep(SETTLE_MS);
-  return { status, big, afterFirstBig, afterLastBig: pssOfTree(app.pid) };
+  return { status, big, afterFirstBig, afterLastBig: pssByProcess(app.pid) };
 }
 
 const fmt = (ms) => `${Math.round(ms)} ms`;
@@ -269,10 +276,15 @@ async function main() {
       console.log(`| idle PSS, app + WebKit processes, ${name} | ${mib(m[`${key}Idle`])} | ${mib(m.floorIdle)} | ${ratio(m[`${key}Idle`], m.floorIdle)} (${goals[1]}) |`);
     }
     if (!sent) return;
-    console.log(`| PSS after one ${bigMB} MB response | ${mib(sent.afterFirstBig)} | | |`);
+    const one = total(sent.afterFirstBig);
+    const all = total(sent.afterLastBig);
+    console.log(`| PSS after one ${bigMB} MB response | ${mib(one)} | | |`);
     console.log(
-      `| PSS after ${sent.big.length} ${bigMB} MB responses in as many tabs | ${mib(sent.afterLastBig)} | | ${ratio(sent.afterLastBig, sent.afterFirstBig)} of one (≤ 1.3) |`,
+      `| PSS after ${sent.big.length} ${bigMB} MB responses in as many tabs | ${mib(all)} | | ${ratio(all, one)} of one (≤ 1.3) |`,
     );
+    // Which process holds it: after one, then after the last.
+    for (const name of Object.keys({ ...sent.afterFirstBig, ...sent.afterLastBig }))
+      console.log(`|   ${name} | ${mib(sent.afterFirstBig[name] ?? 0)} → ${mib(sent.afterLastBig[name] ?? 0)} | | |`);
     console.log(`| Send → status, 1 KiB | ${fmt(median(sent.status))} | | |`);
     const bigFigure = Number.isFinite(Math.max(...sent.big))
       ? `${fmt(median(sent.big))} (max ${fmt(Math.max(...sent.big))})`
