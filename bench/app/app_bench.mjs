@@ -26,6 +26,8 @@ import { fill, get, press } from "../../web/tests/window/ui.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
 const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 10);
+// ZEMBRA_BENCH_STARTS=0 leaves out the start-up rounds (the send figures alone).
+const STARTS = process.env.ZEMBRA_BENCH_STARTS !== "0";
 // ZEMBRA_BENCH_SENDS=0 measures start-up and idle memory only.
 const SENDS = process.env.ZEMBRA_BENCH_SENDS !== "0";
 // The big responses, each in a tab of its own.
@@ -191,6 +193,7 @@ async function sends(app, local) {
       await sleep(SETTLE_MS);
       afterFirstBig = pssByProcess(app.pid);
     }
+    process.stderr.write(`big response ${run}: ${fmt(shown)}, PSS ${mib(pssOfTree(app.pid))}\n`);
   }
   await sleep(SETTLE_MS);
   return { status, big, afterFirstBig, afterLastBig: pssByProcess(app.pid) };
@@ -214,7 +217,7 @@ async function main() {
     figures[key].push(value);
   };
   try {
-    for (let run = 1; run <= RUNS; run += 1) {
+    for (let run = 1; STARTS && run <= RUNS; run += 1) {
       // Every program in each round, so a change of load on this machine falls on all.
       const programs = [
         ...WORKSPACES.map(([key]) => [zembra, ZEMBRA_READY, key, seeds[key]]),
@@ -269,7 +272,7 @@ async function main() {
     console.log(`Medians of ${RUNS}; both painting on the ${painting}; floor: empty page`);
     console.log(`| Measure | Zembra | Floor | Ratio (goal) |`);
     console.log(`|---|---|---|---|`);
-    for (const [key, name] of WORKSPACES) {
+    for (const [key, name] of STARTS ? WORKSPACES : []) {
       const goals = key === "heavy" ? ["≤ 1.3", "≤ 1.4"] : ["≤ 1.5", "≤ 1.5"];
       console.log(`| cold start → interactive, ${name} | ${fmt(m[`${key}Cold`])} | ${fmt(m.floorCold)} | ${ratio(m[`${key}Cold`], m.floorCold)} |`);
       console.log(`| warm start → interactive, ${name} | ${fmt(m[`${key}Warm`])} | ${fmt(m.floorWarm)} | ${ratio(m[`${key}Warm`], m.floorWarm)} (${goals[0]}) |`);
