@@ -196,7 +196,15 @@ async function sends(app, local) {
     process.stderr.write(`big response ${run}: ${fmt(shown)}, PSS ${mib(pssOfTree(app.pid))}\n`);
   }
   await sleep(SETTLE_MS);
-  return { status, big, afterFirstBig, afterLastBig: pssByProcess(app.pid) };
+  const afterLastBig = pssByProcess(app.pid);
+  // The web process gives freed heap back on its own schedule: how it goes on from there.
+  let waited = SETTLE_MS;
+  for (const later of [5_000, 10_000, 20_000]) {
+    await sleep(later - waited);
+    waited = later;
+    process.stderr.write(`${later / 1000} s after the last: PSS ${mib(pssOfTree(app.pid))}\n`);
+  }
+  return { status, big, afterFirstBig, afterLastBig };
 }
 
 const fmt = (ms) => `${Math.round(ms)} ms`;
