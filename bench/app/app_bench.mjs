@@ -26,6 +26,8 @@ import { fill, get, press } from "../../web/tests/window/ui.mjs";
 import { Session, waitForDriver } from "../../web/tests/window/webdriver.mjs";
 
 const RUNS = Number(process.env.ZEMBRA_BENCH_RUNS ?? 10);
+// ZEMBRA_BENCH_STARTS=0 leaves out the start-up rounds (the send figures alone).
+const STARTS = process.env.ZEMBRA_BENCH_STARTS !== "0";
 // ZEMBRA_BENCH_SENDS=0 measures start-up and idle memory only.
 const SENDS = process.env.ZEMBRA_BENCH_SENDS !== "0";
 // The big responses, each in a tab of its own.
@@ -52,19 +54,25 @@ function median(values) {
 }
 
 
-/** PSS in MiB summed over `pid` and everything it started. */
-function pssOfTree(pid) {
-  let kib = 0;
+/** PSS in MiB of `pid` and everything it started, by process name. */
+function pssByProcess(pid) {
+  const parts = {};
   for (const each of [pid, ...descendants(pid)]) {
     try {
       const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${each}/smaps_rollup`, "utf8"));
-      if (match) kib += Number(match[1]);
+      const name = readFileSync(`/proc/${each}/comm`, "utf8").trim();
+      if (match) parts[name] = (parts[name] ?? 0) + Number(match[1]) / 1024;
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  return parts;
 }
+
+const total = (parts) => Object.values(parts).reduce((sum, each) => sum + each, 0);
+
+/** PSS in MiB summed over `pid` and everything it started. */
+const pssOfTree = (pid) => total(pssByProcess(pid));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -144,7 +152,8 @@ function timeInPage(session, act, done) {
 }
 
 const CLICK_SEND = `[...document.querySelectorAll("button")].find((b) => b.textContent === "Send").click();`;
-const firstRow = `document.querySelector("[data-testid=line-view] [data-row='0']")?.firstElementChild?.lastElementChild?.textContent ?? ""`;
+// A row is its gutter (number, fold toggle) and then its text.
+const firstRow = `document.querySelector("[data-testid=line-view] [data-row='0']")?.lastElementChild?.textContent ?? ""`;
 
 async function sends(app, local) {
   const { session } = app;
@@ -165,7 +174,7 @@ async function sends(app, local) {
     );
   }
   const big = [];
-  let afterFirstBig = 0;
+  let afterFirstBig = {};
   for (let run = 1; run <= BIG_TABS; run += 1) {
     await press(session, "button", "New tab");
     const tabUrl = await get(session, "textbox", "URL");
@@ -182,11 +191,20 @@ async function sends(app, local) {
 
     if (run === 1) {
       await sleep(SETTLE_MS);
-      afterFirstBig = pssOfTree(app.pid);
+      afterFirstBig = pssByProcess(app.pid);
     }
+    process.stderr.write(`big response ${run}: ${fmt(shown)}, PSS ${mib(pssOfTree(app.pid))}\n`);
   }
   await sleep(SETTLE_MS);
-  return { status, big, afterFirstBig, afterLastBig: pssOfTree(app.pid) };
+  const afterLastBig = pssByProcess(app.pid);
+  // The web process gives freed heap back on its own schedule: how it goes on from there.
+  let waited = SETTLE_MS;
+  for (const later of [5_000, 10_000, 20_000]) {
+    await sleep(later - waited);
+    waited = later;
+    process.stderr.write(`${later / 1000} s after the last: PSS ${mib(pssOfTree(app.pid))}\n`);
+  }
+  return { status, big, afterFirstBig, afterLastBig };
 }
 
 const fmt = (ms) => `${Math.round(ms)} ms`;
@@ -207,7 +225,7 @@ async function main() {
     figures[key].push(value);
   };
   try {
-    for (let run = 1; run <= RUNS; run += 1) {
+    for (let run = 1; STARTS && run <= RUNS; run += 1) {
       // Every program in each round, so a change of load on this machine falls on all.
       const programs = [
         ...WORKSPACES.map(([key]) => [zembra, ZEMBRA_READY, key, seeds[key]]),
@@ -262,17 +280,22 @@ async function main() {
     console.log(`Medians of ${RUNS}; both painting on the ${painting}; floor: empty page`);
     console.log(`| Measure | Zembra | Floor | Ratio (goal) |`);
     console.log(`|---|---|---|---|`);
-    for (const [key, name] of WORKSPACES) {
+    for (const [key, name] of STARTS ? WORKSPACES : []) {
       const goals = key === "heavy" ? ["≤ 1.3", "≤ 1.4"] : ["≤ 1.5", "≤ 1.5"];
       console.log(`| cold start → interactive, ${name} | ${fmt(m[`${key}Cold`])} | ${fmt(m.floorCold)} | ${ratio(m[`${key}Cold`], m.floorCold)} |`);
       console.log(`| warm start → interactive, ${name} | ${fmt(m[`${key}Warm`])} | ${fmt(m.floorWarm)} | ${ratio(m[`${key}Warm`], m.floorWarm)} (${goals[0]}) |`);
       console.log(`| idle PSS, app + WebKit processes, ${name} | ${mib(m[`${key}Idle`])} | ${mib(m.floorIdle)} | ${ratio(m[`${key}Idle`], m.floorIdle)} (${goals[1]}) |`);
     }
     if (!sent) return;
-    console.log(`| PSS after one ${bigMB} MB response | ${mib(sent.afterFirstBig)} | | |`);
+    const one = total(sent.afterFirstBig);
+    const all = total(sent.afterLastBig);
+    console.log(`| PSS after one ${bigMB} MB response | ${mib(one)} | | |`);
     console.log(
-      `| PSS after ${sent.big.length} ${bigMB} MB responses in as many tabs | ${mib(sent.afterLastBig)} | | ${ratio(sent.afterLastBig, sent.afterFirstBig)} of one (≤ 1.3) |`,
+      `| PSS after ${sent.big.length} ${bigMB} MB responses in as many tabs | ${mib(all)} | | ${ratio(all, one)} of one (≤ 1.3) |`,
     );
+    // Which process holds it: after one, then after the last.
+    for (const name of Object.keys({ ...sent.afterFirstBig, ...sent.afterLastBig }))
+      console.log(`|   ${name} | ${mib(sent.afterFirstBig[name] ?? 0)} → ${mib(sent.afterLastBig[name] ?? 0)} | | |`);
     console.log(`| Send → status, 1 KiB | ${fmt(median(sent.status))} | | |`);
     const bigFigure = Number.isFinite(Math.max(...sent.big))
       ? `${fmt(median(sent.big))} (max ${fmt(Math.max(...sent.big))})`
