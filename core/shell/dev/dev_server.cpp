@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/assets.h"
 #include "app/policy.h"
@@ -51,7 +53,12 @@ struct Server::Impl {
   // takes the events from there on, and the stream before it ends.
   std::atomic<uint64_t> streams{0};
   httplib::Server http;
-  int listener = -1;    // the listening socket, once made
+  int listener = -1;  // the listening socket, once made
+  // The library ignores a stop that comes before it is listening, so a stop
+  // asked that early is kept here and serve() either does not start or is
+  // stopped once it runs.
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> served{false};
   std::string ownHost;  // 127.0.0.1:<port>
   std::string ownOrigin;
 
@@ -164,9 +171,15 @@ Result<int> Server::bind() {
   return port;
 }
 
-void Server::serve() { impl_->http.listen_after_bind(); }
+void Server::serve() {
+  if (!impl_->stopping) impl_->http.listen_after_bind();
+  impl_->served = true;
+}
+
 void Server::stop() {
   impl_->outbox.close();  // ends the event stream, which would hold a worker
+  impl_->stopping = true;
+  while (!impl_->served && !impl_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   impl_->http.stop();
 }
 

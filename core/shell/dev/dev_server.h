@@ -25,7 +25,7 @@ class Server {
 
   // Binds the port; the bound port after success.
   Result<int> bind();
-  // Serves until stop() is called.
+  // Serves until stop() is called, from any thread, before or while it serves.
   void serve();
   void stop();
 
