@@ -71,6 +71,45 @@ export class EventHub {
   }
 }
 
+/**
+ * How long one task of the page hands events over before it lets the page
+ * draw and answer input; a read may carry many batches, and parsing them all
+ * at once would hold the window for longer than a frame.
+ */
+export const SLICE_MS = 8;
+
+interface YieldingScheduler {
+  yield(): Promise<void>;
+}
+
+/**
+ * Ends the current task and resumes in a new one once input and drawing have
+ * had their turn: `scheduler.yield()` where the browser has it (it resumes
+ * ahead of other waiting work), a timer elsewhere.
+ */
+function yieldToPage(): Promise<void> {
+  const scheduler = (globalThis as { scheduler?: Partial<YieldingScheduler> }).scheduler;
+  if (typeof scheduler?.yield === "function") return scheduler.yield();
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/**
+ * Cuts a long run of work into tasks of about SLICE_MS: `due()` says when
+ * the current task has had its share, `pause()` ends it.
+ */
+export class TaskSlicer {
+  private started = performance.now();
+
+  due(): boolean {
+    return performance.now() - this.started >= SLICE_MS;
+  }
+
+  async pause(): Promise<void> {
+    await yieldToPage();
+    this.started = performance.now();
+  }
+}
+
 /** Splits a run of event lines, keeping an unfinished last line for the next chunk. */
 export function splitLines(pending: string, chunk: string): { lines: string[]; rest: string } {
   const parts = (pending + chunk).split("\n");

@@ -1,7 +1,7 @@
 // The two ways the page reaches the core: the window shell's relay, or the
 // loopback development server when the page runs in a browser.
 import { type CallReply, eventCountOf, type Transport } from "./callNative";
-import { splitLines } from "./events";
+import { splitLines, TaskSlicer } from "./events";
 
 /**
  * The window shell's relay runs in a script world of its own, so the page
@@ -147,6 +147,9 @@ export function devTransport(token: string, base = ""): Transport {
 async function readLines(body: ReadableStream<Uint8Array>, deliver: (line: string) => void): Promise<void> {
   const reader = body.getReader();
   const decoder = new TextDecoder();
+  // One read may hold many batches; they go out in order, a slice at a time,
+  // and the next read waits until the last line of this one is delivered.
+  const slicer = new TaskSlicer();
   let rest = "";
   try {
     for (;;) {
@@ -154,7 +157,10 @@ async function readLines(body: ReadableStream<Uint8Array>, deliver: (line: strin
       if (done) return;
       const split = splitLines(rest, decoder.decode(value, { stream: true }));
       rest = split.rest;
-      for (const line of split.lines) deliver(line);
+      for (const line of split.lines) {
+        if (slicer.due()) await slicer.pause();
+        deliver(line);
+      }
     }
   } catch {
     // The stream broke off: the page is closing or the core went away.

@@ -23,6 +23,12 @@ export interface RowListProps {
   role?: string;
   id?: string;
   testId?: string;
+  /**
+   * Keep each drawn row's elements for whichever row takes its place, so a
+   * list that moves by many rows a frame changes text, not elements. Only for
+   * rows that hold no state of their own.
+   */
+  recycle?: boolean;
 }
 
 export function RowList({
@@ -36,6 +42,7 @@ export function RowList({
   role,
   id,
   testId,
+  recycle = false,
 }: RowListProps) {
   const scroller = useRef<HTMLElement>(null);
   const [viewHeight, setViewHeight] = useState(UNMEASURED_HEIGHT);
@@ -62,8 +69,14 @@ export function RowList({
     setScrollTop(element.scrollTop);
   }, [centre]);
 
+  // The row last revealed. A new one is drawn where the scroll will land in
+  // the same render, so a list that follows its last row draws each frame's
+  // rows once rather than at the old place first.
+  const revealed = useRef<number | null>(null);
+  const revealing = reveal !== null && reveal !== undefined && reveal !== revealed.current;
   useLayoutEffect(() => {
     const element = scroller.current;
+    revealed.current = reveal ?? null;
     if (!element || reveal === null || reveal === undefined) return;
     const top = scrollTopToReveal(reveal, element.scrollTop, geometryRef.current);
     if (top === element.scrollTop) return;
@@ -76,12 +89,13 @@ export function RowList({
     if (element) setScrollTop(element.scrollTop);
   }, []);
 
-  const drawn = rowWindow(scrollTop, geometry);
+  const drawn = rowWindow(revealing ? scrollTopToReveal(reveal, scrollTop, geometry) : scrollTop, geometry);
+  const slots = Math.max(1, drawn.end - drawn.start);
   const rows: ReactNode[] = [];
   for (let index = drawn.start; index < drawn.end; index += 1) {
     rows.push(
       <div
-        key={index}
+        key={recycle ? index % slots : index}
         data-slot="row-list-row"
         data-row={index}
         className="absolute right-0 left-0"

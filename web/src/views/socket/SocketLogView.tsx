@@ -48,7 +48,8 @@ export function SocketLogView({ log, onClear }: { log: SocketLog; onClear: () =>
         reveal={follow && count > 0 ? count - 1 : null}
         label="Message log"
         testId="socket-log"
-        className="flex-1 font-mono text-xs"
+        className="flex-1 font-mono text-xs [contain:strict]"
+        recycle
         renderRow={(row) => {
           const entry = log.at(indexAt(row));
           if (!entry) return null;
