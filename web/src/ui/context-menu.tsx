@@ -1,12 +1,7 @@
 import * as MenuPrimitive from "@radix-ui/react-context-menu";
 import { ChevronRight } from "lucide-react";
 import type { ComponentProps } from "react";
-
-// The styles match the drop-down menus: a right click offers what "…" does.
-const CONTENT =
-  "z-50 min-w-40 rounded-md border border-slate-200 bg-white p-1 text-sm text-slate-800 shadow-lg dark:border-slate-800 dark:bg-slate-900 dark:text-slate-100";
-const ITEM =
-  "flex cursor-default items-center gap-2 rounded px-2 py-1.5 outline-none select-none data-[disabled]:opacity-50 data-[highlighted]:bg-slate-100 dark:data-[highlighted]:bg-slate-800";
+import { MENU_CONTENT, MENU_DESTRUCTIVE, MENU_ITEM, MENU_SEPARATOR, MENU_SUB_CONTENT, MENU_SUB_TRIGGER } from "./menuStyles";
 
 export const ContextMenu = MenuPrimitive.Root;
 export const ContextMenuTrigger = MenuPrimitive.Trigger;
@@ -15,7 +10,7 @@ export const ContextMenuSub = MenuPrimitive.Sub;
 export function ContextMenuContent({ className = "", ...props }: ComponentProps<typeof MenuPrimitive.Content>) {
   return (
     <MenuPrimitive.Portal>
-      <MenuPrimitive.Content data-slot="context-menu-content" className={`${CONTENT} ${className}`} {...props} />
+      <MenuPrimitive.Content data-slot="context-menu-content" className={`${MENU_CONTENT} ${className}`} {...props} />
     </MenuPrimitive.Portal>
   );
 }
@@ -29,7 +24,7 @@ export function ContextMenuItem({
     <MenuPrimitive.Item
       data-slot="context-menu-item"
       data-destructive={destructive || undefined}
-      className={`${ITEM} ${destructive ? "text-red-600 dark:text-red-400" : ""} ${className}`}
+      className={`${MENU_ITEM} ${destructive ? MENU_DESTRUCTIVE : ""} ${className}`}
       {...props}
     />
   );
@@ -39,7 +34,7 @@ export function ContextMenuSeparator({ className = "", ...props }: ComponentProp
   return (
     <MenuPrimitive.Separator
       data-slot="context-menu-separator"
-      className={`my-1 h-px bg-slate-200 dark:bg-slate-800 ${className}`}
+      className={`${MENU_SEPARATOR} ${className}`}
       {...props}
     />
   );
@@ -53,7 +48,7 @@ export function ContextMenuSubTrigger({
   return (
     <MenuPrimitive.SubTrigger
       data-slot="context-menu-sub-trigger"
-      className={`${ITEM} data-[state=open]:bg-slate-100 dark:data-[state=open]:bg-slate-800 ${className}`}
+      className={`${MENU_SUB_TRIGGER} ${className}`}
       {...props}
     >
       {children}
@@ -67,7 +62,7 @@ export function ContextMenuSubContent({ className = "", ...props }: ComponentPro
     <MenuPrimitive.Portal>
       <MenuPrimitive.SubContent
         data-slot="context-menu-sub-content"
-        className={`${CONTENT} min-w-48 ${className}`}
+        className={`${MENU_SUB_CONTENT} ${className}`}
         {...props}
       />
     </MenuPrimitive.Portal>

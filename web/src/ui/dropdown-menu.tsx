@@ -1,5 +1,6 @@
 import * as MenuPrimitive from "@radix-ui/react-dropdown-menu";
 import type { ComponentProps } from "react";
+import { MENU_CONTENT, MENU_DESTRUCTIVE, MENU_ITEM, MENU_SEPARATOR } from "./menuStyles";
 
 export const DropdownMenu = MenuPrimitive.Root;
 export const DropdownMenuTrigger = MenuPrimitive.Trigger;
@@ -14,7 +15,7 @@ export function DropdownMenuContent({
       <MenuPrimitive.Content
         data-slot="dropdown-menu-content"
         sideOffset={sideOffset}
-        className={`z-50 min-w-40 rounded-md border border-slate-200 bg-white p-1 text-sm text-slate-800 shadow-lg dark:border-slate-800 dark:bg-slate-900 dark:text-slate-100 ${className}`}
+        className={`${MENU_CONTENT} ${className}`}
         {...props}
       />
     </MenuPrimitive.Portal>
@@ -30,7 +31,7 @@ export function DropdownMenuItem({
     <MenuPrimitive.Item
       data-slot="dropdown-menu-item"
       data-destructive={destructive || undefined}
-      className={`flex cursor-default items-center gap-2 rounded px-2 py-1.5 outline-none select-none data-[disabled]:opacity-50 data-[highlighted]:bg-slate-100 dark:data-[highlighted]:bg-slate-800 ${destructive ? "text-red-600 dark:text-red-400" : ""} ${className}`}
+      className={`${MENU_ITEM} ${destructive ? MENU_DESTRUCTIVE : ""} ${className}`}
       {...props}
     />
   );
@@ -40,7 +41,7 @@ export function DropdownMenuSeparator({ className = "", ...props }: ComponentPro
   return (
     <MenuPrimitive.Separator
       data-slot="dropdown-menu-separator"
-      className={`my-1 h-px bg-slate-200 dark:bg-slate-800 ${className}`}
+      className={`${MENU_SEPARATOR} ${className}`}
       {...props}
     />
   );

@@ -1,6 +1,7 @@
 import * as MenuPrimitive from "@radix-ui/react-dropdown-menu";
 import { ChevronRight } from "lucide-react";
 import type { ComponentProps } from "react";
+import { MENU_SUB_CONTENT, MENU_SUB_TRIGGER } from "./menuStyles";
 
 export const DropdownMenuSub = MenuPrimitive.Sub;
 
@@ -12,7 +13,7 @@ export function DropdownMenuSubTrigger({
   return (
     <MenuPrimitive.SubTrigger
       data-slot="dropdown-menu-sub-trigger"
-      className={`flex cursor-default items-center gap-2 rounded px-2 py-1.5 outline-none select-none data-[disabled]:opacity-50 data-[highlighted]:bg-slate-100 data-[state=open]:bg-slate-100 dark:data-[highlighted]:bg-slate-800 dark:data-[state=open]:bg-slate-800 ${className}`}
+      className={`${MENU_SUB_TRIGGER} ${className}`}
       {...props}
     >
       {children}
@@ -26,7 +27,7 @@ export function DropdownMenuSubContent({ className = "", ...props }: ComponentPr
     <MenuPrimitive.Portal>
       <MenuPrimitive.SubContent
         data-slot="dropdown-menu-sub-content"
-        className={`z-50 min-w-48 rounded-md border border-slate-200 bg-white p-1 text-sm text-slate-800 shadow-lg dark:border-slate-800 dark:bg-slate-900 dark:text-slate-100 ${className}`}
+        className={`${MENU_SUB_CONTENT} ${className}`}
         {...props}
       />
     </MenuPrimitive.Portal>
