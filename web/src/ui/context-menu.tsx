@@ -1,7 +1,14 @@
 import * as MenuPrimitive from "@radix-ui/react-context-menu";
 import { ChevronRight } from "lucide-react";
 import type { ComponentProps } from "react";
-import { MENU_CONTENT, MENU_DESTRUCTIVE, MENU_ITEM, MENU_SEPARATOR, MENU_SUB_CONTENT, MENU_SUB_TRIGGER } from "./menuStyles";
+import {
+  MENU_CONTENT,
+  MENU_DESTRUCTIVE,
+  MENU_ITEM,
+  MENU_SEPARATOR,
+  MENU_SUB_CONTENT,
+  MENU_SUB_TRIGGER,
+} from "./menuStyles";
 
 export const ContextMenu = MenuPrimitive.Root;
 export const ContextMenuTrigger = MenuPrimitive.Trigger;
